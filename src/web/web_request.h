@@ -1,0 +1,33 @@
+#pragma once
+
+#include "text/bytes.h"
+#include "text/text.h"
+
+namespace idr {
+
+// The optional arguments of one exchange, in the order of the call. Pointers stand for the
+// in/out and out arguments; a null pointer is an argument left out. `cookies` left out (null)
+// is not the same as `cookies` given empty.
+struct WebRequestArgs {
+  int method = 0;                   // 0 GET, 1 POST, 2 HEAD, 3 PUT, 4 OPTIONS, 5 DELETE, 6 TRACE, 7 CONNECT
+  Text body;                        // request body as text
+  Text* cookies = nullptr;          // in/out
+  Text* returnedCookies = nullptr;  // out
+  Text headers;                     // extra header lines separated by "\r\n"
+  Text* returnedHeaders = nullptr;  // out: raw reply header block
+  bool noRedirect = false;
+  Bytes* bodyBytes = nullptr;       // in/out: sent instead of `body` when not empty
+  Text proxy;                       // host:port, empty for none
+  bool updateCookies = true;
+  bool completeHeaders = true;
+  bool normalizeHeaders = true;
+  bool socksProxy = false;
+
+  // Transport settings beyond the fourteen arguments (not part of the request's text).
+  Text caFile;                      // PEM bundle to trust instead of the system store
+};
+
+// One complete HTTP(S) exchange; the reply body, or empty Bytes when the exchange failed.
+Bytes WebRequest(const Text& address, const WebRequestArgs& args = {});
+
+}  // namespace idr
