@@ -39,6 +39,9 @@ public:
   virtual void setPreviewPicture(const Bytes& picture) = 0;
   virtual Bytes previewPicture() = 0;
 
+  // Places a text on the system clipboard (the window owns the clipboard).
+  virtual void setClipboardText(const Text& text) = 0;
+
   // Lets the window handle pending events during a long operation on its own thread.
   virtual void processPendingEvents() {}
 };

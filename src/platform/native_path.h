@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+
+#include "text/text.h"
+
+namespace idr {
+
+// Paths travel through the system as 936 texts; the file system wants its own encoding
+// (UTF-8 on Linux). These convert at the boundary.
+std::string nativePath(const Text& path);
+Text textFromNativePath(const std::string& path);
+
+// The separator between folder and file names on this platform.
+#ifdef _WIN32
+inline constexpr char kPathSeparator = '\\';
+#else
+inline constexpr char kPathSeparator = '/';
+#endif
+
+}  // namespace idr
