@@ -1,0 +1,340 @@
+#include "recognition/encodings.h"
+
+#include <array>
+#include <cstring>
+#include <string>
+
+#include "recognition/iconv_converter.h"
+
+namespace idr {
+
+namespace {
+
+const char* iconvName(int codePage) {
+  switch (codePage) {
+    case kCodePageUtf8:
+      return "UTF-8";
+    default:
+      return "CP936";
+  }
+}
+
+bool isAscii(std::string_view s) {
+  // Eight bytes at a time: any byte with its high bit set shows in the mask.
+  std::size_t i = 0;
+  std::uint64_t acc = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, s.data() + i, 8);
+    acc |= word;
+  }
+  for (; i < s.size(); ++i) acc |= static_cast<unsigned char>(s[i]);
+  return (acc & 0x8080808080808080ULL) == 0;
+}
+
+std::string_view upToZero(std::string_view s) {
+  const auto zero = s.find('\0');
+  return zero == std::string_view::npos ? s : s.substr(0, zero);
+}
+
+// Length of the well-formed UTF-8 sequence at the start of s, or 0 when it is not one.
+std::size_t utf8SequenceLength(std::string_view s) {
+  const auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+  const auto cont = [&](std::size_t i) { return i < s.size() && (b(i) & 0xC0) == 0x80; };
+  const unsigned char c = b(0);
+  if (c < 0x80) return 1;
+  if (c >= 0xC2 && c <= 0xDF) return cont(1) ? 2 : 0;
+  if (c >= 0xE0 && c <= 0xEF) {
+    if (!cont(1) || !cont(2)) return 0;
+    if (c == 0xE0 && b(1) < 0xA0) return 0;
+    if (c == 0xED && b(1) >= 0xA0) return 0;  // surrogates
+    return 3;
+  }
+  if (c >= 0xF0 && c <= 0xF4) {
+    if (!cont(1) || !cont(2) || !cont(3)) return 0;
+    if (c == 0xF0 && b(1) < 0x90) return 0;
+    if (c == 0xF4 && b(1) >= 0x90) return 0;
+    return 4;
+  }
+  return 0;
+}
+
+// UTF-16 units of a well-formed character at the start of a UTF-16LE string: 1, 2 (pair),
+// or 0 for a lone surrogate.
+std::size_t utf16CharUnits(std::string_view s) {
+  const unsigned u = static_cast<unsigned char>(s[0]) | (static_cast<unsigned char>(s[1]) << 8);
+  if (u < 0xD800 || u > 0xDFFF) return 1;
+  if (u >= 0xDC00 || s.size() < 4) return 0;
+  const unsigned v = static_cast<unsigned char>(s[2]) | (static_cast<unsigned char>(s[3]) << 8);
+  return (v >= 0xDC00 && v <= 0xDFFF) ? 2 : 0;
+}
+
+constexpr std::string_view kReplacementUtf16 = "\xFD\xFF";   // U+FFFD little-endian
+constexpr std::string_view kReplacementUtf8 = "\xEF\xBF\xBD";  // U+FFFD
+
+// Narrowing replacement: the code page's default character, or U+FFFD for UTF-8.
+std::string_view narrowReplacement(int codePage) {
+  return codePage == kCodePageUtf8 ? kReplacementUtf8 : std::string_view("?");
+}
+
+}  // namespace
+
+Bytes bytesToUtf16(const Bytes& data, int codePage) {
+  const std::string_view in = upToZero(data.view());
+  if (in.empty()) return {};
+  // Every input byte yields at most one UTF-16 unit; one more for the terminator.
+  std::string out((in.size() + 1) * 2, '\0');
+  IconvConverter converter(iconvName(codePage), "UTF-16LE");
+  // Malformed input (or a lone lead byte at the end) becomes U+FFFD, one byte at a time.
+  std::size_t used = converter.convert(
+      in, out.data(), out.size() - 2,
+      [](std::string_view) -> InvalidInput { return {1, kReplacementUtf16}; });
+  out.resize(used + 2);  // keeps the zero terminator unit
+  return Bytes(std::move(out));
+}
+
+Bytes textToUtf16(const Text& text) { return bytesToUtf16(Bytes(text.str()), kCodePage936); }
+
+Bytes utf16ToBytes(const Bytes& utf16, int codePage) {
+  std::string_view in = utf16.view();
+  std::size_t units = 0;
+  const std::size_t whole = in.size() / 2;
+  while (units < whole && (in[units * 2] != '\0' || in[units * 2 + 1] != '\0')) ++units;
+  // An odd last byte reads as a unit whose high byte is the appended zero.
+  std::string padded;
+  if (units == whole && (in.size() & 1) && in.back() != '\0') {
+    padded.assign(in);
+    padded.push_back('\0');
+    in = padded;
+    ++units;
+  }
+  if (units == 0) return {};
+  in = in.substr(0, units * 2);
+  // Three bytes per unit is the most any target needs (UTF-8 of the BMP).
+  std::string out(units * 3, '\0');
+  IconvConverter converter("UTF-16LE", iconvName(codePage));
+  const std::string_view replacement = narrowReplacement(codePage);
+  std::size_t used =
+      converter.convert(in, out.data(), out.size(), [&](std::string_view rest) -> InvalidInput {
+        if (rest.size() < 2) return {rest.size(), replacement};
+        // A lone surrogate, or a character the code page lacks: each unit becomes one
+        // replacement character, as Windows does for non-Unicode code pages.
+        return {2, replacement};
+      });
+  out.resize(used);
+  return Bytes(std::string(upToZero(out)));
+}
+
+Text utf16ToText(const Bytes& utf16) { return Text(utf16ToBytes(utf16, kCodePage936)); }
+
+Bytes textToUtf8(const Text& text) {
+  const std::string_view in = text.view();
+  if (isAscii(in)) return Bytes(text.str());
+  // 936 to UTF-8 directly gives the same bytes as going through UTF-16: a two-byte
+  // character becomes at most three bytes, a malformed byte U+FFFD (three bytes).
+  std::string out(in.size() * 3, '\0');
+  IconvConverter converter("CP936", "UTF-8");
+  std::size_t used = converter.convert(
+      in, out.data(), out.size(),
+      [&](std::string_view) -> InvalidInput { return {1, kReplacementUtf8}; });
+  out.resize(used);
+  return Bytes(std::move(out));
+}
+
+Text utf8ToText(const Bytes& utf8) {
+  const std::string_view in = upToZero(utf8.view());
+  if (isAscii(in)) return Text(in);
+  // No UTF-8 sequence grows when it becomes 936 or "?" (a four-byte one becomes "??").
+  std::string out(in.size(), '\0');
+  IconvConverter converter("UTF-8", "CP936");
+  std::size_t used =
+      converter.convert(in, out.data(), out.size(), [&](std::string_view rest) -> InvalidInput {
+        const std::size_t length = utf8SequenceLength(rest);
+        if (length == 0) return {1, "?"};
+        // A character outside the BMP is two UTF-16 units, each of which becomes "?".
+        return {length, length == 4 ? std::string_view("??") : std::string_view("?")};
+      });
+  out.resize(used);
+  return Text(out);
+}
+
+Text base64Encode(const Bytes& data) {
+  static constexpr char kAlphabet[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  // Two output characters per 12 input bits from one table lookup.
+  static const auto kPairs = [] {
+    std::array<std::array<char, 2>, 4096> pairs{};
+    for (int i = 0; i < 4096; ++i) pairs[i] = {kAlphabet[i >> 6], kAlphabet[i & 63]};
+    return pairs;
+  }();
+
+  const std::size_t n = data.size();
+  if (n == 0) return {};
+  std::string out((n + 2) / 3 * 4, '\0');
+  const unsigned char* in = data.bytes();
+  char* o = out.data();
+  std::size_t i = 0;
+  for (; i + 3 <= n; i += 3, o += 4) {
+    const std::uint32_t v = (in[i] << 16) | (in[i + 1] << 8) | in[i + 2];
+    std::memcpy(o, kPairs[v >> 12].data(), 2);
+    std::memcpy(o + 2, kPairs[v & 0xFFF].data(), 2);
+  }
+  if (n - i == 1) {
+    const std::uint32_t v = in[i] << 16;
+    o[0] = kAlphabet[(v >> 18) & 63];
+    o[1] = kAlphabet[(v >> 12) & 63];
+    o[2] = '=';
+    o[3] = '=';
+  } else if (n - i == 2) {
+    const std::uint32_t v = (in[i] << 16) | (in[i + 1] << 8);
+    o[0] = kAlphabet[(v >> 18) & 63];
+    o[1] = kAlphabet[(v >> 12) & 63];
+    o[2] = kAlphabet[(v >> 6) & 63];
+    o[3] = '=';
+  }
+  return Text(std::move(out));
+}
+
+namespace {
+
+enum ByteAction : unsigned char { kDrop = 0, kKeep = 1, kPlus = 2, kPercent = 3 };
+
+struct UrlEncodeTable {
+  std::array<ByteAction, 256> action{};
+  std::array<unsigned char, 256> width{};
+};
+
+UrlEncodeTable makeUrlEncodeTable(bool keepUnreserved) {
+  UrlEncodeTable t;
+  for (int c = 0; c < 256; ++c) {
+    ByteAction a = kPercent;
+    const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                            (c >= '0' && c <= '9') || std::strchr("'()*-._", c) != nullptr;
+    if (c == 0) {
+      a = kDrop;
+    } else if (keepUnreserved && unreserved) {
+      a = kKeep;
+    } else if (c == ' ') {
+      a = kPlus;
+    }
+    t.action[c] = a;
+    t.width[c] = a == kDrop ? 0 : a == kPercent ? 3 : 1;
+  }
+  return t;
+}
+
+}  // namespace
+
+Text urlEncode(const Text& text, bool keepUnreserved, bool asUtf8) {
+  static const UrlEncodeTable kKeeping = makeUrlEncodeTable(true);
+  static const UrlEncodeTable kEncodingAll = makeUrlEncodeTable(false);
+  const UrlEncodeTable& table = keepUnreserved ? kKeeping : kEncodingAll;
+
+  // Pure ASCII is its own UTF-8: no conversion pass for the Base64 text of a picture.
+  Bytes converted;
+  std::string_view in = text.view();
+  if (asUtf8 && !isAscii(in)) {
+    converted = textToUtf8(text);
+    in = converted.view();
+  }
+  if (in.empty()) return {};
+
+  // Sized once, exactly: a counting pass is far cheaper than zero-filling three bytes per byte.
+  std::size_t size = 0;
+  for (unsigned char c : in) size += table.width[c];
+  std::string out(size, '\0');
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  char* o = out.data();
+  for (unsigned char c : in) {
+    switch (table.action[c]) {
+      case kKeep:
+        *o++ = static_cast<char>(c);
+        break;
+      case kPlus:
+        *o++ = '+';
+        break;
+      case kPercent:
+        o[0] = '%';
+        o[1] = kHex[c >> 4];
+        o[2] = kHex[c & 15];
+        o += 3;
+        break;
+      case kDrop:
+        break;
+    }
+  }
+  return Text(std::move(out));
+}
+
+namespace {
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool isScanfSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// Reads a number from at most two characters the way "%x" does: white space, a sign, then
+// hexadecimal digits. False when no digit was read.
+bool readHexLikeScanf(std::string_view two, unsigned& value) {
+  std::size_t i = 0;
+  while (i < two.size() && isScanfSpace(two[i])) ++i;
+  bool negative = false;
+  if (i < two.size() && (two[i] == '+' || two[i] == '-')) {
+    negative = two[i] == '-';
+    ++i;
+  }
+  bool any = false;
+  unsigned v = 0;
+  for (; i < two.size() && hexValue(two[i]) >= 0; ++i) {
+    v = v * 16 + static_cast<unsigned>(hexValue(two[i]));
+    any = true;
+  }
+  if (!any) return false;
+  value = negative ? 0u - v : v;
+  return true;
+}
+
+}  // namespace
+
+Text urlDecode(const Text& text, bool fromUtf8) {
+  const std::string_view in = text.view();
+  if (in.empty()) return {};
+  std::string out(in.size(), '\0');
+  std::size_t o = 0;
+  std::size_t i = 0;
+  while (i < in.size()) {
+    const char c = in[i];
+    if (c == '%') {
+      unsigned value = 0;
+      const std::string_view two = in.substr(i + 1, 2);
+      if (readHexLikeScanf(two, value)) {
+        const char byte = static_cast<char>(value & 0xFF);
+        if (byte == '\0') break;  // a decoded zero ends the result
+        out[o++] = byte;
+        i += 1 + two.size();
+      } else {
+        out[o++] = '%';
+        i += 1;
+      }
+    } else if (c == '+') {
+      out[o++] = ' ';
+      i += 1;
+    } else if (static_cast<unsigned char>(c) >= 0x80 && i + 1 < in.size()) {
+      out[o++] = c;
+      out[o++] = in[i + 1];
+      i += 2;
+    } else {
+      out[o++] = c;
+      i += 1;
+    }
+  }
+  out.resize(o);
+  if (fromUtf8) return utf8ToText(Bytes(std::move(out)));
+  return Text(std::move(out));
+}
+
+}  // namespace idr
