@@ -59,16 +59,6 @@ std::size_t utf8SequenceLength(std::string_view s) {
   return 0;
 }
 
-// UTF-16 units of a well-formed character at the start of a UTF-16LE string: 1, 2 (pair),
-// or 0 for a lone surrogate.
-std::size_t utf16CharUnits(std::string_view s) {
-  const unsigned u = static_cast<unsigned char>(s[0]) | (static_cast<unsigned char>(s[1]) << 8);
-  if (u < 0xD800 || u > 0xDFFF) return 1;
-  if (u >= 0xDC00 || s.size() < 4) return 0;
-  const unsigned v = static_cast<unsigned char>(s[2]) | (static_cast<unsigned char>(s[3]) << 8);
-  return (v >= 0xDC00 && v <= 0xDFFF) ? 2 : 0;
-}
-
 constexpr std::string_view kReplacementUtf16 = "\xFD\xFF";   // U+FFFD little-endian
 constexpr std::string_view kReplacementUtf8 = "\xEF\xBF\xBD";  // U+FFFD
 
