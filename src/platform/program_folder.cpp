@@ -1,0 +1,53 @@
+#include "platform/program_folder.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "platform/native_path.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace idr {
+
+namespace {
+
+std::filesystem::path programFile() {
+#ifdef _WIN32
+  wchar_t buffer[32768];
+  const DWORD n = GetModuleFileNameW(nullptr, buffer, static_cast<DWORD>(std::size(buffer)));
+  return std::filesystem::path(std::wstring(buffer, n));
+#else
+  std::error_code error;
+  return std::filesystem::read_symlink("/proc/self/exe", error);
+#endif
+}
+
+Text workOutProgramFolder() {
+  const std::filesystem::path folder = programFile().parent_path();
+  Text text = textFromNativePath(folder.string());
+  // A program in a root folder keeps its root without a trailing separator ("" for "/").
+  while (text.length() > 0 &&
+         text.byteAt(text.length()) == static_cast<unsigned char>(kPathSeparator))
+    text = text.left(text.length() - 1);
+  return text;
+}
+
+}  // namespace
+
+Text programFolder() {
+  static const Text folder = workOutProgramFolder();
+  return folder;
+}
+
+bool enterProgramFolder() {
+  const Text folder = programFolder();
+  std::error_code error;
+  std::filesystem::current_path(
+      std::filesystem::path(folder.empty() ? std::string(1, kPathSeparator) : nativePath(folder)),
+      error);
+  return !error;
+}
+
+}  // namespace idr

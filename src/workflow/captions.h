@@ -1,0 +1,33 @@
+#pragma once
+
+#include "text/text.h"
+
+namespace idr::captions {
+
+// The system's own Chinese texts, as 936 texts (the source files are UTF-8).
+
+const Text& statusWaiting();       // statusLabel at start-up
+const Text& statusRecognising();   // statusLabel while a recognition runs
+const Text& statusFailedPrefix();  // statusLabel after a failed recognition, before the reason
+const Text& defaultIdKeyword();
+const Text& defaultPortraitKeyword();
+const Text& logSucceeded();     // after the result in the log line
+const Text& logFailedPrefix();  // after the result (or path), before the reason
+const Text& logDryRunPrefix();  // after the result, before what would be done
+
+// Plain failure reasons.
+const Text& reasonTokenFailed();    // the token exchange gave no usable reply
+const Text& reasonNoReply();        // the recognition exchange gave no reply or no JSON
+const Text& reasonNotRecognised();  // neither number nor name in the reply
+const Text& reasonNoOrder();        // neither order radio button selected
+const Text& reasonUnsafeName();     // the result cannot serve as a file name
+const Text& reasonPortraitMissing();
+const Text& reasonTargetExists();
+const Text& reasonRenameFailed();
+const Text& reasonCopyFailed();
+const Text& reasonSurFolderMissing();  // the copy folder could not be created
+
+// Turns a UTF-8 literal into a 936 text (for texts outside this list).
+Text fromUtf8(const char* utf8);
+
+}  // namespace idr::captions
