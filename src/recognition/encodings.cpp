@@ -37,6 +37,34 @@ std::string_view upToZero(std::string_view s) {
   return zero == std::string_view::npos ? s : s.substr(0, zero);
 }
 
+// Bytes of the malformed UTF-8 at the start of s that make one replacement character: the
+// lead byte with the continuation bytes that still fit it (a sequence cut short counts once).
+std::size_t malformedUtf8Length(std::string_view s) {
+  const auto c = static_cast<unsigned char>(s[0]);
+  std::size_t expected = 0;
+  unsigned char low = 0x80, high = 0xBF;
+  if (c >= 0xC2 && c <= 0xDF) {
+    expected = 2;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    expected = 3;
+    if (c == 0xE0) low = 0xA0;
+    if (c == 0xED) high = 0x9F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    expected = 4;
+    if (c == 0xF0) low = 0x90;
+    if (c == 0xF4) high = 0x8F;
+  }
+  std::size_t n = 1;
+  while (n < expected && n < s.size()) {
+    const auto b = static_cast<unsigned char>(s[n]);
+    if (b < low || b > high) break;
+    low = 0x80;
+    high = 0xBF;
+    ++n;
+  }
+  return n;
+}
+
 // Length of the well-formed UTF-8 sequence at the start of s, or 0 when it is not one.
 std::size_t utf8SequenceLength(std::string_view s) {
   const auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
@@ -59,7 +87,7 @@ std::size_t utf8SequenceLength(std::string_view s) {
   return 0;
 }
 
-constexpr std::string_view kReplacementUtf16 = "\xFD\xFF";   // U+FFFD little-endian
+constexpr std::string_view kReplacementUtf16 = "\xFD\xFF";     // U+FFFD little-endian
 constexpr std::string_view kReplacementUtf8 = "\xEF\xBF\xBD";  // U+FFFD
 
 // Narrowing replacement: the code page's default character, or U+FFFD for UTF-8.
@@ -76,14 +104,17 @@ Bytes bytesToUtf16(const Bytes& data, int codePage) {
   std::string out((in.size() + 1) * 2, '\0');
   IconvConverter converter(iconvName(codePage), "UTF-16LE");
   // Malformed input (or a lone lead byte at the end) becomes U+FFFD, one byte at a time.
-  std::size_t used = converter.convert(
-      in, out.data(), out.size() - 2,
-      [](std::string_view) -> InvalidInput { return {1, kReplacementUtf16}; });
+  std::size_t used =
+      converter.convert(in, out.data(), out.size() - 2, [](std::string_view) -> InvalidInput {
+        return {1, kReplacementUtf16};
+      });
   out.resize(used + 2);  // keeps the zero terminator unit
   return Bytes(std::move(out));
 }
 
-Bytes textToUtf16(const Text& text) { return bytesToUtf16(Bytes(text.str()), kCodePage936); }
+Bytes textToUtf16(const Text& text) {
+  return bytesToUtf16(Bytes(text.str()), kCodePage936);
+}
 
 Bytes utf16ToBytes(const Bytes& utf16, int codePage) {
   std::string_view in = utf16.view();
@@ -115,7 +146,9 @@ Bytes utf16ToBytes(const Bytes& utf16, int codePage) {
   return Bytes(std::string(upToZero(out)));
 }
 
-Text utf16ToText(const Bytes& utf16) { return Text(utf16ToBytes(utf16, kCodePage936)); }
+Text utf16ToText(const Bytes& utf16) {
+  return Text(utf16ToBytes(utf16, kCodePage936));
+}
 
 Bytes textToUtf8(const Text& text) {
   const std::string_view in = text.view();
@@ -124,9 +157,10 @@ Bytes textToUtf8(const Text& text) {
   // character becomes at most three bytes, a malformed byte U+FFFD (three bytes).
   std::string out(in.size() * 3, '\0');
   IconvConverter converter("CP936", "UTF-8");
-  std::size_t used = converter.convert(
-      in, out.data(), out.size(),
-      [&](std::string_view) -> InvalidInput { return {1, kReplacementUtf8}; });
+  std::size_t used =
+      converter.convert(in, out.data(), out.size(), [&](std::string_view) -> InvalidInput {
+        return {1, kReplacementUtf8};
+      });
   out.resize(used);
   return Bytes(std::move(out));
 }
@@ -140,7 +174,7 @@ Text utf8ToText(const Bytes& utf8) {
   std::size_t used =
       converter.convert(in, out.data(), out.size(), [&](std::string_view rest) -> InvalidInput {
         const std::size_t length = utf8SequenceLength(rest);
-        if (length == 0) return {1, "?"};
+        if (length == 0) return {malformedUtf8Length(rest), "?"};
         // A character outside the BMP is two UTF-16 units, each of which becomes "?".
         return {length, length == 4 ? std::string_view("??") : std::string_view("?")};
       });
@@ -265,7 +299,9 @@ int hexValue(char c) {
   return -1;
 }
 
-bool isScanfSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool isScanfSpace(char c) {
+  return c == ' ' || (c >= '\t' && c <= '\r');
+}
 
 // Reads a number from at most two characters the way "%x" does: white space, a sign, then
 // hexadecimal digits. False when no digit was read.

@@ -23,6 +23,8 @@ Text urlEncode(const Text& text, bool keepUnreserved, bool asUtf8);
 Text urlDecode(const Text& text, bool fromUtf8);
 
 // A 936 text from UTF-8 (source-code literals, command-line arguments, file-system names).
-inline Text textFromUtf8(std::string_view utf8) { return utf8ToText(Bytes(std::string(utf8))); }
+inline Text textFromUtf8(std::string_view utf8) {
+  return utf8ToText(Bytes(std::string(utf8)));
+}
 
 }  // namespace idr

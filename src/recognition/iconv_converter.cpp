@@ -5,7 +5,8 @@
 
 namespace idr {
 
-IconvConverter::IconvConverter(const char* from, const char* to) : cd_(iconv_open(to, from)) {}
+IconvConverter::IconvConverter(const char* from, const char* to) : cd_(iconv_open(to, from)) {
+}
 
 IconvConverter::~IconvConverter() {
   if (cd_ != reinterpret_cast<iconv_t>(-1)) iconv_close(cd_);

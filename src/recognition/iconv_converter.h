@@ -16,7 +16,7 @@ struct InvalidInput {
 
 // One iconv conversion descriptor, closed on destruction.
 class IconvConverter {
-public:
+ public:
   IconvConverter(const char* from, const char* to);
   ~IconvConverter();
   IconvConverter(const IconvConverter&) = delete;
@@ -28,7 +28,7 @@ public:
   std::size_t convert(std::string_view in, char* out, std::size_t capacity,
                       const std::function<InvalidInput(std::string_view rest)>& onInvalid);
 
-private:
+ private:
   iconv_t cd_;
 };
 

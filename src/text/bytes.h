@@ -9,7 +9,7 @@ namespace idr {
 
 // A counted array of any bytes, zero bytes included. Absent and empty are one value.
 class Bytes {
-public:
+ public:
   Bytes() = default;
   explicit Bytes(std::string data) : data_(std::move(data)) {}
   Bytes(const void* data, std::size_t size) : data_(static_cast<const char*>(data), size) {}
@@ -30,7 +30,7 @@ public:
 
   friend bool operator==(const Bytes&, const Bytes&) = default;
 
-private:
+ private:
   std::string data_;
 };
 

@@ -3,14 +3,19 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <ostream>
 
 namespace idr {
 
 namespace {
 
-bool isLeadByte(unsigned char c) { return c >= 0x80; }
+bool isLeadByte(unsigned char c) {
+  return c >= 0x80;
+}
 
-unsigned char foldAscii(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; }
+unsigned char foldAscii(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c;
+}
 
 bool equalAt(std::string_view hay, std::size_t pos, std::string_view needle, bool ignoreCase) {
   if (!ignoreCase) return std::memcmp(hay.data() + pos, needle.data(), needle.size()) == 0;
@@ -273,7 +278,22 @@ Text Text::join(const std::vector<Text>& pieces, const Text& separator) {
   return result;
 }
 
-Text Text::fromInteger(long long value) { return Text(std::to_string(value)); }
+Text Text::fromInteger(long long value) {
+  return Text(std::to_string(value));
+}
+
+std::ostream& operator<<(std::ostream& out, const Text& text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  out << '"';
+  for (unsigned char c : text.view()) {
+    if (c >= 0x20 && c < 0x7F && c != '\\') {
+      out << static_cast<char>(c);
+    } else {
+      out << "\\x" << kHex[c >> 4] << kHex[c & 15];
+    }
+  }
+  return out << '"';
+}
 
 Text concat(std::initializer_list<Text> parts) {
   std::size_t size = 0;

@@ -3,6 +3,7 @@
 #include <compare>
 #include <cstdint>
 #include <initializer_list>
+#include <iosfwd>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,10 +16,10 @@ namespace idr {
 // above starts a two-byte character. Absent and empty are one value. Positions are 1-based
 // byte positions; searches give -1 when nothing is found.
 class Text {
-public:
+ public:
   Text() = default;
-  Text(const char* s);                 // NOLINT: implicit, texts are written as literals
-  Text(std::string_view s);            // NOLINT: cut at the first zero byte
+  Text(const char* s);       // NOLINT: implicit, texts are written as literals
+  Text(std::string_view s);  // NOLINT: cut at the first zero byte
   Text(const std::string& s) : Text(std::string_view(s)) {}  // NOLINT
   explicit Text(const Bytes& b) : Text(b.view()) {}
 
@@ -40,7 +41,9 @@ public:
   // Character-wise search: a match is tried only where a character begins.
   int find(const Text& what, int start = 1, bool ignoreCase = false) const;
   int findLast(const Text& what, bool ignoreCase = false) const;
-  bool contains(const Text& what, bool ignoreCase = false) const { return find(what, 1, ignoreCase) > 0; }
+  bool contains(const Text& what, bool ignoreCase = false) const {
+    return find(what, 1, ignoreCase) > 0;
+  }
   bool startsWith(const Text& prefix) const { return s_.starts_with(prefix.s_); }
   bool endsWith(const Text& suffix) const { return s_.ends_with(suffix.s_); }
 
@@ -67,11 +70,16 @@ public:
   friend Text operator+(Text a, const Text& b) { return a += b; }
   friend bool operator==(const Text& a, const Text& b) { return a.s_ == b.s_; }
   // Byte by byte, each byte unsigned (std::string compares char_traits<char> unsigned).
-  friend std::strong_ordering operator<=>(const Text& a, const Text& b) { return a.s_.compare(b.s_) <=> 0; }
+  friend std::strong_ordering operator<=>(const Text& a, const Text& b) {
+    return a.s_.compare(b.s_) <=> 0;
+  }
 
-private:
+ private:
   std::string s_;
 };
+
+// Printable bytes as they are, others as \xNN (for test failures and diagnostics).
+std::ostream& operator<<(std::ostream& out, const Text& text);
 
 // Concatenates any number of texts.
 Text concat(std::initializer_list<Text> parts);

@@ -1,0 +1,130 @@
+#include "recognition/encodings.h"
+
+#include <gtest/gtest.h>
+
+namespace idr {
+namespace {
+
+const Text kZhangSan = "\xD5\xC5\xC8\xFD";  // 张三 in code page 936
+const std::string kZhangSanUtf8 = "\xE5\xBC\xA0\xE4\xB8\x89";
+
+Bytes bytes(std::string_view s) {
+  return Bytes(std::string(s));
+}
+
+TEST(Utf16, ConvertsWithTerminatorBothWays) {
+  EXPECT_EQ(textToUtf16(kZhangSan), bytes(std::string_view("\x20\x5F\x09\x4E\0\0", 6)));
+  EXPECT_EQ(textToUtf16("A"), bytes(std::string_view("A\0\0\0", 4)));
+  EXPECT_TRUE(textToUtf16("").empty());
+  EXPECT_EQ(utf16ToText(textToUtf16(kZhangSan)), kZhangSan);
+  EXPECT_TRUE(utf16ToBytes(bytes(std::string_view("\0\0A\0", 4)), kCodePage936).empty());
+  // Conversion stops at the first zero byte / unit.
+  EXPECT_EQ(bytesToUtf16(bytes(std::string_view("A\0B", 3)), kCodePage936),
+            bytes(std::string_view("A\0\0\0", 4)));
+  EXPECT_EQ(utf16ToBytes(bytes(std::string_view("A\0\0\0B\0", 6)), kCodePage936), bytes("A"));
+}
+
+TEST(Utf16, ReplacesWhatCannotBeConverted) {
+  // U+D55C (Hangul) has no 936 form; a lone surrogate is no character at all.
+  EXPECT_EQ(utf16ToText(bytes(std::string_view("\x5C\xD5"
+                                               "A\0",
+                                               4))),
+            Text("?A"));
+  EXPECT_EQ(utf16ToText(bytes(std::string_view("\x00\xD8"
+                                               "B\0",
+                                               4))),
+            Text("?B"));
+  EXPECT_EQ(utf16ToBytes(bytes(std::string_view("\x00\xD8", 2)), kCodePageUtf8),
+            bytes("\xEF\xBF\xBD"));
+  // An odd final byte reads as a unit of its own.
+  EXPECT_EQ(utf16ToText(bytes(std::string_view("A\0B", 3))), Text("AB"));
+}
+
+TEST(Utf8, RoundTripsChineseAndReplacesBadInput) {
+  EXPECT_EQ(textToUtf8(kZhangSan), bytes(kZhangSanUtf8));
+  EXPECT_EQ(utf8ToText(bytes(kZhangSanUtf8)), kZhangSan);
+  EXPECT_EQ(textToUtf8("abc"), bytes("abc"));
+  EXPECT_TRUE(textToUtf8("").empty());
+  const struct {
+    std::string utf8;
+    Text text;
+  } cases[] = {
+      {"a\xED\x95\x9C"
+       "b",
+       "a?b"},                     // a Hangul syllable: not in 936
+      {"\xC3\xA9", "\xA8\xA6"},    // é is (pinyin)
+      {"\xF0\x9F\x98\x80", "??"},  // outside the BMP: two units, two "?"
+      {"\xFF"
+       "a",
+       "?a"},                         // not UTF-8 at all
+      {"a\xE5\xBC", "a?"},            // cut short at the end
+      {"\xE2\x82\xAC", "\x80"},       // € is the single byte 0x80 in 936
+      {std::string("x\0y", 3), "x"},  // stops at a zero byte
+  };
+  for (const auto& c : cases) EXPECT_EQ(utf8ToText(bytes(c.utf8)), c.text);
+  // A lone lead byte at the end of a 936 text becomes U+FFFD.
+  EXPECT_EQ(textToUtf8("a\xD5"), bytes("a\xEF\xBF\xBD"));
+}
+
+TEST(Base64, PadsAsRfc4648) {
+  const struct {
+    std::string in;
+    Text out;
+  } cases[] = {{"", ""},
+               {"f", "Zg=="},
+               {"fo", "Zm8="},
+               {"foo", "Zm9v"},
+               {"foob", "Zm9vYg=="},
+               {"fooba", "Zm9vYmE="},
+               {std::string("\xFB\xFF\0", 3), "+/8A"}};
+  for (const auto& c : cases) EXPECT_EQ(base64Encode(bytes(c.in)), c.out) << c.in;
+}
+
+TEST(UrlEncode, KeepsUnreservedAndEncodesTheRest) {
+  EXPECT_EQ(urlEncode("Az09'()*-._", true, true), Text("Az09'()*-._"));
+  EXPECT_EQ(urlEncode("a b+/=!~", true, true), Text("a+b%2B%2F%3D%21%7E"));
+  EXPECT_EQ(urlEncode(kZhangSan, true, true), Text("%E5%BC%A0%E4%B8%89"));
+  EXPECT_EQ(urlEncode(kZhangSan, true, false), Text("%D5%C5%C8%FD"));
+  EXPECT_EQ(urlEncode("A1 ", false, false), Text("%41%31+"));
+  EXPECT_EQ(urlEncode("", true, true), Text());
+}
+
+TEST(UrlDecode, FollowsScanfHexReading) {
+  const struct {
+    const char* in;
+    Text out;
+  } cases[] = {
+      {"%41%42+C", "AB C"},
+      {"%zz", "%zz"},
+      {"%4z1",
+       "\x04"
+       "1"},  // one digit read, the z consumed with it
+      {"a%", "a%"},
+      {"a%4", "a\x04"},
+      {"ab%00cd", "ab"},
+      {"%2b", "+"},
+      {"% 9x", "\x09x"},  // white space before the digit, as "%x" allows
+      {"%-1", "\xFF"},    // a sign, as "%x" allows
+      {"%+", "% "},       // a sign without digits reads nothing; the "+" then decodes
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(urlDecode(c.in, false), c.out) << c.in;
+}
+
+TEST(UrlDecode, FromUtf8GivesCodePage936) {
+  EXPECT_EQ(urlDecode(Text(kZhangSanUtf8), true), kZhangSan);
+  EXPECT_EQ(urlDecode("%E5%BC%A0%E4%B8%89", true), kZhangSan);
+  EXPECT_EQ(urlDecode("%ED%95%9C", true), Text("?"));
+}
+
+TEST(RoundTrip, PictureBytesSurviveBase64AndUrlEncoding) {
+  std::string all;
+  for (int i = 0; i < 256; ++i) all.push_back(static_cast<char>(i));
+  const Text encoded = urlEncode(base64Encode(bytes(all)), true, true);
+  EXPECT_EQ(encoded.find("+"), -1);
+  EXPECT_EQ(encoded.find("/"), -1);
+  EXPECT_EQ(urlDecode(encoded, false), base64Encode(bytes(all)));
+}
+
+}  // namespace
+}  // namespace idr
