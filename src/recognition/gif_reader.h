@@ -1,0 +1,13 @@
+#pragma once
+
+#include "recognition/picture_bytes.h"
+#include "recognition/row_sink.h"
+
+namespace idr {
+
+// Decodes the first frame of a GIF onto its logical screen, the size the header gives. Parts
+// of the screen the frame leaves open, and its transparent pixels, are white. False for corrupt
+// or truncated data.
+bool decodeGif(ByteView data, RowSink& sink);
+
+}  // namespace idr

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "recognition/picture_bytes.h"
+#include "recognition/resample.h"
+#include "recognition/row_sink.h"
+#include "text/bytes.h"
+
+namespace idr {
+
+// Decodes a JPEG into `sink`. Where the picture is larger than `wantedWidth` x `wantedHeight`,
+// libjpeg's DCT scaling hands over a reduced picture (1/8 to 8/8) that is still at least that
+// large in each direction it can be, so the final stretch works from enough detail at a
+// fraction of the cost. Grey and CMYK pictures arrive as RGB. False for corrupt or truncated
+// data.
+bool decodeJpeg(ByteView data, RowSink& sink, int wantedWidth, int wantedHeight);
+
+// Baseline JPEG of an RGB picture: libjpeg's defaults, then optimised Huffman tables, no
+// smoothing and the given quality with baseline-compatible tables. Empty on failure.
+Bytes encodeJpeg(const RgbImage& image, int quality);
+
+}  // namespace idr

@@ -1,0 +1,129 @@
+#include "recognition/picture_format.h"
+
+#include <array>
+#include <climits>
+
+namespace idr {
+namespace {
+
+bool startsWith(ByteView data, std::initializer_list<std::uint8_t> prefix) {
+  if (data.size() < prefix.size()) return false;
+  std::size_t i = 0;
+  for (std::uint8_t b : prefix) {
+    if (data[i++] != b) return false;
+  }
+  return true;
+}
+
+int positiveWidth(std::uint64_t width) {
+  return width > 0 && width <= INT_MAX ? static_cast<int>(width) : 0;
+}
+
+std::uint32_t crc32(ByteView data) {
+  static const auto table = [] {
+    std::array<std::uint32_t, 256> t{};
+    for (std::uint32_t n = 0; n < 256; ++n) {
+      std::uint32_t c = n;
+      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      t[n] = c;
+    }
+    return t;
+  }();
+  std::uint32_t c = 0xFFFFFFFFu;
+  for (std::uint8_t b : data) c = table[(c ^ b) & 0xFF] ^ (c >> 8);
+  return c ^ 0xFFFFFFFFu;
+}
+
+// Walks the marker segments up to the first start-of-frame; EXIF and JFIF files may carry
+// many (and large) segments before it.
+int jpegWidth(ByteView data) {
+  std::size_t pos = 2;
+  while (pos < data.size()) {
+    // Decoders skip stray bytes before a marker, and any number of fill bytes 0xFF.
+    while (pos < data.size() && data[pos] != 0xFF) ++pos;
+    while (pos < data.size() && data[pos] == 0xFF) ++pos;
+    if (pos >= data.size()) return 0;
+    std::uint8_t marker = data[pos++];
+    if (marker == 0x00 || marker == 0x01 || marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7)) {
+      continue;  // no length field
+    }
+    if (marker == 0xD9 || marker == 0xDA) return 0;  // end of picture or scan before any frame
+    if (pos + 2 > data.size()) return 0;
+    std::size_t length = readBe16(data, pos);
+    if (length < 2 || pos + length > data.size()) return 0;
+    bool startOfFrame =
+        marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+    if (startOfFrame) return length >= 8 ? positiveWidth(readBe16(data, pos + 5)) : 0;
+    pos += length;
+  }
+  return 0;
+}
+
+int pngWidth(ByteView data) {
+  // Signature, then the header chunk: length 13, "IHDR", 13 bytes of data, CRC.
+  if (data.size() < 33 || readBe32(data, 8) != 13) return 0;
+  if (!startsWith(data.subspan(12), {'I', 'H', 'D', 'R'})) return 0;
+  if (crc32(data.subspan(12, 17)) != readBe32(data, 29)) return 0;
+  return positiveWidth(readBe32(data, 16));
+}
+
+int gifWidth(ByteView data) {
+  return data.size() >= 13 ? positiveWidth(readLe16(data, 6)) : 0;
+}
+
+int bmpWidth(ByteView data) {
+  if (data.size() < 18) return 0;
+  std::uint32_t headerSize = readLe32(data, 14);
+  if (data.size() < 14 + std::uint64_t{headerSize}) return 0;
+  if (headerSize == 12) return positiveWidth(readLe16(data, 18));  // OS/2 1.x core header
+  bool known = (headerSize >= 16 && headerSize <= 64) || headerSize == 108 || headerSize == 124;
+  if (!known) return 0;
+  auto width = static_cast<std::int32_t>(readLe32(data, 18));
+  return width > 0 ? width : 0;
+}
+
+int iconWidth(ByteView data) {
+  // Directory header (6 bytes) and the first 16-byte entry; a width byte of 0 means 256.
+  if (data.size() < 22 || readLe16(data, 4) == 0) return 0;
+  return data[6] == 0 ? 256 : data[6];
+}
+
+}  // namespace
+
+PictureFormat detectPictureFormat(ByteView data) {
+  if (startsWith(data, {0xFF, 0xD8})) return PictureFormat::jpeg;
+  if (startsWith(data, {'B', 'M'})) return PictureFormat::bmp;
+  if (startsWith(data, {0, 0, 1, 0}) || startsWith(data, {0, 0, 2, 0})) return PictureFormat::icon;
+  if (startsWith(data, {'G', 'I', 'F', '8', '7', 'a'}) ||
+      startsWith(data, {'G', 'I', 'F', '8', '9', 'a'})) {
+    return PictureFormat::gif;
+  }
+  if (data.size() >= 3 && data[0] == 0x0A && data[1] <= 5 && data[1] != 1 && data[2] <= 1) {
+    return PictureFormat::pcx;
+  }
+  if (startsWith(data, {0x89, 'P', 'N', 'G'})) {
+    return PictureFormat::png;
+  }
+  return PictureFormat::unknown;
+}
+
+int headerWidth(ByteView data) {
+  switch (detectPictureFormat(data)) {
+    case PictureFormat::jpeg:
+      return jpegWidth(data);
+    case PictureFormat::png:
+      return startsWith(data, {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}) ? pngWidth(data) : 0;
+    case PictureFormat::gif:
+      return gifWidth(data);
+    case PictureFormat::bmp:
+      return bmpWidth(data);
+    case PictureFormat::icon:
+      return iconWidth(data);
+    case PictureFormat::pcx:
+    case PictureFormat::unknown:
+      return 0;
+  }
+  return 0;
+}
+
+}  // namespace idr
