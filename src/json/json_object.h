@@ -19,7 +19,7 @@ class ScriptEngine;
 // Copies share one engine (and so one document) until one of them parses again: parsing always
 // starts a new engine for the object that parses.
 class JsonObject {
-public:
+ public:
   // Each engine may hold at most this much memory; a statement that needs more fails.
   static constexpr std::size_t kDefaultMemoryLimit = std::size_t{64} << 20;
 
@@ -66,8 +66,14 @@ public:
   // The global script variable that holds the document.
   const Text& name() const { return variableName; }
 
-private:
+ private:
+  // A copy of the path completed by resolvePath.
   Text completedPath(const Text& path);
+  // Statements on the engine; without one they give nothing, empty text, false or 0.
+  void run(const Text& code);
+  bool evalBoolean(const Text& code);
+  Text evalText(const Text& code);
+  double evalNumber(const Text& code);
 
   Text variableName;
   std::shared_ptr<ScriptEngine> scriptEngine;
