@@ -29,6 +29,10 @@ struct RecognitionOptions {
   // Pictures wider than 480 pixels are rewritten in place at 480 x 302 unless this is cleared
   // (a dry run changes no file).
   bool downscaleWidePictures = true;
+  // A dropped picture is recognised with these keys instead of the built-in pair when either is
+  // given (the command line takes them as options).
+  Text apiKey;
+  Text secretKey;
 };
 
 // Recognises the identity-card picture at `path` with the key pair, order and separator of the

@@ -19,13 +19,17 @@ const Text& logDryRunPrefix();  // after the result, before what would be done
 const Text& reasonTokenFailed();    // the token exchange gave no usable reply
 const Text& reasonNoReply();        // the recognition exchange gave no reply or no JSON
 const Text& reasonNotRecognised();  // neither number nor name in the reply
-const Text& reasonNoOrder();        // neither order radio button selected
-const Text& reasonUnsafeName();     // the result cannot serve as a file name
+const Text& reasonNoNumber();
+const Text& reasonNoName();
+const Text& reasonNoOrder();     // neither order radio button selected
+const Text& reasonUnsafeName();  // the result cannot serve as a file name
 const Text& reasonPortraitMissing();
 const Text& reasonTargetExists();
 const Text& reasonRenameFailed();
 const Text& reasonCopyFailed();
 const Text& reasonSurFolderMissing();  // the copy folder could not be created
+
+const Text& fullWidthColon();  // between a reason and its detail
 
 // Turns a UTF-8 literal into a 936 text (for texts outside this list).
 Text fromUtf8(const char* utf8);

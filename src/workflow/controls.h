@@ -14,7 +14,7 @@ enum class Radio { idFirst, nameFirst };
 // its own thread and returns when it is done, so a worker may call these from any thread.
 // The headless implementation keeps the controls in memory.
 class Controls {
-public:
+ public:
   virtual ~Controls() = default;
 
   virtual Text editText(EditBox box) = 0;

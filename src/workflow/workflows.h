@@ -55,7 +55,8 @@ BatchSummary runBatchRenaming(Controls& controls, const std::vector<Text>& rows,
 // Shows the dropped picture, makes it the current picture and recognises it with the built-in
 // key pair (the result goes to resultEdit and, when recognised, to the clipboard).
 RecognitionOutcome recognizeDroppedFile(Controls& controls, const Text& path,
-                                        const ServiceEndpoint& service);
+                                        const ServiceEndpoint& service,
+                                        const RecognitionOptions& options = {});
 
 // The window's handlers. Recognitions (batch runs and dropped pictures) go through one queue and
 // run one after another on its worker thread; the window's thread never waits for the service.

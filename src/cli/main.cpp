@@ -1,0 +1,93 @@
+// idcard-renamer: lists picture folders, renames portraits after recognised identity cards, and
+// recognises single pictures, from the command line.
+
+#include <CLI/CLI.hpp>
+
+#include "cli/commands.h"
+
+namespace {
+
+const std::map<std::string, int> kSuffixes{{".jpg", 0}, {".png", 1}, {".bmp", 2}};
+
+void addService(CLI::App* command, idr::cli::ServiceOptions& service) {
+  command->add_option("--service-url", service.serviceUrl, "base address of the OCR service")
+      ->capture_default_str();
+  command->add_option("--ca-file", service.caFile, "PEM file of certificates to trust")
+      ->check(CLI::ExistingFile);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace idr::cli;
+  CLI::App app{"Renames portrait photos after the identity cards beside them."};
+  app.require_subcommand(1);
+
+  ListCommand list;
+  std::string listSuffix = ".jpg";
+  CLI::App* listApp = app.add_subcommand("list", "print the pictures a listing of FOLDER finds");
+  listApp->add_option("FOLDER", list.folder, "folder to list")->required();
+  listApp->add_option("--suffix", listSuffix, "picture suffix")
+      ->check(CLI::IsMember({".jpg", ".png", ".bmp"}))
+      ->capture_default_str();
+
+  BatchCommand batch;
+  std::string batchSuffix = ".jpg";
+  std::string order = "id-first";
+  std::string idKeyword, portraitKeyword, separator;
+  CLI::App* batchApp =
+      app.add_subcommand("batch", "recognise every identity card under FOLDER, rename portraits");
+  batchApp->add_option("FOLDER", batch.folder, "folder of person folders")->required();
+  batchApp->add_option("--api-key", batch.apiKey, "API key of the OCR service")->required();
+  batchApp->add_option("--secret-key", batch.secretKey, "secret key of the OCR service")
+      ->required();
+  batchApp->add_option("--suffix", batchSuffix, "picture suffix")
+      ->check(CLI::IsMember({".jpg", ".png", ".bmp"}))
+      ->capture_default_str();
+  CLI::Option* idKeywordOption = batchApp->add_option(
+      "--id-keyword", idKeyword, "name of identity-card pictures (身份证正面)");
+  CLI::Option* portraitOption =
+      batchApp->add_option("--portrait-keyword", portraitKeyword, "name of portraits (人脸)");
+  CLI::Option* separatorOption =
+      batchApp->add_option("--separator", separator, "text between number and name (-)");
+  batchApp->add_option("--order", order, "number or name first")
+      ->check(CLI::IsMember({"id-first", "name-first"}))
+      ->capture_default_str();
+  batchApp->add_option("--sur-dir", batch.surDir,
+                       "where renamed portraits are copied (default: sur beside the program)");
+  batchApp->add_flag("--dry-run", batch.dryRun, "recognise and print, change no file");
+  addService(batchApp, batch.service);
+
+  RecognizeCommand recognize;
+  CLI::App* recognizeApp =
+      app.add_subcommand("recognize", "recognise one identity-card picture, print the result");
+  recognizeApp->add_option("FILE", recognize.file, "picture file")->required();
+  CLI::Option* apiKeyOption =
+      recognizeApp->add_option("--api-key", recognize.apiKey, "API key (default: built in)");
+  CLI::Option* secretKeyOption = recognizeApp->add_option("--secret-key", recognize.secretKey,
+                                                          "secret key (default: built in)");
+  apiKeyOption->needs(secretKeyOption);
+  secretKeyOption->needs(apiKeyOption);
+  addService(recognizeApp, recognize.service);
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& error) {
+    const int code = app.exit(error);
+    return code == 0 ? kExitOk : kExitUsage;
+  }
+
+  if (listApp->parsed()) {
+    list.suffixIndex = kSuffixes.at(listSuffix);
+    return runList(list);
+  }
+  if (batchApp->parsed()) {
+    batch.suffixIndex = kSuffixes.at(batchSuffix);
+    batch.nameFirst = order == "name-first";
+    if (idKeywordOption->count() > 0) batch.idKeyword = idKeyword;
+    if (portraitOption->count() > 0) batch.portraitKeyword = portraitKeyword;
+    if (separatorOption->count() > 0) batch.separator = separator;
+    return runBatch(batch);
+  }
+  return runRecognize(recognize);
+}

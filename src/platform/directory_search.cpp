@@ -1,0 +1,145 @@
+#include "platform/directory_search.h"
+
+#include <cctype>
+#include <vector>
+
+#ifdef _WIN32
+#include <filesystem>
+#else
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#endif
+
+namespace idr {
+
+namespace {
+
+char foldAscii(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+}  // namespace
+
+bool matchesWildcard(std::string_view name, std::string_view pattern) {
+  // Iterative match with backtracking to the last "*".
+  std::size_t n = 0, p = 0;
+  std::size_t starP = std::string_view::npos, starN = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && pattern[p] == '*') {
+      starP = p++;
+      starN = n;
+    } else if (p < pattern.size() &&
+               (pattern[p] == '?' || foldAscii(pattern[p]) == foldAscii(name[n]))) {
+      ++p;
+      ++n;
+    } else if (starP != std::string_view::npos) {
+      p = starP + 1;
+      n = ++starN;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  if (p == pattern.size()) return true;
+  // "*.*" also matches a name without a dot, as the system's search does.
+  return pattern.substr(p) == ".*";
+}
+
+#ifdef _WIN32
+
+struct DirectoryReader::State {
+  std::filesystem::directory_iterator it;
+  std::filesystem::directory_iterator end;
+  bool open = false;
+};
+
+DirectoryReader::DirectoryReader(const std::string& nativeFolder)
+    : state_(std::make_unique<State>()) {
+  std::error_code error;
+  state_->it = std::filesystem::directory_iterator(std::filesystem::u8path(nativeFolder), error);
+  state_->open = !error;
+}
+
+DirectoryReader::~DirectoryReader() = default;
+
+bool DirectoryReader::isOpen() const {
+  return state_->open;
+}
+
+FolderIdentity DirectoryReader::identity() const {
+  return {};
+}
+
+bool DirectoryReader::next(DirectoryEntry& entry) {
+  std::error_code error;
+  while (state_->open && state_->it != state_->end) {
+    const auto& current = *state_->it;
+    entry.name = current.path().filename().string();
+    entry.isDirectory = current.is_directory(error);
+    state_->it.increment(error);
+    if (error) state_->open = false;
+    return true;
+  }
+  return false;
+}
+
+#else
+
+struct DirectoryReader::State {
+  DIR* dir = nullptr;
+  FolderIdentity identity;
+};
+
+DirectoryReader::DirectoryReader(const std::string& nativeFolder)
+    : state_(std::make_unique<State>()) {
+  state_->dir = opendir(nativeFolder.c_str());
+  if (!state_->dir) return;
+  struct stat info {};
+  if (fstat(dirfd(state_->dir), &info) == 0) {
+    state_->identity = {true, static_cast<unsigned long long>(info.st_dev),
+                        static_cast<unsigned long long>(info.st_ino)};
+  }
+}
+
+DirectoryReader::~DirectoryReader() {
+  if (state_->dir) closedir(state_->dir);
+}
+
+bool DirectoryReader::isOpen() const {
+  return state_->dir != nullptr;
+}
+
+FolderIdentity DirectoryReader::identity() const {
+  return state_->identity;
+}
+
+bool DirectoryReader::next(DirectoryEntry& entry) {
+  if (!state_->dir) return false;
+  while (const dirent* found = readdir(state_->dir)) {
+    const char* name = found->d_name;
+    if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+    entry.name.assign(name);
+    switch (found->d_type) {
+      case DT_DIR:
+        entry.isDirectory = true;
+        break;
+      case DT_REG:
+        entry.isDirectory = false;
+        break;
+      default: {
+        // Links and file systems that do not report the type: look at what the entry leads to.
+        struct stat info {};
+        entry.isDirectory =
+            fstatat(dirfd(state_->dir), name, &info, 0) == 0 && S_ISDIR(info.st_mode);
+        break;
+      }
+    }
+    return true;
+  }
+  return false;
+}
+
+#endif
+
+}  // namespace idr

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "text/text.h"
+
+namespace idr {
+
+// Paths are 936 texts, converted to the file system's encoding inside these calls.
+
+enum class RenameOutcome { renamed, targetExists, sourceMissing, failed };
+
+// Moves a file to a new name in one step and never replaces: when the new name is taken, both
+// names stay as they were.
+RenameOutcome renameWithoutReplacing(const Text& from, const Text& to);
+
+// Copies a file, replacing the destination in one step (a new file beside it is renamed over it),
+// so the destination is either the old file or the whole copy. False when the source cannot be
+// read or the destination folder does not exist.
+bool copyFileReplacing(const Text& from, const Text& to);
+
+// True when the path names an existing folder.
+bool folderExists(const Text& path);
+
+// Creates the folder and any missing parents; true when it exists afterwards.
+bool createFolders(const Text& path);
+
+}  // namespace idr

@@ -1,0 +1,180 @@
+#include <algorithm>
+
+#include "platform/file_operations.h"
+#include "platform/files.h"
+#include "platform/native_path.h"
+#include "platform/program_folder.h"
+#include "workflow/captions.h"
+#include "workflow/workflows.h"
+
+namespace idr {
+
+namespace {
+
+const Text& separatorText() {
+  static const Text separator(std::string(1, kPathSeparator));
+  return separator;
+}
+
+Text suffixFor(int index) {
+  switch (index) {
+    case 0:
+      return ".jpg";
+    case 1:
+      return ".png";
+    case 2:
+      return ".bmp";
+    default:
+      return {};
+  }
+}
+
+// The file name part of a row: after its last separator, found character by character.
+Text nameOf(const Text& path) {
+  const int cut = path.findLast(separatorText());
+  return cut > 0 ? path.mid(cut + 1) : path;
+}
+
+// The folder of a row with its trailing separator; empty for a bare name.
+Text folderOf(const Text& path) {
+  const int cut = path.findLast(separatorText());
+  return cut > 0 ? path.left(cut) : Text();
+}
+
+// The recognised text comes from the network; it names a file only when it cannot reach outside
+// the folder or trip the file system.
+bool usableAsFileName(const Text& result, const Text& separator) {
+  if (result.empty() || result == separator) return false;
+  for (int i = 1; i <= result.length(); ++i) {
+    const auto byte = result.byteAt(i);
+    if (byte < 0x20 || byte == 0x7F) return false;
+  }
+  for (const char* forbidden : {"\\", "/", ":", "*", "?", "\"", "<", ">", "|", ".."}) {
+    if (result.contains(forbidden)) return false;
+  }
+  return !result.contains(separatorText());
+}
+
+// Lone CR or LF left in a result would break the log's lines.
+Text shownInLog(const Text& text) {
+  return text.replaced("\r", " ").replaced("\n", " ");
+}
+
+class PersonRun {
+ public:
+  PersonRun(Controls& controls, const BatchOptions& options, const Text& suffix,
+            const Text& surFolder)
+      : controls_(controls), options_(options), suffix_(suffix), surFolder_(surFolder) {}
+
+  // True when the portrait was renamed (or had been by an earlier run) and copied.
+  bool handle(const Text& path) {
+    RecognitionOptions recognition;
+    recognition.downscaleWidePictures = !options_.dryRun;
+    const RecognitionOutcome outcome =
+        recognizeIdCardPicture(controls_, path, options_.service, recognition);
+    const Text result = outcome.resultText.replaced("\r\n", "");
+    if (!outcome.recognised()) {
+      const bool nothing = outcome.number.empty() && outcome.name.empty();
+      return fail(nothing ? path : result, outcome.failure);
+    }
+    if (!usableAsFileName(result, controls_.editText(EditBox::separator)))
+      return fail(result, captions::reasonUnsafeName());
+
+    const Text folder = folderOf(path);
+    const Text portrait = folder + controls_.editText(EditBox::portraitKeyword) + suffix_;
+    const Text renamed = folder + result + suffix_;
+    const Text copy = surFolder_ + separatorText() + result + suffix_;
+    const bool portraitThere = fileExists(portrait);
+    // A portrait renamed by an earlier run only has its copy refreshed, so a run can be repeated.
+    if (!portraitThere && !fileExists(renamed))
+      return fail(result, captions::reasonPortraitMissing());
+    if (portraitThere && fileExists(renamed)) return fail(result, captions::reasonTargetExists());
+
+    if (options_.dryRun) {
+      static const Text renameWord = captions::fromUtf8(" 改名为 ");
+      static const Text copyWord = captions::fromUtf8(" 复制到 ");
+      static const Text comma = captions::fromUtf8("，");
+      Text plan = portraitThere ? portrait + renameWord + renamed + comma : renamed;
+      log(result + captions::logDryRunPrefix() + plan + copyWord + copy);
+      return true;
+    }
+
+    if (!createFolders(surFolder_)) return fail(result, captions::reasonSurFolderMissing());
+    bool renamedNow = false;
+    if (portraitThere) {
+      switch (renameWithoutReplacing(portrait, renamed)) {
+        case RenameOutcome::renamed:
+          renamedNow = true;
+          break;
+        case RenameOutcome::targetExists:
+          return fail(result, captions::reasonTargetExists());
+        case RenameOutcome::sourceMissing:
+          return fail(result, captions::reasonPortraitMissing());
+        case RenameOutcome::failed:
+          return fail(result, captions::reasonRenameFailed());
+      }
+    }
+    if (!copyFileReplacing(renamed, copy)) {
+      // Nothing is left half done: the portrait gets its old name back.
+      if (renamedNow) renameWithoutReplacing(renamed, portrait);
+      return fail(result, captions::reasonCopyFailed());
+    }
+    log(result + captions::logSucceeded());
+    return true;
+  }
+
+ private:
+  bool fail(const Text& shown, const Text& reason) {
+    log(shownInLog(shown) + captions::logFailedPrefix() + reason);
+    return false;
+  }
+  void log(const Text& line) { controls_.appendEditText(EditBox::log, line + "\r\n"); }
+
+  Controls& controls_;
+  const BatchOptions& options_;
+  Text suffix_;
+  Text surFolder_;
+};
+
+}  // namespace
+
+Text defaultSurFolder() {
+  return programFolder() + separatorText() + "sur";
+}
+
+BatchSummary runBatchRenaming(Controls& controls, const std::vector<Text>& rows,
+                              const BatchOptions& options, const StopFlag& stop) {
+  BatchSummary summary;
+  const Text suffix = suffixFor(controls.suffixIndex());
+  const Text surFolder = options.surFolder.empty() ? defaultSurFolder() : options.surFolder;
+  PersonRun person(controls, options, suffix, surFolder);
+
+  BatchProgress progress;
+  if (options.onProgress) {
+    const Text key = controls.editText(EditBox::idKeyword) + suffix;
+    for (const Text& path : rows) progress.total += nameOf(path) == key ? 1 : 0;
+  }
+
+  for (const Text& path : rows) {
+    const Text key = controls.editText(EditBox::idKeyword) + suffix;
+    if (nameOf(path) != key) continue;
+    if (stop.requested()) {
+      summary.stopped = true;
+      break;
+    }
+    ++summary.persons;
+    if (person.handle(path)) {
+      ++summary.succeeded;
+    } else {
+      ++summary.failed;
+    }
+    if (options.onProgress) {
+      ++progress.done;
+      progress.total = std::max(progress.total, progress.done);
+      options.onProgress(progress);
+    }
+  }
+  return summary;
+}
+
+}  // namespace idr
