@@ -1,0 +1,39 @@
+#include <QApplication>
+#include <QCommandLineParser>
+#include <cstdlib>
+#include <utility>
+
+#include "app/main_window.h"
+#include "app/text_conversion.h"
+#include "platform/program_folder.h"
+#include "workflow/globals.h"
+
+int main(int argc, char* argv[]) {
+  idr::enterProgramFolder();
+  std::atexit(idr::releaseGlobals);
+
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("idcard-renamer-gui"));
+
+  QCommandLineParser parser;
+  parser.setApplicationDescription(QStringLiteral("证件识别"));
+  parser.addHelpOption();
+  const QCommandLineOption serviceUrl(QStringLiteral("service-url"),
+                                      QStringLiteral("Address of the OCR service."),
+                                      QStringLiteral("URL"));
+  const QCommandLineOption caFile(QStringLiteral("ca-file"),
+                                  QStringLiteral("CA certificates to trust for the service."),
+                                  QStringLiteral("FILE"));
+  parser.addOption(serviceUrl);
+  parser.addOption(caFile);
+  parser.process(app);
+
+  idr::BatchOptions options;
+  if (parser.isSet(serviceUrl))
+    options.service.baseUrl = idr::fromQString(parser.value(serviceUrl));
+  if (parser.isSet(caFile)) options.service.caFile = idr::fromQString(parser.value(caFile));
+
+  idr::MainWindow window(std::move(options));
+  window.show();
+  return QApplication::exec();
+}

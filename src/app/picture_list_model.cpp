@@ -1,0 +1,47 @@
+#include "app/picture_list_model.h"
+
+#include <algorithm>
+
+#include "app/text_conversion.h"
+
+namespace idr {
+
+PictureListModel::PictureListModel(QObject* parent) : QAbstractListModel(parent) {
+}
+
+void PictureListModel::insertPath(int position, const Text& path) {
+  const int row = std::clamp(position, 0, count());
+  beginInsertRows(QModelIndex(), row, row);
+  if (row == 0) {
+    rows_.push_front(path);
+  } else {
+    rows_.insert(rows_.begin() + row, path);
+  }
+  endInsertRows();
+}
+
+Text PictureListModel::pathAt(int index) const {
+  if (index < 0 || index >= count()) return {};
+  return rows_[static_cast<std::size_t>(index)];
+}
+
+int PictureListModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : count();
+}
+
+QVariant PictureListModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.column() != 0 || index.row() >= count()) return {};
+  if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
+    return toQString(rows_[static_cast<std::size_t>(index.row())]);
+  }
+  return {};
+}
+
+QVariant PictureListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal || section != 0) return {};
+  if (role == Qt::DisplayRole) return QStringLiteral("图片地址");
+  if (role == Qt::TextAlignmentRole) return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
+  return {};
+}
+
+}  // namespace idr
