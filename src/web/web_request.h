@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 #include "text/bytes.h"
 #include "text/text.h"
 
@@ -25,6 +27,11 @@ struct WebRequestArgs {
 
   // Transport settings beyond the fourteen arguments (not part of the request's text).
   Text caFile;                      // PEM bundle to trust instead of the system store
+  // A call never hangs and never swallows unbounded memory: it gives up when connecting takes
+  // longer than this, when no byte moves for this long, or when the reply body grows past this.
+  int connectTimeoutMs = 30000;
+  int stallTimeoutMs = 60000;
+  std::size_t maxReplyBytes = std::size_t{64} << 20;
 };
 
 // One complete HTTP(S) exchange; the reply body, or empty Bytes when the exchange failed.

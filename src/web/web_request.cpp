@@ -1,0 +1,275 @@
+// WebRequest over libcurl. The request that leaves is the one the header, address and cookie
+// helpers compose (verb, path, header lines in their order, body); libcurl adds only Host and
+// Content-Length. Redirects are followed here rather than by libcurl, because the request
+// target of the first hop is given verbatim and libcurl would repeat it on every hop.
+#include "web/web_request.h"
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "platform/native_path.h"
+#include "web/curl_handles.h"
+#include "web/http_helpers.h"
+#include "web/request_composition.h"
+
+namespace idr {
+
+namespace {
+
+constexpr int kMaxRedirects = 20;
+constexpr std::size_t kHeaderBufferBytes = 5000;  // the reply header block, its zero included
+
+using Clock = std::chrono::steady_clock;
+
+// What one hop of the exchange receives.
+struct Reply {
+  std::size_t maxBytes = 0;
+  std::chrono::milliseconds stallLimit{0};
+
+  std::string body;
+  bool tooLarge = false;
+  std::vector<std::string> headerLines;  // status line and header lines of the latest response
+  bool headersComplete = false;
+  Clock::time_point lastMove;
+  curl_off_t lastTotal = -1;
+
+  void startHop() {
+    body.clear();
+    tooLarge = false;
+    headerLines.clear();
+    headersComplete = false;
+    lastMove = Clock::now();
+    lastTotal = -1;
+  }
+};
+
+std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) {
+  Reply& reply = *static_cast<Reply*>(user);
+  std::size_t n = size * count;
+  if (reply.body.size() + n > reply.maxBytes) {
+    reply.tooLarge = true;
+    return 0;  // aborts the transfer
+  }
+  reply.body.append(data, n);
+  return n;
+}
+
+std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user) {
+  Reply& reply = *static_cast<Reply*>(user);
+  std::size_t n = size * count;
+  std::string line(data, n);
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+  if (line.starts_with("HTTP/")) {  // a new response (interim, or after a redirect)
+    reply.headerLines.clear();
+    reply.headersComplete = false;
+  }
+  if (line.empty()) {
+    reply.headersComplete = !reply.headerLines.empty();
+  } else {
+    reply.headerLines.push_back(std::move(line));
+  }
+  return n;
+}
+
+// libcurl calls this about once a second even when nothing moves; a stall ends the call.
+int onProgress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t uploaded) {
+  Reply& reply = *static_cast<Reply*>(user);
+  Clock::time_point now = Clock::now();
+  if (downloaded + uploaded != reply.lastTotal) {
+    reply.lastTotal = downloaded + uploaded;
+    reply.lastMove = now;
+    return 0;
+  }
+  return now - reply.lastMove > reply.stallLimit ? 1 : 0;
+}
+
+bool sameNameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+// The header text as libcurl's list: one entry per line, in order. A line with an empty value
+// is written "Name;" (libcurl's way to send "Name:"); lines that cannot be header lines (no
+// name before a colon) are left out. libcurl's own Accept, Content-Type and Expect lines are
+// suppressed unless the text has such a line.
+void fillHeaderList(const Text& headerText, CurlList& list) {
+  bool hasAccept = false, hasContentType = false, hasExpect = false;
+  for (const Text& line : headerText.split("\r\n")) {
+    std::string_view view = line.view();
+    std::size_t colon = view.find(':');
+    if (colon == std::string_view::npos || colon == 0) continue;
+    std::string_view name = view.substr(0, colon);
+    while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.remove_suffix(1);
+    hasAccept = hasAccept || sameNameIgnoringCase(name, "Accept");
+    hasContentType = hasContentType || sameNameIgnoringCase(name, "Content-Type");
+    hasExpect = hasExpect || sameNameIgnoringCase(name, "Expect");
+    if (view.find_first_not_of(" \t", colon + 1) == std::string_view::npos) {
+      list.add((std::string(view.substr(0, colon)) + ";").c_str());
+    } else {
+      list.add(line.c_str());
+    }
+  }
+  if (!hasAccept) list.add("Accept:");
+  if (!hasContentType) list.add("Content-Type:");
+  if (!hasExpect) list.add("Expect:");
+}
+
+// One request of the exchange: the first, or one that follows a redirect.
+struct Hop {
+  std::string url;     // where to connect (and, after a redirect, the whole address)
+  std::string target;  // request target sent verbatim; empty: from `url`
+  int method = 0;
+  bool secure = false;
+};
+
+void setMethod(CURL* curl, int method, const Bytes& body) {
+  curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, nullptr);
+  curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);  // also clears a HEAD of an earlier hop
+  if (method == 0) return;
+  bool sendBody = method == 1 || method == 3 || !body.empty();
+  if (sendBody) {
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
+  }
+  if (method == 2) curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);  // no reply body to wait for
+  if (method != 1) curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, verbOfMethod(method).c_str());
+}
+
+// The proxy for a hop, as libcurl names it; "" means none (and ignores the environment).
+std::string proxyFor(const Text& proxy, bool secureHop) {
+  if (proxy.empty()) return "";
+  if (proxy.startsWith("SOCKS=")) return "socks4://" + proxy.mid(7).str();
+  if (proxy.startsWith("http=")) return secureHop ? "" : "http://" + proxy.mid(6).str();
+  return "http://" + proxy.str();
+}
+
+// After a redirect: 303 turns every method but HEAD into GET, 301 and 302 turn POST into GET.
+int methodAfterRedirect(int method, long status) {
+  if (status == 303 && method != 2) return 0;
+  if ((status == 301 || status == 302) && method == 1) return 0;
+  return method;
+}
+
+bool isFollowedRedirect(long status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+Text headerBlockOf(const Reply& reply) {
+  if (!reply.headersComplete) return Text(std::string(kHeaderBufferBytes, ' '));
+  std::string block;
+  for (const std::string& line : reply.headerLines) block += line + "\r\n";
+  block += "\r\n";
+  if (block.size() + 1 > kHeaderBufferBytes) return Text(std::string(kHeaderBufferBytes, ' '));
+  return Text(block);
+}
+
+}  // namespace
+
+Bytes WebRequest(const Text& address, const WebRequestArgs& args) {
+  CurlEasy handle = newCurlEasy();
+  if (!handle) return {};  // nothing could be opened: the arguments stay as they were
+  CURL* curl = handle.get();
+
+  const int method = normalizedMethod(args.method);
+  const bool secure = isSecureAddress(address);
+  const Text headerText = composeHeaderText(address, args);
+  const Text proxy = proxyString(address, args);
+  Text agent = chooseAgent(headerText);
+  agent = agent.left(static_cast<int>(agent.view().find_first_of("\r\n")));  // one line only
+
+  Bytes localBody;
+  Bytes& bodyBytes = args.bodyBytes != nullptr ? *args.bodyBytes : localBody;
+  if (method != 0 && bodyBytes.empty()) bodyBytes = args.body.toBytes();
+
+  CurlList headerList;
+  fillHeaderList(headerText, headerList);
+  Reply reply;
+  reply.maxBytes = args.maxReplyBytes;
+  reply.stallLimit = std::chrono::milliseconds(args.stallTimeoutMs);
+
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headerList.get());
+  curl_easy_setopt(curl, CURLOPT_USERAGENT, agent.c_str());
+  curl_easy_setopt(curl, CURLOPT_NOPROXY, "");
+  curl_easy_setopt(curl, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+  const std::string caFile = args.caFile.empty() ? std::string() : nativePath(args.caFile);
+  if (!caFile.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.c_str());
+  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(args.connectTimeoutMs));
+  curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(args.maxReplyBytes));
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &onBody);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply);
+  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &onHeader);
+  curl_easy_setopt(curl, CURLOPT_HEADERDATA, &reply);
+  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &onProgress);
+  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &reply);
+  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  if (args.cookies == nullptr) {  // the shared store stands in for the system's cookie handling
+    curl_easy_setopt(curl, CURLOPT_SHARE, sharedCookieStore());
+    curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "");
+  }
+
+  const std::string host = hostOfAddress(address).str();
+  const int port = portOfAddress(address);
+  Hop hop;
+  hop.secure = secure;
+  hop.method = method;
+  hop.url = (secure ? "https://" : "http://") + host + ":" + std::to_string(port) + "/";
+  hop.target = pathOfAddress(address).str();
+  if (!secure && !proxyFor(proxy, false).empty() && !proxy.startsWith("SOCKS=")) {
+    // A forwarding proxy needs the whole address in the request line.
+    hop.target = "http://" + host + (port == 80 ? "" : ":" + std::to_string(port)) + hop.target;
+  }
+
+  CURLcode result = CURLE_OK;
+  for (int redirects = 0;; ++redirects) {
+    curl_easy_setopt(curl, CURLOPT_URL, hop.url.c_str());
+    curl_easy_setopt(curl, CURLOPT_REQUEST_TARGET,
+                     hop.target.empty() ? nullptr : hop.target.c_str());
+    curl_easy_setopt(curl, CURLOPT_PROXY, proxyFor(proxy, hop.secure).c_str());
+    setMethod(curl, hop.method, bodyBytes);  // GET sends no body
+    reply.startHop();
+    result = curl_easy_perform(curl);
+
+    long status = 0;
+    char* location = nullptr;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &location);
+    if (result != CURLE_OK || args.noRedirect || !isFollowedRedirect(status) ||
+        location == nullptr || redirects >= kMaxRedirects) {
+      break;
+    }
+    hop.url = location;
+    hop.target.clear();
+    hop.secure = hop.url.starts_with("https:");
+    hop.method = methodAfterRedirect(hop.method, status);
+  }
+
+  // A body cut off after its headers keeps what arrived; a body over the limit and a reply
+  // without headers give nothing.
+  Bytes body;
+  if (result == CURLE_OK ||
+      (reply.headersComplete && !reply.tooLarge && result != CURLE_FILESIZE_EXCEEDED)) {
+    body = Bytes(std::move(reply.body));
+  }
+
+  const Text headerBlock = headerBlockOf(reply);
+  Text receivedCookies = foldSetCookies(headerBlock);
+  if (args.updateCookies && args.cookies != nullptr) {
+    receivedCookies = mergeCookies(*args.cookies, receivedCookies);
+  }
+  if (args.returnedCookies != nullptr) *args.returnedCookies = receivedCookies;
+  if (args.returnedHeaders != nullptr) *args.returnedHeaders = headerBlock;
+  return body;
+}
+
+}  // namespace idr
