@@ -64,18 +64,19 @@ bool decodePcx(ByteView file, RowSink& sink) {
   if (bytesPerLine * 8 < static_cast<std::size_t>(width) * bits) return false;
 
   // Palette: black and white for 1-bit pictures, the header's 16 colours for up to 16 colours,
-  // a 256-colour block at the end of the file for 8-bit pictures (grey when it is missing).
+  // a 256-colour block at the end of the file for 8-bit pictures. Without that block (a file
+  // cut short) the colours are unknown.
   std::array<std::array<std::uint8_t, 3>, 256> palette{};
   ByteView data = file.subspan(kHeaderSize);
   if (bits == 8 && planes == 1) {
-    const bool atEnd =
-        file.size() >= kHeaderSize + kEndPaletteSize && file[file.size() - kEndPaletteSize] == 0x0C;
-    for (std::size_t i = 0; i < 256; ++i) {
-      for (std::size_t c = 0; c < 3; ++c) {
-        palette[i][c] = atEnd ? file[file.size() - 768 + i * 3 + c] : static_cast<std::uint8_t>(i);
-      }
+    if (file.size() < kHeaderSize + kEndPaletteSize ||
+        file[file.size() - kEndPaletteSize] != 0x0C) {
+      return false;
     }
-    if (atEnd) data = data.first(data.size() - kEndPaletteSize);
+    for (std::size_t i = 0; i < 256; ++i) {
+      for (std::size_t c = 0; c < 3; ++c) palette[i][c] = file[file.size() - 768 + i * 3 + c];
+    }
+    data = data.first(data.size() - kEndPaletteSize);
   } else if (bits == 1 && planes == 1) {
     palette[1] = {0xFF, 0xFF, 0xFF};
   } else {

@@ -1,0 +1,117 @@
+#include "platform/files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <thread>
+#include <vector>
+
+#include "picture_samples.h"
+#include "platform/native_path.h"
+#include "temp_dir.h"
+
+namespace idr {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::readFile;
+using testing::TempDir;
+using testing::writeFile;
+
+// A 936 path for a file in `folder`; "身份证正面.jpg" in GBK.
+Text gbkPath(const TempDir& folder, const Text& name) {
+  return textFromNativePath(folder.str()) + Text("/") + name;
+}
+const Text kChineseName("\xC9\xED\xB7\xDD\xD6\xA4\xD5\xFD\xC3\xE6.jpg");
+
+std::vector<fs::path> entries(const TempDir& folder) {
+  std::vector<fs::path> names;
+  for (const auto& entry : fs::directory_iterator(folder.path())) names.push_back(entry.path());
+  return names;
+}
+
+TEST(FileExists, TellsFilesFromFoldersAndNothing) {
+  TempDir folder;
+  writeFile(folder.path() / "plain.jpg", Bytes::fromView("x"));
+  writeFile(folder.path() / "empty.jpg", Bytes());
+  fs::create_directory(folder.path() / "folder.jpg");
+  writeFile(fs::path(nativePath(gbkPath(folder, kChineseName))), Bytes::fromView("x"));
+  fs::create_symlink(folder.path() / "plain.jpg", folder.path() / "link.jpg");
+  fs::create_symlink(folder.path() / "gone.jpg", folder.path() / "dangling.jpg");
+
+  struct Case {
+    Text path;
+    bool exists;
+  } cases[] = {
+      {gbkPath(folder, "plain.jpg"), true},
+      {gbkPath(folder, "empty.jpg"), true},
+      {gbkPath(folder, kChineseName), true},
+      {gbkPath(folder, "link.jpg"), true},
+      {gbkPath(folder, "folder.jpg"), false},
+      {gbkPath(folder, "missing.jpg"), false},
+      {gbkPath(folder, "dangling.jpg"), false},
+      {textFromNativePath(folder.str()), false},
+      {Text(), false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(fileExists(c.path), c.exists) << c.path.str();
+}
+
+TEST(ReadWholeFile, GivesEveryByteOrNothing) {
+  TempDir folder;
+  const Bytes data(std::string("\xFF\xD8\0\0 with zero bytes\0", 21));
+  writeFile(fs::path(nativePath(gbkPath(folder, kChineseName))), data);
+  EXPECT_EQ(readWholeFile(gbkPath(folder, kChineseName)), data);
+  EXPECT_TRUE(readWholeFile(gbkPath(folder, "missing.jpg")).empty());
+  EXPECT_TRUE(readWholeFile(textFromNativePath(folder.str())).empty());
+  EXPECT_TRUE(readWholeFile(Text()).empty());
+}
+
+TEST(WriteFileAtomically, ReplacesTheFileAndKeepsItsPermissions) {
+  TempDir folder;
+  const fs::path target = folder.path() / "photo.png";
+  writeFile(target, Bytes::fromView("old picture"));
+  ::chmod(target.c_str(), 0640);
+
+  ASSERT_TRUE(writeFileAtomically(gbkPath(folder, "photo.png"), Bytes::fromView("new")));
+  EXPECT_EQ(readFile(target), Bytes::fromView("new"));
+  struct stat info {};
+  ASSERT_EQ(::stat(target.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  EXPECT_EQ(entries(folder), std::vector<fs::path>{target});  // no temporary file left over
+}
+
+TEST(WriteFileAtomically, CreatesNewFilesUnderTheirGbkName) {
+  TempDir folder;
+  ASSERT_TRUE(writeFileAtomically(gbkPath(folder, kChineseName), Bytes::fromView("data")));
+  EXPECT_EQ(readFile(fs::path(nativePath(gbkPath(folder, kChineseName)))), Bytes::fromView("data"));
+  EXPECT_EQ(entries(folder).size(), 1u);
+}
+
+TEST(WriteFileAtomically, FailsWithoutTouchingAnything) {
+  TempDir folder;
+  fs::create_directory(folder.path() / "sub");
+  EXPECT_FALSE(writeFileAtomically(gbkPath(folder, "missing/photo.jpg"), Bytes::fromView("x")));
+  EXPECT_FALSE(writeFileAtomically(gbkPath(folder, "sub"), Bytes::fromView("x")));
+  EXPECT_FALSE(writeFileAtomically(Text(), Bytes::fromView("x")));
+  EXPECT_TRUE(fs::is_directory(folder.path() / "sub"));
+  EXPECT_TRUE(fs::is_empty(folder.path() / "sub"));
+  EXPECT_EQ(entries(folder), std::vector<fs::path>{folder.path() / "sub"});
+}
+
+TEST(WriteFileAtomically, SimultaneousWritersLeaveOneWholeVersion) {
+  TempDir folder;
+  const Text target = gbkPath(folder, "photo.jpg");
+  const Bytes a(std::string(200000, 'a')), b(std::string(300000, 'b'));
+  std::vector<std::thread> writers;
+  for (int i = 0; i < 8; ++i) {
+    writers.emplace_back([&, i] { EXPECT_TRUE(writeFileAtomically(target, i % 2 ? a : b)); });
+  }
+  for (auto& w : writers) w.join();
+  const Bytes result = readWholeFile(target);
+  EXPECT_TRUE(result == a || result == b);
+  EXPECT_EQ(entries(folder).size(), 1u);
+}
+
+}  // namespace
+}  // namespace idr

@@ -1,0 +1,194 @@
+#include "picture_samples.h"
+
+#include <png.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#include <jpeglib.h>
+
+namespace idr::testing {
+namespace {
+
+struct JpegFailure {
+  jpeg_error_mgr manager;
+  std::jmp_buf jump;
+};
+[[noreturn]] void jumpOut(j_common_ptr info) {
+  std::longjmp(reinterpret_cast<JpegFailure*>(info->err)->jump, 1);
+}
+
+void appendToBytes(png_structp png, png_bytep data, png_size_t length) {
+  static_cast<Bytes*>(png_get_io_ptr(png))
+      ->append(std::string_view(reinterpret_cast<const char*>(data), length));
+}
+
+}  // namespace
+
+Bytes pngOf(int width, int height, const PixelAt& pixel) {
+  Bytes out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    throw std::runtime_error("png write failed");
+  }
+  png_set_write_fn(png, &out, appendToBytes, nullptr);
+  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  std::vector<png_byte> row(static_cast<std::size_t>(width) * 3);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      Rgb c = pixel(x, y);
+      row[x * 3] = c.red;
+      row[x * 3 + 1] = c.green;
+      row[x * 3 + 2] = c.blue;
+    }
+    png_write_row(png, row.data());
+  }
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return out;
+}
+
+Bytes jpegOf(int width, int height, const PixelAt& pixel, int quality) {
+  jpeg_compress_struct info;
+  JpegFailure failure;
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  info.err = jpeg_std_error(&failure.manager);
+  failure.manager.error_exit = jumpOut;
+  if (setjmp(failure.jump)) {
+    jpeg_destroy_compress(&info);
+    throw std::runtime_error("jpeg write failed");
+  }
+  jpeg_create_compress(&info);
+  jpeg_mem_dest(&info, &buffer, &size);
+  info.image_width = width;
+  info.image_height = height;
+  info.input_components = 3;
+  info.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, quality, TRUE);
+  jpeg_start_compress(&info, TRUE);
+  std::vector<JSAMPLE> row(static_cast<std::size_t>(width) * 3);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      Rgb c = pixel(x, y);
+      row[x * 3] = c.red;
+      row[x * 3 + 1] = c.green;
+      row[x * 3 + 2] = c.blue;
+    }
+    JSAMPROW rows[] = {row.data()};
+    jpeg_write_scanlines(&info, rows, 1);
+  }
+  jpeg_finish_compress(&info);
+  Bytes out(buffer, size);
+  jpeg_destroy_compress(&info);
+  std::free(buffer);
+  return out;
+}
+
+Rgb DecodedJpeg::at(int x, int y) const {
+  const std::size_t i = (static_cast<std::size_t>(y) * width + x) * 3;
+  return {rgb[i], rgb[i + 1], rgb[i + 2]};
+}
+
+DecodedJpeg readJpeg(const Bytes& file) {
+  DecodedJpeg result;
+  if (file.empty()) return result;
+  jpeg_decompress_struct info;
+  JpegFailure failure;
+  info.err = jpeg_std_error(&failure.manager);
+  failure.manager.error_exit = jumpOut;
+  if (setjmp(failure.jump)) {
+    jpeg_destroy_decompress(&info);
+    return DecodedJpeg{};
+  }
+  jpeg_create_decompress(&info);
+  jpeg_mem_src(&info, file.bytes(), file.size());
+  jpeg_read_header(&info, TRUE);
+  result.width = static_cast<int>(info.image_width);
+  result.height = static_cast<int>(info.image_height);
+  result.components = info.num_components;
+  result.progressive = info.progressive_mode;
+  result.arithmetic = info.arith_code;
+  for (JQUANT_TBL* table : info.quant_tbl_ptrs) {
+    if (table == nullptr) continue;
+    std::array<std::uint16_t, 64> values{};
+    for (int i = 0; i < 64; ++i) values[i] = table->quantval[i];
+    result.quantTables.push_back(values);
+  }
+  for (JHUFF_TBL* const* tables : {info.dc_huff_tbl_ptrs, info.ac_huff_tbl_ptrs}) {
+    for (int slot = 0; slot < NUM_HUFF_TBLS; ++slot) {
+      if (tables[slot] == nullptr) continue;
+      std::array<std::uint8_t, 17> bits{};
+      for (int i = 0; i < 17; ++i) bits[i] = tables[slot]->bits[i];
+      result.huffmanBits.push_back(bits);
+    }
+  }
+  info.out_color_space = JCS_RGB;
+  jpeg_start_decompress(&info);
+  result.rgb.resize(static_cast<std::size_t>(result.width) * result.height * 3);
+  while (info.output_scanline < info.output_height) {
+    JSAMPROW row = result.rgb.data() + std::size_t{info.output_scanline} * result.width * 3;
+    jpeg_read_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_decompress(&info);
+  jpeg_destroy_decompress(&info);
+  result.ok = true;
+  return result;
+}
+
+std::vector<std::array<std::uint16_t, 64>> referenceQuantTables(int quality) {
+  jpeg_compress_struct info;
+  jpeg_error_mgr errors;
+  info.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&info);
+  info.input_components = 3;
+  info.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, quality, TRUE);
+  std::vector<std::array<std::uint16_t, 64>> tables;
+  for (JQUANT_TBL* table : info.quant_tbl_ptrs) {
+    if (table == nullptr) continue;
+    std::array<std::uint16_t, 64> values{};
+    for (int i = 0; i < 64; ++i) values[i] = table->quantval[i];
+    tables.push_back(values);
+  }
+  jpeg_destroy_compress(&info);
+  return tables;
+}
+
+std::vector<std::array<std::uint8_t, 17>> standardHuffmanBits() {
+  // A plain encode carries libjpeg's standard tables; read them back from the file.
+  return readJpeg(jpegOf(16, 16, [](int, int) { return Rgb{1, 2, 3}; })).huffmanBits;
+}
+
+Bytes fixture(const std::string& name) {
+  const char* root = std::getenv("IDR_FIXTURES");
+  // ctest sets IDR_FIXTURES; a test binary started by hand finds them beside its sources.
+  std::filesystem::path folder =
+      root != nullptr ? std::filesystem::path(root)
+                      : std::filesystem::path(__FILE__).parent_path().parent_path() / "fixtures";
+  Bytes data = readFile(folder / "picture" / name);
+  if (data.empty()) throw std::runtime_error("missing fixture " + name);
+  return data;
+}
+
+Bytes readFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::string(std::istreambuf_iterator<char>(in), {}));
+}
+
+void writeFile(const std::filesystem::path& path, const Bytes& data) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(data.data(), static_cast<std::streamsize>(data.size()));
+}
+
+}  // namespace idr::testing
