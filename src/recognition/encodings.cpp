@@ -4,6 +4,10 @@
 #include <cstring>
 #include <string>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "recognition/iconv_converter.h"
 
 namespace idr {
@@ -221,31 +225,120 @@ Text base64Encode(const Bytes& data) {
 
 namespace {
 
-enum ByteAction : unsigned char { kDrop = 0, kKeep = 1, kPlus = 2, kPercent = 3 };
-
+// Per byte: the first character it emits (itself, "+" or "%") and how many it emits (0, 1
+// or 3). The encoder always writes three characters and advances by the width, which keeps
+// the loop free of branches.
 struct UrlEncodeTable {
-  std::array<ByteAction, 256> action{};
+  std::array<char, 256> first{};
   std::array<unsigned char, 256> width{};
 };
 
 UrlEncodeTable makeUrlEncodeTable(bool keepUnreserved) {
   UrlEncodeTable t;
   for (int c = 0; c < 256; ++c) {
-    ByteAction a = kPercent;
     const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                            (c >= '0' && c <= '9') || std::strchr("'()*-._", c) != nullptr;
+                            (c >= '0' && c <= '9') || (c != 0 && std::strchr("'()*-._", c));
     if (c == 0) {
-      a = kDrop;
+      t.first[c] = 0;
+      t.width[c] = 0;
     } else if (keepUnreserved && unreserved) {
-      a = kKeep;
+      t.first[c] = static_cast<char>(c);
+      t.width[c] = 1;
     } else if (c == ' ') {
-      a = kPlus;
+      t.first[c] = '+';
+      t.width[c] = 1;
+    } else {
+      t.first[c] = '%';
+      t.width[c] = 3;
     }
-    t.action[c] = a;
-    t.width[c] = a == kDrop ? 0 : a == kPercent ? 3 : 1;
   }
   return t;
 }
+
+// Scalar encoding of [p, end) into o; returns the end of the output.
+char* urlEncodeScalar(const UrlEncodeTable& table, const unsigned char* p, const unsigned char* end,
+                      char* o) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  for (; p < end; ++p) {
+    o[0] = table.first[*p];
+    o[1] = kHex[*p >> 4];
+    o[2] = kHex[*p & 15];
+    o += table.width[*p];
+  }
+  return o;
+}
+
+#if defined(__x86_64__)
+// Sixteen bytes at a time: a nibble lookup (pshufb) tells which bytes are unreserved, the
+// rest goes through the scalar encoder. The set: ' ( ) * - . 0-9 A-Z _ a-z.
+__attribute__((target("ssse3"))) __m128i unreservedMask(__m128i bytes) {
+  // Bit k of a high-nibble entry stands for high nibble k + 2 (0x2_ .. 0x7_).
+  const __m128i byHigh = _mm_setr_epi8(0, 0, 1, 2, 4, 8, 16, 32, 0, 0, 0, 0, 0, 0, 0, 0);
+  // Bit set for each high nibble under which this low nibble is unreserved.
+  const __m128i byLow = _mm_setr_epi8(42, 62, 62, 62, 62, 62, 62, 63,   // 0-7
+                                      63, 63, 61, 20, 20, 21, 21, 28);  // 8-F
+  const __m128i low = _mm_and_si128(bytes, _mm_set1_epi8(0x0F));
+  const __m128i high = _mm_and_si128(_mm_srli_epi16(bytes, 4), _mm_set1_epi8(0x0F));
+  const __m128i bits = _mm_and_si128(_mm_shuffle_epi8(byLow, low), _mm_shuffle_epi8(byHigh, high));
+  // Bytes of 0x80 and above: pshufb gives 0 for them through the high-nibble table (0x8_..0xF_).
+  return _mm_cmpeq_epi8(bits, _mm_setzero_si128());  // 0xFF where the byte must change
+}
+
+__attribute__((target("ssse3,popcnt"))) std::size_t urlEncodedSizeSimd(const UrlEncodeTable& table,
+                                                                       const unsigned char* p,
+                                                                       std::size_t n) {
+  std::size_t size = n;
+  std::size_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const unsigned changing = static_cast<unsigned>(_mm_movemask_epi8(unreservedMask(bytes)));
+    if (changing == 0) continue;
+    const unsigned spaces =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' '))));
+    const unsigned zeros =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128())));
+    size += 2 * static_cast<std::size_t>(__builtin_popcount(changing & ~spaces & ~zeros));
+    size -= static_cast<std::size_t>(__builtin_popcount(zeros));
+  }
+  for (; i < n; ++i) size += table.width[p[i]] - 1u;
+  return size;
+}
+
+__attribute__((target("ssse3"))) char* urlEncodeSimd(const UrlEncodeTable& table,
+                                                     const unsigned char* p, std::size_t n,
+                                                     char* o) {
+  const unsigned char* end = p + n;
+  while (end - p >= 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    unsigned changing = static_cast<unsigned>(_mm_movemask_epi8(unreservedMask(bytes)));
+    if (changing == 0) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o), bytes);
+      o += 16;
+      p += 16;
+      continue;
+    }
+    // Copy the runs between the bytes that change; encode those one by one.
+    const unsigned char* q = p;
+    while (changing != 0) {
+      const unsigned char* at = p + __builtin_ctz(changing);
+      changing &= changing - 1;
+      std::memcpy(o, q, static_cast<std::size_t>(at - q));
+      o += at - q;
+      o = urlEncodeScalar(table, at, at + 1, o);
+      q = at + 1;
+    }
+    p += 16;
+    std::memcpy(o, q, static_cast<std::size_t>(p - q));
+    o += p - q;
+  }
+  return urlEncodeScalar(table, p, end, o);
+}
+
+bool haveSsse3() {
+  static const bool have = __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt");
+  return have;
+}
+#endif
 
 }  // namespace
 
@@ -262,31 +355,33 @@ Text urlEncode(const Text& text, bool keepUnreserved, bool asUtf8) {
     in = converted.view();
   }
   if (in.empty()) return {};
+  const auto* p = reinterpret_cast<const unsigned char*>(in.data());
 
-  // Sized once, exactly: a counting pass is far cheaper than zero-filling three bytes per byte.
+  // Sized once, exactly (plus two bytes of slack for the branch-free writes); a counting
+  // pass costs less than zero-filling three bytes for every input byte.
+#if defined(__x86_64__)
+  const bool simd = keepUnreserved && haveSsse3();
+#else
+  const bool simd = false;
+#endif
   std::size_t size = 0;
-  for (unsigned char c : in) size += table.width[c];
-  std::string out(size, '\0');
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  char* o = out.data();
-  for (unsigned char c : in) {
-    switch (table.action[c]) {
-      case kKeep:
-        *o++ = static_cast<char>(c);
-        break;
-      case kPlus:
-        *o++ = '+';
-        break;
-      case kPercent:
-        o[0] = '%';
-        o[1] = kHex[c >> 4];
-        o[2] = kHex[c & 15];
-        o += 3;
-        break;
-      case kDrop:
-        break;
-    }
+  if (simd) {
+#if defined(__x86_64__)
+    size = urlEncodedSizeSimd(table, p, in.size());
+#endif
+  } else {
+    for (unsigned char c : in) size += table.width[c];
   }
+  std::string out(size + 2, '\0');
+  char* o = out.data();
+  if (simd) {
+#if defined(__x86_64__)
+    o = urlEncodeSimd(table, p, in.size(), o);
+#endif
+  } else {
+    o = urlEncodeScalar(table, p, p + in.size(), o);
+  }
+  out.resize(size);
   return Text(std::move(out));
 }
 

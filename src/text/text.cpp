@@ -91,6 +91,11 @@ Text::Text(std::string_view s) {
   s_ = std::string(zero == std::string_view::npos ? s : s.substr(0, zero));
 }
 
+Text::Text(std::string&& s) : s_(std::move(s)) {
+  const auto zero = s_.find('\0');
+  if (zero != std::string::npos) s_.resize(zero);
+}
+
 std::uint8_t Text::byteAt(int position) const {
   if (position < 1 || position > length()) return 0;
   return static_cast<std::uint8_t>(s_[position - 1]);

@@ -21,6 +21,7 @@ class Text {
   Text(const char* s);       // NOLINT: implicit, texts are written as literals
   Text(std::string_view s);  // NOLINT: cut at the first zero byte
   Text(const std::string& s) : Text(std::string_view(s)) {}  // NOLINT
+  Text(std::string&& s);                                       // NOLINT: cut at the first zero
   explicit Text(const Bytes& b) : Text(b.view()) {}
 
   int length() const { return static_cast<int>(s_.size()); }

@@ -89,6 +89,20 @@ TEST(UrlEncode, KeepsUnreservedAndEncodesTheRest) {
   EXPECT_EQ(urlEncode("", true, true), Text());
 }
 
+TEST(UrlEncode, LongTextsEncodeEveryByteValueTheSameWay) {
+  // Long texts take the sixteen-bytes-at-a-time path; every byte value must come out as the
+  // short form gives it.
+  std::string all;
+  for (int round = 0; round < 3; ++round) {
+    for (int c = 1; c < 256; ++c) all.push_back(static_cast<char>(c));
+    all += "abcdefghijklmnopqrstuvwxyz0123456789";  // runs that stay as they are
+  }
+  std::string expected;
+  for (unsigned char c : all)
+    expected += urlEncode(Text(std::string(1, static_cast<char>(c))), true, false).str();
+  EXPECT_EQ(urlEncode(Text(all), true, false), Text(expected));
+}
+
 TEST(UrlDecode, FollowsScanfHexReading) {
   const struct {
     const char* in;
