@@ -1,0 +1,167 @@
+// The engine under JsonObject, and the helper script's JSON functions for engines that lack them.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "json/helper_script.h"
+#include "json/script_engine.h"
+
+namespace idr {
+namespace {
+
+std::shared_ptr<ScriptEngine> newEngine() {
+  auto engine = ScriptEngine::create(16u << 20);
+  EXPECT_NE(engine, nullptr);
+  return engine;
+}
+
+TEST(ScriptEngine, DeclarationsPersistAtGlobalScope) {
+  auto engine = newEngine();
+  EXPECT_TRUE(engine->addCode("var fromCode = 1; function twice(x) { return 2 * x; }"));
+  EXPECT_TRUE(engine->run("var fromEval = twice(fromCode) + 1"));
+  EXPECT_EQ(engine->evalNumber("fromEval"), 3);
+  EXPECT_EQ(engine->evalText("typeof this.fromCode + typeof this.fromEval"), "numbernumber");
+  // Global var bindings cannot be deleted, whichever call made them.
+  EXPECT_FALSE(engine->evalBoolean("delete fromEval"));
+  EXPECT_EQ(engine->evalNumber("fromEval"), 3);
+  // The value of the last expression statement comes back.
+  EXPECT_EQ(engine->evalText("var a = 'x'; a + 'y'; a + 'z'"), "xz");
+}
+
+TEST(ScriptEngine, ValuesConvertAsAsked) {
+  auto engine = newEngine();
+  struct Case {
+    const char* code;
+    const char* text;
+    double number;
+    bool boolean;
+  };
+  const Case cases[] = {
+      {"'12'", "12", 12, true},
+      {"'abc'", "abc", 0, true},
+      {"''", "", 0, true},
+      {"0.5", "0.5", 0.5, true},
+      {"0", "0", 0, false},
+      {"true", "true", 1, true},
+      {"false", "false", 0, false},
+      {"null", "", 0, false},
+      {"undefined", "", 0, false},
+      {"({})", "[object Object]", 0, true},
+      {"[1,'a']", "1,a", 0, true},
+      {"[4]", "4", 4, true},
+      {"no_such_name", "", 0, false},
+      {"({toString: function () { throw 1; }})", "", 0, true},
+      {"syntax error here", "", 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    EXPECT_EQ(engine->evalText(c.code), c.text);
+    EXPECT_EQ(engine->evalNumber(c.code), c.number);
+    EXPECT_EQ(engine->evalBoolean(c.code), c.boolean);
+  }
+}
+
+TEST(ScriptEngine, LastErrorStaysUntilTheNextError) {
+  auto engine = newEngine();
+  EXPECT_EQ(engine->lastError().number, 0);
+  EXPECT_FALSE(engine->run("throw new TypeError('first')"));
+  EXPECT_TRUE(engine->run("1"));
+  EXPECT_EQ(engine->lastError().source, "TypeError");
+  EXPECT_EQ(engine->lastError().description, "first");
+  EXPECT_FALSE(engine->run("throw 'plain'"));
+  EXPECT_EQ(engine->lastError().source, "Error");
+  EXPECT_EQ(engine->lastError().description, "plain");
+  EXPECT_NE(engine->lastError().number, 0);
+}
+
+TEST(ScriptEngine, ScriptsReachNoHostFunctions) {
+  auto engine = newEngine();
+  EXPECT_EQ(engine->evalText("typeof print + typeof alert + typeof require + typeof console + "
+                             "typeof setTimeout + typeof WScript + typeof ActiveXObject"),
+            "undefinedundefinedundefinedundefinedundefinedundefinedundefined");
+}
+
+TEST(ScriptEngine, HeapThatDoesNotFitIsNotCreated) {
+  EXPECT_EQ(ScriptEngine::create(0), nullptr);
+  EXPECT_EQ(ScriptEngine::create(4096), nullptr);
+}
+
+// The helper script in an engine stripped of the JSON functions it supplies where missing.
+class HelperJsonFallback : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine = newEngine();
+    ASSERT_TRUE(engine->run("delete this.JSON; delete Date.prototype.toJSON"));
+    ASSERT_EQ(engine->evalText("typeof JSON"), "undefined");
+    ASSERT_TRUE(engine->addCode(jsonHelperScript()));
+  }
+  std::shared_ptr<ScriptEngine> engine;
+};
+
+TEST_F(HelperJsonFallback, StringifyWritesStandardJson) {
+  // Expected texts are what a standard JSON.stringify writes.
+  const std::pair<const char*, const char*> cases[] = {
+      {"JSON.stringify({a: 1, b: 'x', c: [true, null], d: {}})",
+       R"({"a":1,"b":"x","c":[true,null],"d":{}})"},
+      {"JSON.stringify([undefined, function () {}, NaN, Infinity, -0.5])",
+       "[null,null,null,null,-0.5]"},
+      {"JSON.stringify({u: undefined, f: function () {}, k: 1})", R"({"k":1})"},
+      {"JSON.stringify('q\"b\\\\\\b\\t\\n\\f\\r')", R"("q\"b\\\b\t\n\f\r")"},
+      {"JSON.stringify('\\u0001\\u007f\\u00ad\\u2028\\ufeff\\uffff')",
+       R"("\u0001\u007f\u00ad\u2028\ufeff\uffff")"},
+      {"JSON.stringify('\\u4e2d')", "\"\xD6\xD0\""},  // comes back in 936
+      {"JSON.stringify(Object.create({inherited: 1}))", "{}"},
+      {"JSON.stringify({a: [1, {b: 2}]}, null, 2)",
+       "{\n  \"a\": [\n    1,\n    {\n      \"b\": 2\n    }\n  ]\n}"},
+      {"JSON.stringify({a: 1, b: 2, c: 3}, ['c', 'a'])", R"({"c":3,"a":1})"},
+      {"JSON.stringify({a: 1, b: 2}, function (k, v) { return k == 'a' ? undefined : v; })",
+       R"({"b":2})"},
+      {"JSON.stringify({t: {toJSON: function (key) { return key + '!'; }}})", R"({"t":"t!"})"},
+      {"JSON.stringify(new Date(Date.UTC(2020, 6, 20, 20, 0, 5, 123)))",
+       R"("2020-07-20T20:00:05Z")"},
+      {"JSON.stringify({d: new Date(NaN)})", R"({"d":null})"},
+      {"JSON.stringify(undefined) === undefined", "true"},
+  };
+  for (const auto& [code, expected] : cases) {
+    SCOPED_TRACE(code);
+    EXPECT_EQ(engine->evalText(code), expected);
+  }
+}
+
+TEST_F(HelperJsonFallback, StringifyRefusesAReplacerOfAnotherKind) {
+  EXPECT_FALSE(engine->run("JSON.stringify({}, 5)"));
+  EXPECT_EQ(engine->lastError().description, "JSON.stringify");
+}
+
+TEST_F(HelperJsonFallback, ParseChecksBeforeEvaluating) {
+  EXPECT_EQ(engine->evalText(
+                R"(JSON.stringify(JSON.parse(' {"a" : [1, -2.5e3, "\\u0041\\n"], "b": {}} ')))"),
+            R"({"a":[1,-2500,"A\n"],"b":{}})");
+  EXPECT_EQ(
+      engine->evalText(
+          R"(JSON.stringify(JSON.parse('{"a":1,"b":2}', function (k, v) { return k == 'a' ? undefined : v; })))"),
+      R"({"b":2})");
+  const char* refused[] = {
+      "'{a: 1}'", "'[1,]'", "'{\"a\":1}x'", "'(shouldNotRun = 1)'", "'01'", "''", "'\"tab\\t\"'",
+  };
+  for (const char* text : refused) {
+    SCOPED_TRACE(text);
+    EXPECT_FALSE(engine->run(std::string("JSON.parse(") + text + ")"));
+    EXPECT_EQ(engine->lastError().source, "SyntaxError");
+    EXPECT_EQ(engine->lastError().description, "JSON.parse");
+  }
+  EXPECT_EQ(engine->evalText("typeof shouldNotRun"), "undefined");
+}
+
+TEST(HelperScript, ObjectsGetEnumerableJsonMethods) {
+  auto engine = newEngine();
+  ASSERT_TRUE(engine->addCode(jsonHelperScript()));
+  EXPECT_EQ(engine->evalText("({a: [1, 'x']}).toJSONString()"), R"({"a":[1,"x"]})");
+  EXPECT_EQ(engine->evalText("new String('{\"k\":2}').parseJSON().k"), "2");
+  EXPECT_EQ(engine->evalText("var seen = []; for (var k in {}) seen.push(k); seen.join()"),
+            "toJSONString,parseJSON");
+}
+
+}  // namespace
+}  // namespace idr
