@@ -96,7 +96,7 @@ bool sameNameIgnoringCase(std::string_view a, std::string_view b) {
 // The header text as libcurl's list: one entry per line, in order. A line with an empty value
 // is written "Name;" (libcurl's way to send "Name:"); lines that cannot be header lines (no
 // name before a colon) are left out. libcurl's own Accept, Content-Type and Expect lines are
-// suppressed unless the text has such a line.
+// suppressed unless the text has such a line, and so is its Proxy-Connection line.
 void fillHeaderList(const Text& headerText, CurlList& list) {
   bool hasAccept = false, hasContentType = false, hasExpect = false;
   for (const Text& line : headerText.split("\r\n")) {
@@ -117,6 +117,7 @@ void fillHeaderList(const Text& headerText, CurlList& list) {
   if (!hasAccept) list.add("Accept:");
   if (!hasContentType) list.add("Content-Type:");
   if (!hasExpect) list.add("Expect:");
+  list.add("Proxy-Connection:");  // libcurl's own line for forwarding proxies, not ours
 }
 
 // One request of the exchange: the first, or one that follows a redirect.
@@ -131,12 +132,14 @@ void setMethod(CURL* curl, int method, const Bytes& body) {
   curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, nullptr);
   curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);  // also clears a HEAD of an earlier hop
   if (method == 0) return;
-  bool sendBody = method == 1 || method == 3 || !body.empty();
-  if (sendBody) {
+  if (method == 2) {  // HEAD carries no body: its reply has none to match it either
+    curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+    return;
+  }
+  if (method == 1 || method == 3 || !body.empty()) {
     curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
     curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
   }
-  if (method == 2) curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);  // no reply body to wait for
   if (method != 1) curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, verbOfMethod(method).c_str());
 }
 
@@ -180,7 +183,8 @@ Bytes WebRequest(const Text& address, const WebRequestArgs& args) {
   const Text headerText = composeHeaderText(address, args);
   const Text proxy = proxyString(address, args);
   Text agent = chooseAgent(headerText);
-  agent = agent.left(static_cast<int>(agent.view().find_first_of("\r\n")));  // one line only
+  if (std::size_t end = agent.view().find_first_of("\r\n"); end != std::string_view::npos)
+    agent = agent.left(static_cast<int>(end));  // one line only
 
   Bytes localBody;
   Bytes& bodyBytes = args.bodyBytes != nullptr ? *args.bodyBytes : localBody;
