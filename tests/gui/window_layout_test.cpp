@@ -80,7 +80,9 @@ TEST_F(WindowLayoutTest, EveryControlHasItsKindParentPlaceAndCaption) {
     EXPECT_EQ(widget->parentWidget()->objectName(), QString::fromLatin1(row.parent));
     EXPECT_EQ(widget->geometry(), row.geometry);
     EXPECT_TRUE(widget->isVisible());
-    if (row.caption != nullptr) EXPECT_EQ(shownText(widget), QString::fromUtf8(row.caption));
+    if (row.caption != nullptr) {
+      EXPECT_EQ(shownText(widget), QString::fromUtf8(row.caption));
+    }
   }
   EXPECT_FALSE(shownText(control(window, "creditLabel")).isEmpty());
 }

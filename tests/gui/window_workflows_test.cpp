@@ -1,0 +1,232 @@
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QClipboard>
+#include <QDropEvent>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTreeView>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "app/picture_preview.h"
+#include "app/text_conversion.h"
+#include "fake_ocr_server.h"
+#include "temp_dir.h"
+#include "window_test_helpers.h"
+
+namespace idr::test {
+namespace {
+
+namespace fs = std::filesystem;
+using idr::testing::FakeOcrServer;
+using idr::testing::RecordedRequest;
+
+constexpr int kWaitMs = 15000;
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A small photo (narrow enough to be sent as it is) that the fake service reads as this person.
+void writeIdCardPhoto(const fs::path& path, const std::string& number, const std::string& name) {
+  QImage image(320, 200, QImage::Format_RGB32);
+  image.fill(Qt::lightGray);
+  QByteArray data;
+  QBuffer buffer(&data);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "JPG");
+  fs::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary);
+  out << data.toStdString() << FakeOcrServer::identityMarker(number, name);
+}
+
+void writeFile(const fs::path& path, const std::string& content) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+QString utf8(const fs::path& path) {
+  return QString::fromStdString(path.string());
+}
+
+// Delivers a drag and drop of `data` onto the window as the desktop would; true when the window
+// took the drag.
+bool dropOnto(QWidget& window, QMimeData* data) {
+  const QPointF at(700, 200);
+  QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&window, &enter);
+  if (!enter.isAccepted()) return false;
+  QDropEvent drop(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&window, &drop);
+  return drop.isAccepted();
+}
+
+class WindowWorkflowsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    BatchOptions options;
+    options.service.baseUrl = server.httpUrl();
+    options.surFolder = textFromUtf8(sur.string());
+    window = std::make_unique<MainWindow>(options);
+    window->setFolderChooser([this](QWidget*) { return chosenFolder; });
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  }
+
+  static Text textFromUtf8(const std::string& s) { return fromQString(QString::fromStdString(s)); }
+
+  QString shown(const char* identifier) { return shownText(control(*window, identifier)); }
+  int logLines() { return static_cast<int>(shown("logEdit").count(QLatin1Char('\n'))); }
+
+  // A folder per person, each with the identity card and the portrait.
+  void addPerson(const std::string& folder, const std::string& number, const std::string& name) {
+    writeIdCardPhoto(tree.path() / folder / "身份证正面.jpg", number, name);
+    writeFile(tree.path() / folder / "人脸.jpg", "portrait of " + name);
+  }
+
+  FakeOcrServer server;
+  testing::TempDir tree;
+  testing::TempDir work;
+  fs::path sur = work.path() / "sur";
+  QString chosenFolder;
+  std::unique_ptr<MainWindow> window;
+};
+
+TEST_F(WindowWorkflowsTest, DroppedPhotoEndsAsNumberDashNameInResultAndOnClipboard) {
+  const fs::path photo = tree.path() / "拖放" / "card.jpg";
+  writeIdCardPhoto(photo, "11010519491231002X", "张三");
+  // Order and separator are for batch runs only.
+  control<QRadioButton>(*window, "nameFirstRadio")->setChecked(true);
+  control<QLineEdit>(*window, "separatorEdit")->setText("_");
+  QGuiApplication::clipboard()->clear();
+
+  auto* data = new QMimeData;
+  data->setUrls({QUrl::fromLocalFile(utf8(photo))});
+  data->setText(utf8(photo));
+  std::unique_ptr<QMimeData> owner(data);
+  ASSERT_TRUE(dropOnto(*window, data));
+
+  // The clipboard is filled last, once resultEdit holds the whole result.
+  ASSERT_TRUE(
+      QTest::qWaitFor([] { return !QGuiApplication::clipboard()->text().isEmpty(); }, kWaitMs));
+  const QString result = shown("resultEdit");
+  EXPECT_TRUE(result.startsWith("11010519491231002X-张三\n")) << result.toStdString();
+  EXPECT_EQ(QString(result).remove("11010519491231002X-张三").count('\n'), result.size() - 21);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QString(result).replace("\n", "\r\n"));
+  EXPECT_TRUE(control<PicturePreview>(*window, "previewPicture")->showsPicture());
+  EXPECT_EQ(window->controls().previewPicture().str(), readFile(photo));
+}
+
+TEST_F(WindowWorkflowsTest, DroppingTextOrAWebLinkDoesNothing) {
+  QMimeData text;
+  text.setText("11010519491231002X");
+  EXPECT_FALSE(dropOnto(*window, &text));
+  QMimeData link;
+  link.setUrls({QUrl("https://example.com/card.jpg")});
+  EXPECT_FALSE(dropOnto(*window, &link));
+  QTest::qWait(300);
+  EXPECT_TRUE(server.requests().empty());
+  EXPECT_EQ(shown("resultEdit"), "");
+  EXPECT_FALSE(control<PicturePreview>(*window, "previewPicture")->showsPicture());
+}
+
+TEST_F(WindowWorkflowsTest, BatchRunClickedThroughTheWindowRenamesEachPortrait) {
+  addPerson("张三", "11010519491231002X", "张三");
+  addPerson("李四", "110105194912310037", "李四");
+  writeFile(tree.path() / "notes.png", "not listed with .jpg selected");
+
+  QTest::mouseClick(control<QPushButton>(*window, "openFolderButton"), Qt::LeftButton);
+  chosenFolder = utf8(tree.path());
+  QTest::mouseClick(control<QPushButton>(*window, "openFolderButton"), Qt::LeftButton);
+  auto* list = control<QTreeView>(*window, "pictureList");
+  ASSERT_EQ(list->model()->rowCount(), 4);  // the cancelled dialog listed nothing
+  for (int row = 0; row < 4; ++row) {
+    EXPECT_TRUE(list->model()->index(row, 0).data().toString().startsWith(utf8(tree.path())));
+  }
+
+  QTest::keyClicks(control<QLineEdit>(*window, "apiKeyEdit"), "my-api-key");
+  QTest::keyClicks(control<QLineEdit>(*window, "secretKeyEdit"), "my-secret-key");
+  QTest::mouseClick(control<QPushButton>(*window, "startButton"), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return logLines() == 2; }, kWaitMs))
+      << shown("logEdit").toStdString();
+
+  const QString log = shown("logEdit");
+  EXPECT_TRUE(log.contains("11010519491231002X-张三 处理成功\n")) << log.toStdString();
+  EXPECT_TRUE(log.contains("110105194912310037-李四 处理成功\n")) << log.toStdString();
+  EXPECT_EQ(readFile(tree.path() / "张三" / "11010519491231002X-张三.jpg"), "portrait of 张三");
+  EXPECT_EQ(readFile(tree.path() / "李四" / "110105194912310037-李四.jpg"), "portrait of 李四");
+  EXPECT_FALSE(fs::exists(tree.path() / "张三" / "人脸.jpg"));
+  EXPECT_EQ(readFile(sur / "11010519491231002X-张三.jpg"), "portrait of 张三");
+  EXPECT_EQ(readFile(sur / "110105194912310037-李四.jpg"), "portrait of 李四");
+  const RecordedRequest token = server.requests().front();
+  EXPECT_NE(token.body.find("client_id=my-api-key"), std::string::npos) << token.body;
+}
+
+// Each person's folder holds the portrait under exactly one name: never both, never none.
+int countRenamedCheckingNoneIsHalfDone(const fs::path& root, int persons) {
+  int renamed = 0;
+  for (int i = 0; i < persons; ++i) {
+    const fs::path folder = root / ("p" + std::to_string(i));
+    const bool original = fs::exists(folder / "人脸.jpg");
+    const bool renamedPortrait =
+        fs::exists(folder / ("11010519491231002X-人" + std::to_string(i) + ".jpg"));
+    EXPECT_NE(original, renamedPortrait) << folder;
+    renamed += renamedPortrait ? 1 : 0;
+  }
+  return renamed;
+}
+
+TEST_F(WindowWorkflowsTest, ClosingDuringARunFinishesThePersonUnderWayAndStops) {
+  constexpr int kPersons = 4;
+  for (int i = 0; i < kPersons; ++i) {
+    addPerson("p" + std::to_string(i), "11010519491231002X", "人" + std::to_string(i));
+  }
+  chosenFolder = utf8(tree.path());
+  window->onOpenFolderClicked();
+  control<QLineEdit>(*window, "apiKeyEdit")->setText("k");
+  control<QLineEdit>(*window, "secretKeyEdit")->setText("s");
+  server.setDelayMs(400);
+  server.setIdcardMode("slow");
+
+  window->onStartClicked();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shown("statusLabel") == "识别中 请等待"; }, kWaitMs));
+  EXPECT_FALSE(window->close());  // not yet: a recognition is under way
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, kWaitMs));
+
+  const int renamed = countRenamedCheckingNoneIsHalfDone(tree.path(), kPersons);
+  EXPECT_GE(renamed, 1);
+  EXPECT_LT(renamed, kPersons);
+  EXPECT_EQ(logLines(), renamed);
+  window.reset();
+}
+
+TEST_F(WindowWorkflowsTest, DestroyingTheWindowDuringARunNeitherHangsNorHalfRenames) {
+  constexpr int kPersons = 3;
+  for (int i = 0; i < kPersons; ++i) {
+    addPerson("p" + std::to_string(i), "11010519491231002X", "人" + std::to_string(i));
+  }
+  chosenFolder = utf8(tree.path());
+  window->onOpenFolderClicked();
+  control<QLineEdit>(*window, "apiKeyEdit")->setText("k");
+  control<QLineEdit>(*window, "secretKeyEdit")->setText("s");
+  server.setDelayMs(300);
+  server.setIdcardMode("slow");
+
+  window->onStartClicked();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shown("statusLabel") == "识别中 请等待"; }, kWaitMs));
+  window.reset();  // the run is let go and waited for
+  countRenamedCheckingNoneIsHalfDone(tree.path(), kPersons);
+}
+
+}  // namespace
+}  // namespace idr::test
