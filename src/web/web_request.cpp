@@ -120,6 +120,24 @@ void fillHeaderList(const Text& headerText, CurlList& list) {
   list.add("Proxy-Connection:");  // libcurl's own line for forwarding proxies, not ours
 }
 
+// The path as libcurl's address parser accepts it. It goes out verbatim as the request target
+// anyway; the address only tells the cookie store which path the request is for.
+std::string urlSafePath(const std::string& path) {
+  static const char* hex = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : path) {
+    if (c <= 0x20 || c >= 0x7F ||
+        std::string_view("\"<>\\^`{|}").find(static_cast<char>(c)) != std::string_view::npos) {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
 // One request of the exchange: the first, or one that follows a redirect.
 struct Hop {
   std::string url;     // where to connect (and, after a redirect, the whole address)
@@ -227,8 +245,9 @@ Bytes WebRequest(const Text& address, const WebRequestArgs& args) {
   Hop hop;
   hop.secure = secure;
   hop.method = method;
-  hop.url = (secure ? "https://" : "http://") + host + ":" + std::to_string(port) + "/";
   hop.target = pathOfAddress(address).str();
+  hop.url = (secure ? "https://" : "http://") + host + ":" + std::to_string(port) +
+            urlSafePath(hop.target);
   if (!secure && !proxyFor(proxy, false).empty() && !proxy.startsWith("SOCKS=")) {
     // A forwarding proxy needs the whole address in the request line.
     hop.target = "http://" + host + (port == 80 ? "" : ":" + std::to_string(port)) + hop.target;
