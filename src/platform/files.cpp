@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <limits>
 #include <random>
 #include <string>
 
@@ -85,22 +87,28 @@ bool fileExists(const Text& path) {
 }
 
 Bytes readWholeFile(const Text& path) {
+  return readFileStart(path, std::numeric_limits<std::size_t>::max());
+}
+
+Bytes readFileStart(const Text& path, std::size_t limit) {
   if (path.empty()) return {};
   std::string native = nativePath(path);
   if (native.empty()) return {};
-  FileDescriptor file(::open(native.c_str(), O_RDONLY | O_CLOEXEC));
+  // Non-blocking, so that opening a pipe cannot hang; only regular files are read (a device
+  // such as /dev/zero would never end).
+  FileDescriptor file(::open(native.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (!file.valid()) return {};
   struct stat info {};
-  if (::fstat(file.get(), &info) != 0 || S_ISDIR(info.st_mode)) return {};
+  if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) return {};
 
   std::string data;
-  // The size is a hint only: the file may grow or shrink while it is read, and some files
-  // (pipes, /proc) report no size at all.
-  std::size_t capacity = info.st_size > 0 ? static_cast<std::size_t>(info.st_size) + 1 : 65536;
-  data.resize(capacity);
+  // The size is a hint only: the file may grow or shrink while it is read.
+  const std::size_t expected = static_cast<std::size_t>(std::max<off_t>(info.st_size, 0));
+  data.resize(std::min(limit, expected + 1));
   std::size_t filled = 0;
-  for (;;) {
-    if (filled == data.size()) data.resize(data.size() * 2);
+  while (filled < limit) {
+    if (filled == data.size())
+      data.resize(std::min(limit, std::max<std::size_t>(data.size() * 2, 65536)));
     ssize_t got = ::read(file.get(), data.data() + filled, data.size() - filled);
     if (got < 0) {
       if (errno == EINTR) continue;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 #include "text/bytes.h"
 #include "text/text.h"
 
@@ -10,8 +12,12 @@ namespace idr {
 // True when the path names an existing entry that is not a directory. An empty path is no file.
 bool fileExists(const Text& path);
 
-// The whole content of the file; empty when it cannot be read.
+// The whole content of a regular file; empty when it cannot be read (devices, pipes and folders
+// are not read).
 Bytes readWholeFile(const Text& path);
+
+// The first `limit` bytes of a regular file (fewer when it is shorter); empty on failure.
+Bytes readFileStart(const Text& path, std::size_t limit);
 
 // Writes `data` to a new file in the destination's folder and renames it over the destination,
 // so a crash, a full disk or a failed write never leaves a truncated file behind. False (and

@@ -16,6 +16,9 @@ namespace {
 // No file system takes a longer path; longer leading text is picture data.
 constexpr int kLongestPath = 4096;
 constexpr int kJpegQuality = 75;
+// Headers sit at the start of a file; even JPEG files with many large segments before the frame
+// header have it well within this.
+constexpr std::size_t kHeaderSearchBytes = std::size_t{16} << 20;
 
 ByteView viewOf(const Bytes& bytes) {
   return {bytes.bytes(), bytes.size()};
@@ -46,7 +49,7 @@ bool decodeInto(ByteView data, RowSink& sink, int wantedWidth, int wantedHeight)
 int pictureWidth(const Bytes& pictureOrPath) {
   const Text path(pictureOrPath);
   if (!path.empty() && path.length() <= kLongestPath && fileExists(path)) {
-    const Bytes file = readWholeFile(path);
+    const Bytes file = readFileStart(path, kHeaderSearchBytes);
     return headerWidth(viewOf(file));
   }
   return headerWidth(viewOf(pictureOrPath));

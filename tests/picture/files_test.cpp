@@ -65,6 +65,15 @@ TEST(ReadWholeFile, GivesEveryByteOrNothing) {
   EXPECT_TRUE(readWholeFile(gbkPath(folder, "missing.jpg")).empty());
   EXPECT_TRUE(readWholeFile(textFromNativePath(folder.str())).empty());
   EXPECT_TRUE(readWholeFile(Text()).empty());
+  EXPECT_EQ(readFileStart(gbkPath(folder, kChineseName), 3), Bytes(data.data(), 3));
+}
+
+// Only regular files are read: a pipe would block and a device might never end.
+TEST(ReadWholeFile, RefusesPipesAndDevices) {
+  TempDir folder;
+  ASSERT_EQ(::mkfifo((folder.path() / "pipe").c_str(), 0600), 0);
+  EXPECT_TRUE(readWholeFile(gbkPath(folder, "pipe")).empty());
+  EXPECT_TRUE(readWholeFile("/dev/zero").empty());
 }
 
 TEST(WriteFileAtomically, ReplacesTheFileAndKeepsItsPermissions) {

@@ -1,0 +1,12 @@
+// The reader of PCX files, on any bytes.
+#include <cstddef>
+#include <cstdint>
+
+#include "picture_fuzz_sink.h"
+#include "recognition/pcx_reader.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  idr::CheckingSink sink;
+  if (idr::decodePcx({data, size}, sink)) sink.checkComplete();
+  return 0;
+}
