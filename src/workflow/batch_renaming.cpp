@@ -92,10 +92,11 @@ class PersonRun {
 
     if (options_.dryRun) {
       static const Text renameWord = captions::fromUtf8(" 改名为 ");
+      static const Text thenCopyWord = captions::fromUtf8("，复制到 ");
       static const Text copyWord = captions::fromUtf8(" 复制到 ");
-      static const Text comma = captions::fromUtf8("，");
-      Text plan = portraitThere ? portrait + renameWord + renamed + comma : renamed;
-      log(result + captions::logDryRunPrefix() + plan + copyWord + copy);
+      const Text plan = portraitThere ? portrait + renameWord + renamed + thenCopyWord + copy
+                                      : renamed + copyWord + copy;
+      log(result + captions::logDryRunPrefix() + plan);
       return true;
     }
 

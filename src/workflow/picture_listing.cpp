@@ -30,8 +30,9 @@ const Text& separatorText() {
 // The walk keeps each folder both as the 936 text the list shows and as the file system's own
 // name, so folders are opened by their exact names.
 void walk(Controls& controls, Text folder, std::string nativeFolder,
-          std::vector<FolderIdentity>& inside) {
+          std::vector<FolderIdentity>& inside, const StopFlag* stop) {
   controls.processPendingEvents();
+  if (stop && stop->requested()) return;
   // Looked at character by character: a second byte 0x5C of a Chinese character is no separator.
   if (folder.findLast(separatorText()) != folder.length() || folder.empty()) {
     folder += separatorText();
@@ -60,17 +61,18 @@ void walk(Controls& controls, Text folder, std::string nativeFolder,
 
   inside.push_back(identity);
   for (const std::string& name : subfolders) {
-    walk(controls, folder + textFromNativePath(name), nativeFolder + name, inside);
+    if (stop && stop->requested()) break;
+    walk(controls, folder + textFromNativePath(name), nativeFolder + name, inside, stop);
   }
   inside.pop_back();
 }
 
 }  // namespace
 
-void listPictureFolder(Controls& controls, const Text& folder) {
+void listPictureFolder(Controls& controls, const Text& folder, const StopFlag* stop) {
   if (folder.empty()) return;
   std::vector<FolderIdentity> inside;
-  walk(controls, folder, nativePath(folder), inside);
+  walk(controls, folder, nativePath(folder), inside, stop);
 }
 
 }  // namespace idr

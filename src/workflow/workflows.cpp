@@ -25,7 +25,8 @@ Workflows::~Workflows() {
 
 void Workflows::onOpenFolderChosen(const Text& folder) {
   if (folder.empty()) return;  // the dialog was cancelled
-  listPictureFolder(controls_, folder);
+  listingStop_.reset();
+  listPictureFolder(controls_, folder, &listingStop_);
 }
 
 std::future<BatchSummary> Workflows::onStartClicked() {
@@ -49,6 +50,10 @@ void Workflows::onPictureDropped(const std::vector<Text>& paths) {
       if (!stop.requested()) recognizeDroppedFile(controls_, path, options_.service);
     });
   }
+}
+
+void Workflows::requestStopListing() {
+  listingStop_.request();
 }
 
 void Workflows::requestStop() {

@@ -22,7 +22,8 @@ Text defaultSurFolder();
 // window handle its events once per folder visited. An empty folder (a cancelled dialog) lists
 // nothing; folders whose names begin with "." are skipped; a directory link back into a folder
 // the walk is already inside is not followed.
-void listPictureFolder(Controls& controls, const Text& folder);
+// A stop request (checked once per folder, after the window's events) ends the walk early.
+void listPictureFolder(Controls& controls, const Text& folder, const StopFlag* stop = nullptr);
 
 struct BatchProgress {
   int done = 0;   // identity-card pictures handled so far
@@ -76,6 +77,10 @@ class Workflows {
   // Files dropped on the window: each is recognised in turn, in the order given.
   void onPictureDropped(const std::vector<Text>& paths);
 
+  // Ends a listing under way at its next folder (the window's close asks this while the listing
+  // handles its events). A new listing starts afresh.
+  void requestStopListing();
+
   // Drops queued work and stops a batch run between two persons.
   void requestStop();
   bool waitUntilIdle(std::chrono::milliseconds timeout);
@@ -88,6 +93,7 @@ class Workflows {
  private:
   Controls& controls_;
   BatchOptions options_;
+  StopFlag listingStop_;
   RecognitionQueue queue_;
 };
 

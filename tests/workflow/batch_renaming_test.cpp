@@ -1,0 +1,191 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fake_ocr_server.h"
+#include "person_tree.h"
+#include "recognition/picture.h"
+#include "temp_dir.h"
+#include "workflow/headless_controls.h"
+#include "workflow/workflows.h"
+
+namespace idr::testing {
+namespace {
+
+const Person kZhang{"张三", "11010519491231002X", "张三"};
+const Person kLi{"李四", "110105198001010011", "李四"};
+
+class BatchRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    idCardMode = 1;
+    root = dir.path() / "人员";
+    sur = dir.path() / "sur";
+    options.service.baseUrl = gbk(server.httpUrl());
+    options.surFolder = textPath(sur);
+    controls.setEditText(EditBox::apiKey, "K");
+    controls.setEditText(EditBox::secretKey, "S");
+  }
+
+  // Lists the tree into the controls and runs over the rows.
+  BatchSummary run(HeadlessControls& into) {
+    listPictureFolder(into, textPath(root));
+    std::vector<Text> rows;
+    for (int i = 0; i < into.pictureCount(); ++i) rows.push_back(into.pictureAt(i));
+    StopFlag stop;
+    return runBatchRenaming(into, rows, options, stop);
+  }
+  BatchSummary run() { return run(controls); }
+
+  std::string log(HeadlessControls& of) { return utf8(of.editText(EditBox::log)); }
+  std::string log() { return log(controls); }
+
+  TempDir dir;
+  FakeOcrServer server;
+  fs::path root;
+  fs::path sur;
+  BatchOptions options;
+  HeadlessControls controls;
+};
+
+TEST_F(BatchRun, RenamesEachPortraitAndCopiesItIntoAFreshSurFolder) {
+  writePerson(root, kZhang);
+  writePerson(root, kLi);
+  // Listed (the wildcard ignores case) but not an identity-card picture for the run.
+  writeFile(root / "王五" / "身份证正面.JPG",
+            jpegPicture(50, 50, "FAKE-ID:110105198001010038:王五\n"));
+  writeFile(root / "王五" / kPortraitName, "w");
+
+  const BatchSummary summary = run();
+  EXPECT_EQ(summary.persons, 2);
+  EXPECT_EQ(summary.succeeded, 2);
+  EXPECT_EQ(summary.failed, 0);
+  EXPECT_EQ(server.requests().size(), 4u);  // token and recognition per person, none for 王五
+
+  // One line per person, in the order of the rows (top first).
+  std::string expected;
+  for (int i = 0; i < controls.pictureCount(); ++i) {
+    const std::string row = utf8(controls.pictureAt(i));
+    if (row.ends_with("张三/" + kIdName)) expected += kZhang.result() + " 处理成功\r\n";
+    if (row.ends_with("李四/" + kIdName)) expected += kLi.result() + " 处理成功\r\n";
+  }
+  EXPECT_EQ(log(), expected);
+
+  for (const Person& person : {kZhang, kLi}) {
+    const fs::path renamed = root / person.folder / (person.result() + ".jpg");
+    EXPECT_FALSE(fs::exists(root / person.folder / kPortraitName));
+    EXPECT_EQ(readFile(renamed), person.portrait());
+    EXPECT_EQ(readFile(sur / (person.result() + ".jpg")), person.portrait());
+  }
+  EXPECT_EQ(readFile(root / "王五" / kPortraitName), "w");
+  EXPECT_EQ(std::distance(fs::directory_iterator(sur), fs::directory_iterator()), 2);
+}
+
+TEST_F(BatchRun, ARepeatedRunRefreshesTheCopyOfAnAlreadyRenamedPortrait) {
+  writePerson(root, kZhang);
+  EXPECT_EQ(run().succeeded, 1);
+  writeFile(root / kZhang.folder / (kZhang.result() + ".jpg"), "retouched");
+  HeadlessControls again;  // a second session
+  again.setEditText(EditBox::apiKey, "K");
+  again.setEditText(EditBox::secretKey, "S");
+
+  EXPECT_EQ(run(again).succeeded, 1);
+  EXPECT_EQ(log(again), kZhang.result() + " 处理成功\r\n");
+  EXPECT_EQ(readFile(sur / (kZhang.result() + ".jpg")), "retouched");
+}
+
+TEST_F(BatchRun, FailuresAreLoggedWithTheirReasonAndChangeNothing) {
+  const Person noPortrait{"无人像", "110105198001010020", "赵六"};
+  writeFile(root / noPortrait.folder / kIdName,
+            jpegPicture(60, 40, "FAKE-ID:" + noPortrait.number + ":" + noPortrait.name + "\n"));
+
+  const Person taken{"已占用", "110105198001010039", "钱七"};
+  writePerson(root, taken);
+  writeFile(root / taken.folder / (taken.result() + ".jpg"), "someone else");
+
+  const Person slash{"斜杠", "110105198001010047", "../逃逸"};
+  writePerson(root, slash);
+  const Person pipe{"竖线", "110105198001010055", "a|b"};
+  writePerson(root, pipe);
+  const Person backslash{"反斜杠", "110105198001010063", "a\\b"};
+  writePerson(root, backslash);
+
+  writeFile(root / "无证件" / kIdName, jpegPicture(60, 40));  // the service finds no card
+  writeFile(root / "无证件" / kPortraitName, "nobody");
+
+  const BatchSummary summary = run();
+  EXPECT_EQ(summary.persons, 6);
+  EXPECT_EQ(summary.succeeded, 0);
+  EXPECT_EQ(summary.failed, 6);
+
+  const std::string text = log();
+  const auto line = [&](const std::string& expected) {
+    EXPECT_NE(text.find(expected + "\r\n"), std::string::npos) << expected << "\nin\n" << text;
+  };
+  line(noPortrait.result() + " 处理失败：人像图不存在");
+  line(taken.result() + " 处理失败：目标文件已存在");
+  line(slash.result() + " 处理失败：识别结果不能用作文件名");
+  line(pipe.result() + " 处理失败：识别结果不能用作文件名");
+  line(backslash.result() + " 处理失败：识别结果不能用作文件名");
+  line((root / "无证件" / kIdName).string() + " 处理失败：recognize idcard error");
+  EXPECT_EQ(text.find("处理成功"), std::string::npos);
+
+  for (const Person& person : {taken, slash, pipe, backslash})
+    EXPECT_EQ(readFile(root / person.folder / kPortraitName), person.portrait());
+  EXPECT_EQ(readFile(root / taken.folder / (taken.result() + ".jpg")), "someone else");
+  EXPECT_EQ(readFile(root / "无证件" / kPortraitName), "nobody");
+  EXPECT_FALSE(fs::exists(root / "逃逸.jpg"));
+  EXPECT_FALSE(fs::exists(sur) && !fs::is_empty(sur));
+}
+
+TEST_F(BatchRun, AFailedCopyGivesThePortraitItsNameBack) {
+  writePerson(root, kZhang);
+  fs::create_directories(sur / (kZhang.result() + ".jpg"));  // a folder where the copy would go
+  EXPECT_EQ(run().failed, 1);
+  EXPECT_EQ(log(), kZhang.result() + " 处理失败：复制失败\r\n");
+  EXPECT_EQ(readFile(root / kZhang.folder / kPortraitName), kZhang.portrait());
+  EXPECT_FALSE(fs::exists(root / kZhang.folder / (kZhang.result() + ".jpg")));
+}
+
+TEST_F(BatchRun, ASurFolderThatCannotBeMadeStopsBeforeTheRename) {
+  writePerson(root, kZhang);
+  writeFile(sur, "a file where the folder should be");
+  EXPECT_EQ(run().failed, 1);
+  EXPECT_EQ(log(), kZhang.result() + " 处理失败：无法创建复制目标文件夹\r\n");
+  EXPECT_EQ(readFile(root / kZhang.folder / kPortraitName), kZhang.portrait());
+}
+
+TEST_F(BatchRun, KeywordsSuffixOrderAndSeparatorComeFromTheControls) {
+  writeFile(root / "p" / "card.png", jpegPicture(60, 40, "FAKE-ID:" + kZhang.number + ":张三\n"));
+  writeFile(root / "p" / "face.png", "face");
+  writeFile(root / "p" / "card.jpg", jpegPicture(60, 40, "FAKE-ID:" + kLi.number + ":李四\n"));
+  controls.selectSuffix(1);
+  controls.setEditText(EditBox::idKeyword, "card");
+  controls.setEditText(EditBox::portraitKeyword, "face");
+  controls.setEditText(EditBox::separator, "_");
+  controls.selectRadio(Radio::nameFirst);
+
+  EXPECT_EQ(run().succeeded, 1);
+  EXPECT_EQ(readFile(root / "p" / ("张三_" + kZhang.number + ".png")), "face");
+  EXPECT_EQ(log(), "张三_" + kZhang.number + " 处理成功\r\n");
+}
+
+TEST_F(BatchRun, DryRunRecognisesButChangesNoFile) {
+  writePerson(root, kZhang, 900);  // wide enough to be downscaled by a real run
+  const std::string card = readFile(root / kZhang.folder / kIdName);
+  options.dryRun = true;
+
+  const BatchSummary summary = run();
+  EXPECT_EQ(summary.succeeded, 1);
+  const std::string folder = (root / kZhang.folder).string() + "/";
+  EXPECT_EQ(log(), kZhang.result() + " 试运行：" + folder + kPortraitName + " 改名为 " + folder +
+                       kZhang.result() + ".jpg，复制到 " + sur.string() + "/" + kZhang.result() +
+                       ".jpg\r\n");
+  EXPECT_EQ(readFile(root / kZhang.folder / kIdName), card);
+  EXPECT_EQ(readFile(root / kZhang.folder / kPortraitName), kZhang.portrait());
+  EXPECT_FALSE(fs::exists(sur));
+}
+
+}  // namespace
+}  // namespace idr::testing

@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "person_tree.h"
+#include "temp_dir.h"
+#include "workflow/headless_controls.h"
+#include "workflow/workflows.h"
+
+namespace idr::testing {
+namespace {
+
+// Counts the event pumps the listing grants the window.
+class CountingControls : public HeadlessControls {
+ public:
+  void processPendingEvents() override { ++pumps; }
+  int pumps = 0;
+};
+
+std::vector<std::string> rowsOf(Controls& controls) {
+  std::vector<std::string> rows;
+  for (int i = 0; i < controls.pictureCount(); ++i) rows.push_back(utf8(controls.pictureAt(i)));
+  return rows;
+}
+
+// The names of a folder's entries in the order the file system gives them.
+std::vector<std::string> entriesInOrder(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+  return names;
+}
+
+TEST(PictureListing, SubFolderPicturesComeFirstAndOnlyTheSelectedSuffixIsListed) {
+  TempDir dir;
+  const fs::path root = dir.path() / "照片";
+  writeFile(root / "a.jpg", "a");
+  writeFile(root / "x.png", "x");
+  writeFile(root / "sub" / "b.jpg", "b");
+
+  CountingControls controls;
+  listPictureFolder(controls, textPath(root));
+  const std::string r = root.string();
+  EXPECT_EQ(rowsOf(controls), (std::vector<std::string>{r + "/sub/b.jpg", r + "/a.jpg"}));
+  EXPECT_EQ(controls.pumps, 2);  // once per folder visited
+
+  // A second listing adds the same rows again on top; a trailing separator is not doubled.
+  listPictureFolder(controls, textPath(root) + "/");
+  EXPECT_EQ(rowsOf(controls), (std::vector<std::string>{r + "/sub/b.jpg", r + "/a.jpg",
+                                                        r + "/sub/b.jpg", r + "/a.jpg"}));
+
+  HeadlessControls png;
+  png.selectSuffix(1);
+  listPictureFolder(png, textPath(root));
+  EXPECT_EQ(rowsOf(png), (std::vector<std::string>{r + "/x.png"}));
+
+  HeadlessControls none;
+  none.selectSuffix(-1);
+  listPictureFolder(none, textPath(root));
+  EXPECT_TRUE(rowsOf(none).empty());
+}
+
+TEST(PictureListing, RowsAreTheReverseOfTheWalkAndSkipDotFolders) {
+  TempDir dir;
+  const fs::path root = dir.path();
+  for (const char* name : {"p1.jpg", "p2.JPG", "p3.Jpg", "notes.txt"}) writeFile(root / name, "x");
+  writeFile(root / "张三" / kIdName, "id");
+  writeFile(root / "张三" / kPortraitName, "face");
+  writeFile(root / ".cache" / "hidden.jpg", "x");
+  writeFile(root / "album.jpg" / "inner.jpg", "x");  // a folder named like a picture is walked
+
+  CountingControls controls;
+  listPictureFolder(controls, textPath(root));
+
+  // The walk: this folder's pictures in directory order, then each sub-folder in directory order.
+  std::vector<std::string> walk;
+  const std::string r = root.string() + "/";
+  for (const std::string& name : entriesInOrder(root)) {
+    if (fs::is_regular_file(root / name) && name != "notes.txt") walk.push_back(r + name);
+  }
+  for (const std::string& name : entriesInOrder(root)) {
+    if (!fs::is_directory(root / name) || name[0] == '.') continue;
+    for (const std::string& inner : entriesInOrder(root / name))
+      walk.push_back(r + name + "/" + inner);
+  }
+  std::reverse(walk.begin(), walk.end());
+  EXPECT_EQ(rowsOf(controls), walk);
+  EXPECT_EQ(controls.pumps, 3);  // root, 张三, album.jpg; .cache is not visited
+}
+
+TEST(PictureListing, CancelledOrMissingFolderListsNothing) {
+  TempDir dir;
+  HeadlessControls controls;
+  listPictureFolder(controls, Text());
+  listPictureFolder(controls, textPath(dir.path() / "missing"));
+  EXPECT_EQ(controls.pictureCount(), 0);
+
+  Workflows workflows(controls);
+  workflows.onOpenFolderChosen(Text());
+  EXPECT_EQ(controls.pictureCount(), 0);
+}
+
+// The window's close arrives while the listing handles its events.
+class ClosingControls : public HeadlessControls {
+ public:
+  void processPendingEvents() override {
+    if (++pumps == 2) workflows->requestStopListing();
+  }
+  Workflows* workflows = nullptr;
+  int pumps = 0;
+};
+
+TEST(PictureListing, AStopRequestedDuringTheWalkEndsItAtTheNextFolder) {
+  TempDir dir;
+  writeFile(dir.path() / "a.jpg", "a");
+  for (const char* sub : {"s1", "s2", "s3"}) writeFile(dir.path() / sub / "b.jpg", "b");
+  ClosingControls controls;
+  Workflows workflows(controls);
+  controls.workflows = &workflows;
+  workflows.onOpenFolderChosen(textPath(dir.path()));
+  EXPECT_EQ(controls.pumps, 2);
+  EXPECT_EQ(rowsOf(controls), (std::vector<std::string>{dir.str() + "/a.jpg"}));
+
+  workflows.onOpenFolderChosen(textPath(dir.path()));  // the next listing is not stopped
+  EXPECT_EQ(controls.pictureCount(), 1 + 4);
+}
+
+TEST(PictureListing, LinkBackIntoTheWalkIsNotFollowedButOtherLinksAre) {
+  TempDir dir;
+  const fs::path root = dir.path() / "root";
+  writeFile(root / "a.jpg", "a");
+  writeFile(root / "sub" / "b.jpg", "b");
+  writeFile(dir.path() / "elsewhere" / "c.jpg", "c");
+  fs::create_directory_symlink(root, root / "sub" / "loop");
+  fs::create_directory_symlink(dir.path() / "elsewhere", root / "link");
+
+  HeadlessControls controls;
+  listPictureFolder(controls, textPath(root));
+  std::vector<std::string> rows = rowsOf(controls);
+  std::sort(rows.begin(), rows.end());
+  const std::string r = root.string();
+  EXPECT_EQ(rows, (std::vector<std::string>{r + "/a.jpg", r + "/link/c.jpg", r + "/sub/b.jpg"}));
+}
+
+}  // namespace
+}  // namespace idr::testing

@@ -1,0 +1,71 @@
+#pragma once
+
+// Helpers shared by the workflow and command-line tests: pictures the fake OCR service
+// recognises, person folders on disk, and 936/UTF-8 conversions for assertions.
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "recognition/encodings.h"
+#include "recognition/jpeg_codec.h"
+#include "recognition/resample.h"
+#include "text/text.h"
+
+namespace idr::testing {
+
+namespace fs = std::filesystem;
+
+inline Text gbk(const std::string& utf8) {
+  return utf8ToText(Bytes(utf8));
+}
+inline std::string utf8(const Text& text) {
+  return std::string(textToUtf8(text).view());
+}
+inline Text textPath(const fs::path& path) {
+  return gbk(path.string());
+}
+
+inline const std::string kIdName = "身份证正面.jpg";
+inline const std::string kPortraitName = "人脸.jpg";
+
+// A real JPEG of the given size (a flat colour, so it stays small); the identity marker after its
+// end makes the fake service "recognise" it.
+inline std::string jpegPicture(int width, int height, const std::string& marker = {}) {
+  RgbImage image;
+  image.width = width;
+  image.height = height;
+  image.pixels.resize(static_cast<std::size_t>(width) * height * 3);
+  for (std::size_t i = 0; i < image.pixels.size(); ++i)
+    image.pixels[i] = static_cast<std::uint8_t>(60 * (i % 3));
+  std::string bytes(encodeJpeg(image, 75).view());
+  return bytes + marker;
+}
+
+inline void writeFile(const fs::path& path, const std::string& data) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << data;
+}
+
+inline std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+struct Person {
+  std::string folder;  // under the root
+  std::string number;
+  std::string name;  // UTF-8
+  std::string result() const { return number + "-" + name; }
+  std::string portrait() const { return "portrait of " + name; }
+};
+
+// folder/身份证正面.jpg carrying the person's identity, folder/人脸.jpg with known bytes.
+inline void writePerson(const fs::path& root, const Person& person, int width = 120) {
+  writeFile(root / person.folder / kIdName,
+            jpegPicture(width, 80, "FAKE-ID:" + person.number + ":" + person.name + "\n"));
+  writeFile(root / person.folder / kPortraitName, person.portrait());
+}
+
+}  // namespace idr::testing

@@ -1,0 +1,219 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "fake_ocr_server.h"
+#include "person_tree.h"
+#include "recognition/idcard_recognition.h"
+#include "recognition/picture.h"
+#include "temp_dir.h"
+#include "workflow/headless_controls.h"
+#include "workflow/workflows.h"
+
+namespace idr::testing {
+namespace {
+
+constexpr char kNumber[] = "11010519491231002X";
+const std::string kName = "张三";
+const std::string kSixLines = "\r\n\r\n\r\n\r\n\r\n\r\n";
+
+// Base64 with "+", "/" and "=" percent-encoded, as the form body carries it.
+std::string formPicture(const std::string& bytes) {
+  std::string encoded(base64Encode(Bytes(bytes)).view());
+  std::string out;
+  for (char c : encoded) {
+    if (c == '+')
+      out += "%2B";
+    else if (c == '/')
+      out += "%2F";
+    else if (c == '=')
+      out += "%3D";
+    else
+      out += c;
+  }
+  return out;
+}
+
+class Recognition : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    idCardMode = 1;
+    service.baseUrl = gbk(server.httpUrl());
+    controls.setEditText(EditBox::apiKey, "K");
+    controls.setEditText(EditBox::secretKey, "S");
+  }
+
+  fs::path card(int width = 120) {
+    const fs::path path = dir.path() / kIdName;
+    writeFile(path, jpegPicture(width, 80, std::string("FAKE-ID:") + kNumber + ":" + kName + "\n"));
+    return path;
+  }
+
+  TempDir dir;
+  FakeOcrServer server;
+  ServiceEndpoint service;
+  HeadlessControls controls;
+};
+
+TEST_F(Recognition, SendsTheTokenAndRecognitionRequestsByteForByte) {
+  const fs::path path = card();
+  // The keys are sent exactly as typed; this service accepts only these two, verbatim.
+  FakeOcrServer keyed({false, {"--api-key", "my key", "--secret-key", " secret "}});
+  service.baseUrl = gbk(keyed.httpUrl());
+  controls.setEditText(EditBox::apiKey, "my key");
+  controls.setEditText(EditBox::secretKey, " secret ");
+  EXPECT_TRUE(recognizeIdCardPicture(controls, textPath(path), service).recognised());
+
+  const auto requests = keyed.requests();
+  ASSERT_EQ(requests.size(), 2u);
+  const auto& token = requests[0];
+  EXPECT_EQ(token.method, "POST");
+  EXPECT_EQ(token.target, "/oauth/2.0/token?");
+  EXPECT_EQ(token.body, "grant_type=client_credentials&client_id=my key&client_secret= secret ");
+
+  const auto& recognition = requests[1];
+  EXPECT_EQ(recognition.method, "POST");
+  EXPECT_EQ(recognition.target,
+            "/rest/2.0/ocr/v1/idcard?access_token=" + FakeOcrServer::accessToken());
+  EXPECT_EQ(recognition.body, "image=" + formPicture(readFile(path)) + "&id_card_side=front");
+  for (const auto& request : requests) {
+    const std::string address = keyed.httpUrl() + request.target;
+    EXPECT_EQ(request.header("Content-Type"), "application/x-www-form-urlencoded");
+    EXPECT_EQ(request.header("Accept"), "*/*");
+    EXPECT_EQ(request.header("Accept-Language"), "zh-cn");
+    EXPECT_EQ(request.header("Referer"), address);
+    EXPECT_EQ(request.header("User-Agent"), "Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)");
+  }
+
+  // Not encoded either: an "&" in a key splits the form, as typed.
+  keyed.clearRequests();
+  controls.setEditText(EditBox::apiKey, "a&b");
+  recognizeIdCardPicture(controls, textPath(path), service);
+  EXPECT_EQ(keyed.requests().at(0).body,
+            "grant_type=client_credentials&client_id=a&b&client_secret= secret ");
+}
+
+TEST_F(Recognition, OrdersNumberAndNameWithTheSeparatorThenOneLinePerCountedField) {
+  const fs::path path = card();
+  struct Case {
+    Radio radio;
+    const char* separator;
+    std::string expected;
+  } cases[] = {
+      {Radio::idFirst, "-", std::string(kNumber) + "-" + kName},
+      {Radio::nameFirst, "_", kName + "_" + kNumber},
+      {Radio::idFirst, "", std::string(kNumber) + kName},
+  };
+  for (const Case& c : cases) {
+    controls.selectRadio(c.radio);
+    controls.setEditText(EditBox::separator, c.separator);
+    const RecognitionOutcome outcome = recognizeIdCardPicture(controls, textPath(path), service);
+    EXPECT_TRUE(outcome.recognised()) << utf8(outcome.failure);
+    EXPECT_EQ(utf8(outcome.resultText), c.expected + kSixLines);
+    EXPECT_EQ(utf8(controls.editText(EditBox::result)), c.expected + kSixLines);
+    EXPECT_FALSE(controls.isLabelVisible(Label::status));
+    EXPECT_EQ(utf8(controls.labelCaption(Label::status)), "识别中 请等待");
+  }
+  EXPECT_EQ(controls.previewPicture(), Bytes(readFile(path)));
+  EXPECT_EQ(utf8(currentPicturePath()), path.string());
+  EXPECT_FALSE(controls.clipboardWasSet());  // only dropped pictures go to the clipboard
+}
+
+TEST_F(Recognition, WithNeitherOrderSelectedTheOldResultStaysAndTheRunFails) {
+  const fs::path path = card();
+  controls.clearRadios();
+  controls.setEditText(EditBox::result, "old");
+  const RecognitionOutcome outcome = recognizeIdCardPicture(controls, textPath(path), service);
+  EXPECT_EQ(utf8(outcome.resultText), "old" + kSixLines);
+  EXPECT_FALSE(outcome.recognised());
+  EXPECT_TRUE(controls.isLabelVisible(Label::status));
+}
+
+TEST_F(Recognition, DroppedPictureIgnoresOrderAndSeparatorAndFillsTheClipboard) {
+  const fs::path path = card();
+  controls.selectRadio(Radio::nameFirst);
+  controls.setEditText(EditBox::separator, "+");
+  const RecognitionOutcome outcome = recognizeDroppedFile(controls, textPath(path), service);
+  const std::string expected = std::string(kNumber) + "-" + kName + kSixLines;
+  EXPECT_EQ(utf8(outcome.resultText), expected);
+  EXPECT_EQ(utf8(controls.clipboardText()), expected);
+  EXPECT_FALSE(controls.isLabelVisible(Label::status));
+  // The built-in key pair goes into the token request.
+  EXPECT_EQ(server.requests()[0].body, std::string("grant_type=client_credentials&client_id=") +
+                                           builtInApiKey + "&client_secret=" + builtInSecretKey);
+}
+
+TEST_F(Recognition, WiderThan480IsDownscaledInPlaceWhileThisRunSendsTheOriginal) {
+  for (int width : {480, 481}) {
+    server.clearRequests();
+    const fs::path path = card(width);
+    const std::string original = readFile(path);
+    recognizeIdCardPicture(controls, textPath(path), service);
+    EXPECT_EQ(currentPictureWidth.load(), width);
+    EXPECT_EQ(server.requests()[1].body, "image=" + formPicture(original) + "&id_card_side=front");
+    if (width == 480) {
+      EXPECT_EQ(readFile(path), original);
+    } else {
+      const std::string smaller = readFile(path);
+      EXPECT_NE(smaller, original);
+      EXPECT_EQ(pictureWidth(Bytes(smaller)), 480);
+      // The next recognition of this file shows and sends the smaller picture.
+      server.clearRequests();
+      recognizeIdCardPicture(controls, textPath(path), service);
+      EXPECT_EQ(server.requests()[1].body, "image=" + formPicture(smaller) + "&id_card_side=front");
+    }
+  }
+}
+
+TEST_F(Recognition, DryRunLeavesAWidePictureAlone) {
+  const fs::path path = card(900);
+  const std::string original = readFile(path);
+  RecognitionOptions options;
+  options.downscaleWidePictures = false;
+  EXPECT_TRUE(recognizeIdCardPicture(controls, textPath(path), service, options).recognised());
+  EXPECT_EQ(readFile(path), original);
+}
+
+TEST_F(Recognition, FailedExchangesShowTheirReasonAndLeaveTheClipboardAlone) {
+  const fs::path path = card();
+  struct Case {
+    const char* control;  // switch of the fake service
+    std::string reason;
+  } cases[] = {
+      {"token=bad-key", "取访问令牌失败：unknown client id"},
+      {"token=bad-secret", "取访问令牌失败：Client authentication failed"},
+      {"token=drop", "取访问令牌失败"},
+      {"idcard=token-expired", "Access token expired"},
+      {"idcard=qps-limit", "Open api qps request limit reached"},
+      {"idcard=no-card", "recognize idcard error"},
+      {"idcard=empty-result", "未识别到证件号码和姓名"},
+      {"idcard=malformed-json", "识别服务无回复或回复不是JSON"},
+      {"idcard=truncated-json", "识别服务无回复或回复不是JSON"},
+      {"idcard=drop", "识别服务无回复或回复不是JSON"},
+      {"idcard=drop-mid", "识别服务无回复或回复不是JSON"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.control);
+    server.reset();
+    server.control(c.control);
+    controls.setClipboardText("before");
+    const RecognitionOutcome outcome = recognizeDroppedFile(controls, textPath(path), service);
+    EXPECT_EQ(utf8(outcome.failure), c.reason);
+    EXPECT_TRUE(controls.isLabelVisible(Label::status));
+    EXPECT_EQ(utf8(controls.labelCaption(Label::status)), "识别失败：" + c.reason);
+    EXPECT_EQ(utf8(controls.clipboardText()), "before");
+    EXPECT_EQ(utf8(controls.editText(EditBox::result)).substr(0, 1), "-");
+  }
+}
+
+TEST_F(Recognition, UnreadablePictureSendsNoDataAndFails) {
+  const RecognitionOutcome outcome =
+      recognizeDroppedFile(controls, textPath(dir.path() / "a.jpg\r\n" / "b.jpg"), service);
+  EXPECT_EQ(controls.previewPicture(), Bytes());
+  EXPECT_EQ(server.requests().at(1).body, "image=&id_card_side=front");
+  EXPECT_EQ(utf8(outcome.failure), "empty image");
+  EXPECT_EQ(utf8(outcome.resultText), "-");
+}
+
+}  // namespace
+}  // namespace idr::testing
