@@ -1,5 +1,9 @@
 #include "json/helper_script.h"
 
+#include <string>
+
+#include "json/script_engine.h"
+
 namespace idr {
 
 namespace {
@@ -54,6 +58,15 @@ function get__extend(target, source) {
   return target;
 }
 
+if (typeof Object.prototype.toJSONString != 'function') {
+  Object.prototype.toJSONString = function (filter) { return JSON.stringify(this, filter); };
+  Object.prototype.parseJSON = function (filter) { return JSON.parse(this, filter); };
+}
+)js";
+
+// Only for an engine that lacks some of the JSON functions: compiling it costs more than
+// the rest of the engine's set-up.
+constexpr const char* kJsonFallbacks = R"js(
 if (typeof JSON != 'object' || JSON === null) JSON = {};
 
 if (typeof Date.prototype.toJSON != 'function') {
@@ -206,17 +219,20 @@ if (typeof JSON.parse != 'function') {
   })();
 }
 
-if (typeof Object.prototype.toJSONString != 'function') {
-  Object.prototype.toJSONString = function (filter) { return JSON.stringify(this, filter); };
-  Object.prototype.parseJSON = function (filter) { return JSON.parse(this, filter); };
-}
 )js";
 
 }  // namespace
 
-const Text& jsonHelperScript() {
-  static const Text script(kScript);
-  return script;
+bool installHelperScript(ScriptEngine& engine) {
+  // Compiled once per process, loaded into every engine.
+  static const std::string compiled = ScriptEngine::compile(kScript);
+  bool installed = compiled.empty() ? engine.addCode(kScript) : engine.addCompiledCode(compiled);
+  if (engine.evalBoolean(
+          "typeof JSON != 'object' || JSON === null || typeof JSON.stringify != 'function' || "
+          "typeof JSON.parse != 'function' || typeof Date.prototype.toJSON != 'function'")) {
+    installed = engine.addCode(kJsonFallbacks) && installed;
+  }
+  return installed;
 }
 
 }  // namespace idr

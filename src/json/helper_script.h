@@ -1,12 +1,12 @@
 #pragma once
 
-#include "text/text.h"
-
 namespace idr {
 
-// The script every document engine is given before the document: get__nodeValue, get__count,
-// get__name_All and get__extend, which the JsonObject statements call, and the JSON functions
-// an engine may lack.
-const Text& jsonHelperScript();
+class ScriptEngine;
+
+// Gives an engine the script every document engine holds: get__nodeValue, get__count,
+// get__name_All and get__extend, which the JsonObject statements call, the JSON functions
+// where the engine lacks them, and the toJSONString and parseJSON methods of every object.
+bool installHelperScript(ScriptEngine& engine);
 
 }  // namespace idr

@@ -63,16 +63,24 @@ JsonObject JsonObject::copy() const {
 void JsonObject::initEngine() {
   scriptEngine = ScriptEngine::create(memoryLimit);
   if (!scriptEngine) return;
-  scriptEngine->addCode(jsonHelperScript());
+  installHelperScript(*scriptEngine);
   scriptEngine->run(concat({"var ", variableName,
                             " = {}, str_Code = String.fromCharCode(9216), "
                             "str_reg = new RegExp(str_Code, 'g')"}));
+  freshEngineCalls = scriptEngine->callsRun();
+}
+
+bool JsonObject::holdsFreshEngine() const {
+  // Nothing has run since initEngine and nobody else holds it: indistinguishable from the new
+  // engine a parse would make, and a heap's creation is the dearest step of a parse.
+  return scriptEngine && scriptEngine.use_count() == 1 &&
+         scriptEngine->callsRun() == freshEngineCalls;
 }
 
 bool JsonObject::parse(const Text& text, bool asIs, ScriptErrorInfo* errorInfo) {
   // A new engine for every parse: nothing of an earlier document or of a copy's changes
   // survives. An object without an engine does not get one.
-  if (scriptEngine) {
+  if (scriptEngine && !holdsFreshEngine()) {
     scriptEngine.reset();
     initEngine();
   }

@@ -67,6 +67,7 @@ class JsonObject {
   const Text& name() const { return variableName; }
 
  private:
+  bool holdsFreshEngine() const;
   // A copy of the path completed by resolvePath.
   Text completedPath(const Text& path);
   // Statements on the engine; without one they give nothing, empty text, false or 0.
@@ -78,6 +79,7 @@ class JsonObject {
   Text variableName;
   std::shared_ptr<ScriptEngine> scriptEngine;
   std::size_t memoryLimit = kDefaultMemoryLimit;
+  unsigned long long freshEngineCalls = 0;  // the engine's call count right after initEngine
 };
 
 }  // namespace idr

@@ -2,12 +2,14 @@
 
 #include <duktape.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
 
+#include "json/wide_members.h"
 #include "recognition/encodings.h"
 
 namespace idr {
@@ -104,6 +106,11 @@ std::string cesuToUtf8(std::string_view in) {
   return out;
 }
 
+bool isAscii(std::string_view s) {
+  return std::all_of(s.begin(), s.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 Text fromEngine(std::string_view utf8) {
   return utf8ToText(Bytes(cesuToUtf8(utf8)));
 }
@@ -124,6 +131,33 @@ duk_ret_t evaluateProtected(duk_context* ctx, void* udata) {
   // and the value of the last expression statement comes back.
   duk_compile(ctx, 0);
   duk_call(ctx, 0);
+  return 1;
+}
+
+struct CompiledCall {
+  const std::string* compiled;
+};
+
+duk_ret_t runCompiledProtected(duk_context* ctx, void* udata) {
+  const std::string& compiled = *static_cast<const CompiledCall*>(udata)->compiled;
+  void* buffer = duk_push_fixed_buffer(ctx, compiled.size());
+  std::memcpy(buffer, compiled.data(), compiled.size());
+  duk_load_function(ctx);
+  duk_call(ctx, 0);
+  return 1;
+}
+
+struct CompileCall {
+  const char* source;
+  std::size_t length;
+};
+
+duk_ret_t compileProtected(duk_context* ctx, void* udata) {
+  const auto* call = static_cast<const CompileCall*>(udata);
+  duk_push_lstring(ctx, call->source, call->length);
+  duk_push_string(ctx, "code");
+  duk_compile(ctx, 0);
+  duk_dump_function(ctx);
   return 1;
 }
 
@@ -230,10 +264,12 @@ std::size_t ScriptEngine::memoryInUse() const {
 
 ScriptEngine::Result ScriptEngine::evaluate(const Text& code, Kind kind) {
   Result result;
+  ++callsRun_;
   duk_context* ctx = context_;
   // Room for the call's arguments and results; a refusal here is a failed call, not a crash.
   if (!duk_check_stack(ctx, 8)) return result;
-  const Bytes source = textToUtf8(code);
+  std::string source = std::move(textToUtf8(code)).str();
+  if (!isAscii(source)) source = bracketWideMembers(source);
   EvalCall call{source.data(), source.size(), static_cast<int>(kind)};
   if (duk_safe_call(ctx, evaluateProtected, &call, 0, 1) != DUK_EXEC_SUCCESS) {
     recordError(code);
@@ -291,6 +327,33 @@ void ScriptEngine::recordError(const Text& code) {
 
 bool ScriptEngine::addCode(const Text& code) {
   return evaluate(code, Kind::Discard).ok;
+}
+
+bool ScriptEngine::addCompiledCode(const std::string& compiled) {
+  ++callsRun_;
+  if (compiled.empty()) return false;
+  duk_context* ctx = context_;
+  if (!duk_check_stack(ctx, 8)) return false;
+  CompiledCall call{&compiled};
+  const bool ran = duk_safe_call(ctx, runCompiledProtected, &call, 0, 1) == DUK_EXEC_SUCCESS;
+  if (!ran) recordError({});
+  duk_pop(ctx);
+  return ran;
+}
+
+std::string ScriptEngine::compile(const Text& code) {
+  std::string compiled;
+  duk_context* ctx = duk_create_heap(nullptr, nullptr, nullptr, nullptr, fatalError);
+  if (ctx == nullptr) return compiled;
+  const Bytes source = textToUtf8(code);
+  CompileCall call{source.data(), source.size()};
+  if (duk_safe_call(ctx, compileProtected, &call, 0, 1) == DUK_EXEC_SUCCESS) {
+    duk_size_t size = 0;
+    const void* data = duk_get_buffer_data(ctx, -1, &size);
+    if (data != nullptr) compiled.assign(static_cast<const char*>(data), size);
+  }
+  duk_destroy_heap(ctx);
+  return compiled;
 }
 
 bool ScriptEngine::run(const Text& code) {

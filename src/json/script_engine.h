@@ -30,6 +30,12 @@ class ScriptEngine {
 
   // Runs a block of code at global scope; its functions and var declarations stay.
   bool addCode(const Text& code);
+  // The same with code compiled beforehand by compile(): loading skips the parser, which is
+  // most of the cost of a script that every engine runs.
+  bool addCompiledCode(const std::string& compiled);
+  // Compiled program code for addCompiledCode in any engine of this process, or empty when the
+  // code does not compile.
+  static std::string compile(const Text& code);
   // Evaluates at global scope; declarations stay, the value of the last expression is given
   // back as asked. A failed call or a value that does not convert gives empty text, 0, false.
   bool run(const Text& code);           // value discarded; true when the code ran
@@ -39,6 +45,8 @@ class ScriptEngine {
   const ScriptErrorInfo& lastError() const { return lastError_; }
 
   std::size_t memoryInUse() const;
+  // How many calls the engine has run: unchanged means nothing has touched it in between.
+  unsigned long long callsRun() const { return callsRun_; }
 
  private:
   enum class Kind { Discard, Text, Number, Boolean };
@@ -56,6 +64,7 @@ class ScriptEngine {
   std::unique_ptr<MemoryBudget> budget_;  // outlives the heap, which allocates through it
   duk_hthread* context_ = nullptr;
   ScriptErrorInfo lastError_;
+  unsigned long long callsRun_ = 0;
 };
 
 }  // namespace idr

@@ -245,6 +245,22 @@ TEST(JsonObjectRead, CopiesShareOneDocumentUntilOneParses) {
   EXPECT_EQ(original.toText(), R"({"c":"3"})");
 }
 
+TEST(JsonObjectRead, ParseNeverReusesAnEngineSomeoneElseCouldHaveSeen) {
+  JsonObject fresh;
+  JsonObject untouchedCopy = fresh.copy();
+  ASSERT_TRUE(fresh.parse(R"({"a":1})"));
+  EXPECT_EQ(untouchedCopy.toText(), "{}");
+
+  JsonObject original;
+  {
+    JsonObject copy = original.copy();
+    copy.setValue("left", "behind");
+  }
+  ASSERT_TRUE(original.parse(R"({"a":1})"));
+  EXPECT_EQ(original.toText(), R"({"a":1})");
+  EXPECT_EQ(original.getText("left"), "");
+}
+
 TEST(JsonObjectRead, CopyOutlivesTheOriginal) {
   std::unique_ptr<JsonObject> original = std::make_unique<JsonObject>();
   ASSERT_TRUE(original->parse(R"({"a":"kept"})"));

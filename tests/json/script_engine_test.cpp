@@ -94,7 +94,7 @@ class HelperJsonFallback : public ::testing::Test {
     engine = newEngine();
     ASSERT_TRUE(engine->run("delete this.JSON; delete Date.prototype.toJSON"));
     ASSERT_EQ(engine->evalText("typeof JSON"), "undefined");
-    ASSERT_TRUE(engine->addCode(jsonHelperScript()));
+    ASSERT_TRUE(installHelperScript(*engine));
   }
   std::shared_ptr<ScriptEngine> engine;
 };
@@ -154,9 +154,15 @@ TEST_F(HelperJsonFallback, ParseChecksBeforeEvaluating) {
   EXPECT_EQ(engine->evalText("typeof shouldNotRun"), "undefined");
 }
 
+TEST(HelperScript, KeepsTheEnginesOwnJsonFunctions) {
+  auto engine = newEngine();
+  ASSERT_TRUE(installHelperScript(*engine));
+  EXPECT_NE(engine->evalText("String(JSON.stringify) + String(JSON.parse)").find("native"), -1);
+}
+
 TEST(HelperScript, ObjectsGetEnumerableJsonMethods) {
   auto engine = newEngine();
-  ASSERT_TRUE(engine->addCode(jsonHelperScript()));
+  ASSERT_TRUE(installHelperScript(*engine));
   EXPECT_EQ(engine->evalText("({a: [1, 'x']}).toJSONString()"), R"({"a":[1,"x"]})");
   EXPECT_EQ(engine->evalText("new String('{\"k\":2}').parseJSON().k"), "2");
   EXPECT_EQ(engine->evalText("var seen = []; for (var k in {}) seen.push(k); seen.join()"),
