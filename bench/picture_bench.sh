@@ -23,42 +23,40 @@ if [ -z "$photo" ]; then
   "$tool" make-photo "$photo" 4000 3000 85
 fi
 echo "photo: $photo, $(wc -c <"$photo") bytes, width $("$tool" width "$photo")"
-echo "runs per tool: $runs (median wall time of whole processes, warm cache)"
+echo "runs per tool: $runs (whole processes, warm cache; medians)"
 echo
 
 have() { command -v "$1" >/dev/null 2>&1; }
+have python3 || { echo "python3 is needed for the timing" >&2; exit 1; }
 
-now_ns() { date +%s%N; }
-
-# median_ms COMMAND: runs it $runs times after one warm-up, prints the median in ms.
-median_ms() {
-  sh -c "$1" >/dev/null 2>&1
-  i=0
-  : >"$work/times"
-  while [ "$i" -lt "$runs" ]; do
-    start=$(now_ns)
-    sh -c "$1" >/dev/null 2>&1
-    end=$(now_ns)
-    echo $(((end - start) / 1000)) >>"$work/times"
-    i=$((i + 1))
-  done
-  sort -n "$work/times" | awk '{ t[NR] = $1 } END { m = t[int((NR + 1) / 2)]; printf "%.1f", m / 1000 }'
-}
-
-# peak_mib COMMAND: largest resident set of the command (the largest process of a pipeline).
-peak_mib() {
-  if [ -x /usr/bin/time ]; then
-    /usr/bin/time -f %M -o "$work/rss" sh -c "$1" >/dev/null 2>&1 || true
-    awk '{ printf "%.1f", $1 / 1024 }' "$work/rss"
-  else
-    printf "n/a"
-  fi
-}
-
-report() {  # NAME COMMAND
-  ms=$(median_ms "$2")
-  mib=$(peak_mib "$2")
-  printf "%-44s %9s ms %9s MiB peak\n" "$1" "$ms" "$mib"
+# report NAME COMMAND: runs the command $runs times after one warm-up and prints the median wall
+# time, the median processor time (user + system, all processes of a pipeline together; the
+# fairer figure on a busy machine) and the peak resident memory of its largest process.
+report() {
+  python3 - "$1" "$2" "$runs" <<'PY'
+import resource, statistics, subprocess, sys, time
+name, command, runs = sys.argv[1], sys.argv[2], int(sys.argv[3])
+def run():
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
+    start = time.perf_counter()
+    subprocess.run(command, shell=True, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    wall = time.perf_counter() - start
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
+    return wall * 1000, cpu * 1000
+run()
+samples = [run() for _ in range(runs)]
+# Peak memory through GNU time: a child forked from Python would count Python's own pages.
+peak = "n/a"
+try:
+    measured = subprocess.run(["/usr/bin/time", "-f", "%M", "sh", "-c", command + " >/dev/null 2>&1"],
+                              check=True, capture_output=True, text=True)
+    peak = "%.1f" % (int(measured.stderr.strip().splitlines()[-1]) / 1024)
+except (OSError, subprocess.CalledProcessError, ValueError, IndexError):
+    pass
+print("%-42s %8.1f ms wall %8.1f ms cpu %7s MiB peak" % (
+    name, statistics.median(s[0] for s in samples), statistics.median(s[1] for s in samples), peak))
+PY
 }
 
 report "idcard downscalePicture" "'$tool' downscale '$photo' '$work/ours.jpg'"
@@ -91,9 +89,9 @@ fi
 
 echo
 if [ -x "$bench" ]; then
-  echo "pictureWidth next to reading the file (Google Benchmark):"
-  IDR_BENCH_PHOTO="$photo" "$bench" --benchmark_min_time=0.2 2>/dev/null |
-    awk '/^(readWholeFile|readThenPictureWidth|pictureWidthOfPath|pictureWidthOfBytes) / {
+  echo "In one process (Google Benchmark, mean of repetitions):"
+  IDR_BENCH_PHOTO="$photo" "$bench" --benchmark_min_time=0.5 2>/dev/null |
+    awk '/^(readWholeFile|readThenPictureWidth|pictureWidthOfPath|pictureWidthOfBytes|downscalePicture|decodeAndStretch|encodeStretched) / {
            printf "  %-24s %10s %s\n", $1, $2, $3; t[$1] = $2 }
          END { if (t["readWholeFile"] > 0)
                  printf "  read + width / read alone = %.2f\n", t["readThenPictureWidth"] / t["readWholeFile"] }'

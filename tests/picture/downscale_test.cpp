@@ -171,6 +171,34 @@ TEST(DownscalePicture, HandMadeBitmapVariants) {
   }
 }
 
+// A 32-bit icon carries its transparency in the alpha bytes; its AND mask here says "all
+// opaque", so only a reader that uses the alpha whitens the bottom right quadrant.
+TEST(DownscalePicture, IconWithAlphaChannel) {
+  const int w = 4, h = 4;
+  std::string bits;
+  for (int y = h - 1; y >= 0; --y) {
+    for (int x = 0; x < w; ++x) {
+      const Rgb c = quadrant(x, y, w, h);
+      const char alpha = (x >= w / 2 && y >= h / 2) ? 0 : '\xFF';
+      bits += std::string{static_cast<char>(c.blue), static_cast<char>(c.green),
+                          static_cast<char>(c.red), alpha};
+    }
+  }
+  const std::string mask(static_cast<std::size_t>(h) * 4, '\0');
+  const std::string header = le32(40) + le32(w) + le32(2 * h) + le16(1) + le16(32) + le32(0) +
+                             le32(0) + le32(0) + le32(0) + le32(0) + le32(0);
+  const std::string image = header + bits + mask;
+  const std::string directory = le16(0) + le16(1) + le16(1) + std::string{w, h, 0, 0} + le16(1) +
+                                le16(32) + le32(static_cast<std::uint32_t>(image.size())) +
+                                le32(22);
+  TempDir folder;
+  writeFile(folder.path() / "alpha.ico", Bytes(directory + image));
+  ASSERT_TRUE(
+      downscalePicture(textPath(folder.path() / "alpha.ico"), textPath(folder.path() / "out.jpg")));
+  expectQuadrants(readJpeg(readFile(folder.path() / "out.jpg")), kRed, kGreen, kBlue, kWhite,
+                  "32-bit icon");
+}
+
 // What the recognition run relies on: a PNG 481 wide is rewritten in place, under its ".png"
 // name, as a baseline RGB JPEG of 480 x 302 with libjpeg's quality-75 tables and optimised
 // Huffman tables.
