@@ -31,7 +31,9 @@ Text idCardReply() {
   return idr::utf8ToText(Bytes(content.str()));
 }
 
-Text gbk(const char* utf8) { return idr::utf8ToText(Bytes(utf8)); }
+Text gbk(const char* utf8) {
+  return idr::utf8ToText(Bytes(utf8));
+}
 
 void BM_JsonObjectRecognitionSequence(benchmark::State& state) {
   const Text token = kTokenReply;

@@ -44,6 +44,18 @@ Text quotedUnlessJson(const Text& value, bool valueIsJson) {
   return valueIsJson ? value : concat({"'", value, "'"});
 }
 
+// Whether a valid JSON text would be an object or an array. For such a text, running
+// "var da = eval(text)" or "var da = text" as script gives the value the JSON decoder gives,
+// and the decoder is many times faster than the script lexer on a reply of a few kilobytes.
+// A "__proto__" key takes the script way: under the newer literal rule an object literal sets
+// the prototype with it, where the decoder makes a member.
+bool isJsonContainer(const Text& text) {
+  const std::string_view s = text.view();
+  const auto first = s.find_first_not_of(" \t\r\n");
+  return first != std::string_view::npos && (s[first] == '{' || s[first] == '[') &&
+         s.find("__proto__") == std::string_view::npos;
+}
+
 }  // namespace
 
 JsonObject::JsonObject() : JsonObject(kDefaultMemoryLimit) {
@@ -86,7 +98,9 @@ bool JsonObject::parse(const Text& text, bool asIs, ScriptErrorInfo* errorInfo) 
   }
   if (!scriptEngine) return false;
   scriptEngine->run(concat({"var ", variableName, " = null"}));
-  if (asIs) {
+  if (isJsonContainer(text) && scriptEngine->assignJsonValue(variableName, text)) {
+    // Same value as the statements below give, without the script lexer.
+  } else if (asIs) {
     scriptEngine->addCode(concat({"var ", variableName, " = ", text}));
   } else {
     scriptEngine->addCode(concat({"var ", variableName, " = eval(", text, ")"}));

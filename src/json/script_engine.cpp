@@ -9,62 +9,13 @@
 #include <cstring>
 #include <string_view>
 
+#include "json/engine_memory.h"
 #include "json/wide_members.h"
 #include "recognition/encodings.h"
 
 namespace idr {
 
-// The heap allocates through these hooks so that one engine cannot hold more than its limit:
-// a refused allocation makes Duktape collect garbage and then raise a RangeError in the
-// statement that wanted the memory.
-struct MemoryBudget {
-  std::size_t limit = 0;
-  std::size_t used = 0;
-};
-
 namespace {
-
-// Each block carries its size in front, kept at the strictest alignment.
-constexpr std::size_t kHeader = alignof(std::max_align_t);
-
-std::size_t& blockSize(void* block) {
-  return *static_cast<std::size_t*>(block);
-}
-
-void* budgetAlloc(void* udata, duk_size_t size) {
-  auto* budget = static_cast<MemoryBudget*>(udata);
-  if (size > budget->limit - budget->used) return nullptr;
-  void* block = std::malloc(kHeader + size);
-  if (block == nullptr) return nullptr;
-  blockSize(block) = size;
-  budget->used += size;
-  return static_cast<char*>(block) + kHeader;
-}
-
-void budgetFree(void* udata, void* ptr) {
-  if (ptr == nullptr) return;
-  auto* budget = static_cast<MemoryBudget*>(udata);
-  void* block = static_cast<char*>(ptr) - kHeader;
-  budget->used -= blockSize(block);
-  std::free(block);
-}
-
-void* budgetRealloc(void* udata, void* ptr, duk_size_t size) {
-  if (ptr == nullptr) return budgetAlloc(udata, size);
-  if (size == 0) {
-    budgetFree(udata, ptr);
-    return nullptr;
-  }
-  auto* budget = static_cast<MemoryBudget*>(udata);
-  void* block = static_cast<char*>(ptr) - kHeader;
-  const std::size_t old = blockSize(block);
-  if (size > old && size - old > budget->limit - budget->used) return nullptr;
-  void* grown = std::realloc(block, kHeader + size);
-  if (grown == nullptr) return nullptr;  // the old block stays valid
-  blockSize(grown) = size;
-  budget->used = budget->used - old + size;
-  return static_cast<char*>(grown) + kHeader;
-}
 
 // Reached only by an error outside every protected call, which this wrapper never makes.
 [[noreturn]] void fatalError(void*, const char* message) {
@@ -145,6 +96,21 @@ duk_ret_t runCompiledProtected(duk_context* ctx, void* udata) {
   duk_load_function(ctx);
   duk_call(ctx, 0);
   return 1;
+}
+
+struct JsonAssignment {
+  const char* variable;
+  std::size_t variableLength;
+  const char* json;
+  std::size_t jsonLength;
+};
+
+duk_ret_t assignJsonProtected(duk_context* ctx, void* udata) {
+  const auto* assignment = static_cast<const JsonAssignment*>(udata);
+  duk_push_lstring(ctx, assignment->json, assignment->jsonLength);
+  duk_json_decode(ctx, -1);
+  duk_put_global_lstring(ctx, assignment->variable, assignment->variableLength);
+  return 0;
 }
 
 struct CompileCall {
@@ -242,16 +208,17 @@ Text lineOf(const Text& code, int line) {
 }  // namespace
 
 std::shared_ptr<ScriptEngine> ScriptEngine::create(std::size_t memoryLimit) {
-  auto budget = std::make_unique<MemoryBudget>();
-  budget->limit = memoryLimit;
-  duk_context* context =
-      duk_create_heap(budgetAlloc, budgetRealloc, budgetFree, budget.get(), fatalError);
+  // A refused allocation makes Duktape collect garbage and then fail the statement that wanted
+  // the memory; only the heap's creation itself can fail outright.
+  auto memory = std::make_unique<EngineMemory>(memoryLimit);
+  duk_context* context = duk_create_heap(EngineMemory::allocHook, EngineMemory::reallocHook,
+                                         EngineMemory::freeHook, memory.get(), fatalError);
   if (context == nullptr) return nullptr;
-  return std::shared_ptr<ScriptEngine>(new ScriptEngine(context, std::move(budget)));
+  return std::shared_ptr<ScriptEngine>(new ScriptEngine(context, std::move(memory)));
 }
 
-ScriptEngine::ScriptEngine(duk_context* context, std::unique_ptr<MemoryBudget> budget)
-    : budget_(std::move(budget)), context_(context) {
+ScriptEngine::ScriptEngine(duk_context* context, std::unique_ptr<EngineMemory> memory)
+    : memory_(std::move(memory)), context_(context) {
 }
 
 ScriptEngine::~ScriptEngine() {
@@ -259,7 +226,7 @@ ScriptEngine::~ScriptEngine() {
 }
 
 std::size_t ScriptEngine::memoryInUse() const {
-  return budget_->used;
+  return memory_->inUse();
 }
 
 ScriptEngine::Result ScriptEngine::evaluate(const Text& code, Kind kind) {
@@ -339,6 +306,19 @@ bool ScriptEngine::addCompiledCode(const std::string& compiled) {
   if (!ran) recordError({});
   duk_pop(ctx);
   return ran;
+}
+
+bool ScriptEngine::assignJsonValue(const Text& variable, const Text& json) {
+  ++callsRun_;
+  duk_context* ctx = context_;
+  if (!duk_check_stack(ctx, 8)) return false;
+  const Bytes name = textToUtf8(variable);
+  const Bytes source = textToUtf8(json);
+  JsonAssignment assignment{name.data(), name.size(), source.data(), source.size()};
+  const bool assigned =
+      duk_safe_call(ctx, assignJsonProtected, &assignment, 0, 1) == DUK_EXEC_SUCCESS;
+  duk_pop(ctx);
+  return assigned;
 }
 
 std::string ScriptEngine::compile(const Text& code) {

@@ -11,7 +11,7 @@ struct duk_hthread;
 
 namespace idr {
 
-struct MemoryBudget;
+class EngineMemory;
 
 // One JavaScript heap (Duktape) with a memory cap. It runs nothing but the code it is given: no
 // host function is exposed to scripts. Code and results cross the boundary converted between
@@ -33,6 +33,9 @@ class ScriptEngine {
   // The same with code compiled beforehand by compile(): loading skips the parser, which is
   // most of the cost of a script that every engine runs.
   bool addCompiledCode(const std::string& compiled);
+  // Sets the global variable to the value of a JSON text read by the engine's JSON decoder.
+  // False, with nothing changed and no error recorded, when the text is not JSON.
+  bool assignJsonValue(const Text& variable, const Text& json);
   // Compiled program code for addCompiledCode in any engine of this process, or empty when the
   // code does not compile.
   static std::string compile(const Text& code);
@@ -57,11 +60,11 @@ class ScriptEngine {
     bool boolean = false;
   };
 
-  ScriptEngine(duk_hthread* context, std::unique_ptr<MemoryBudget> budget);
+  ScriptEngine(duk_hthread* context, std::unique_ptr<EngineMemory> memory);
   Result evaluate(const Text& code, Kind kind);
   void recordError(const Text& code);
 
-  std::unique_ptr<MemoryBudget> budget_;  // outlives the heap, which allocates through it
+  std::unique_ptr<EngineMemory> memory_;  // outlives the heap, which allocates from it
   duk_hthread* context_ = nullptr;
   ScriptErrorInfo lastError_;
   unsigned long long callsRun_ = 0;

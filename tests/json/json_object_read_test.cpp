@@ -51,6 +51,40 @@ TEST(JsonObjectRead, ParseResultsAndDocuments) {
   }
 }
 
+// A JSON object or array text is read by the engine's JSON decoder; the same text with a
+// comment after it is no JSON and is run as script. Both must give the same document.
+TEST(JsonObjectRead, JsonTextsGiveWhatTheScriptGives) {
+  const Text texts[] = {
+      R"({"log_id": 1743254168039227821, "n": -0.0, "e": 1E400, "f": 5e-324, "i": 10})",
+      R"({"b": 1, "2": "two", "a": 3, "1": "one", "b": "again"})",
+      R"({"s": "q\"\\\/\b\f\n\r\t\u0041\u2400\u00e9\ud83d\ude00"})",
+      R"( [ {"words": "x"}, [], {}, null, true, false, "", 0 ] )",
+      R"({"__proto__": {"x": 1}, "y": 2})",
+      gbk(R"({"words_result": {"姓名": {"words": "张三"}}, "words_result_num": 1})"),
+      R"({"a": "tab	inside"})",  // no JSON (a raw tab), but a script string
+  };
+  const char* paths[] = {"", "b", "x", "[0]", "words_result"};
+  for (const Text& text : texts) {
+    for (bool asIs : {false, true}) {
+      SCOPED_TRACE(text.str() + (asIs ? " as is" : ""));
+      JsonObject decoded;
+      JsonObject scripted;
+      EXPECT_EQ(decoded.parse(text, asIs), scripted.parse(text + " /* script */", asIs));
+      EXPECT_EQ(decoded.toText(), scripted.toText());
+      std::vector<Text> decodedItems, scriptedItems;
+      for (const char* path : paths) {
+        EXPECT_EQ(decoded.memberNames(decodedItems, path),
+                  scripted.memberNames(scriptedItems, path));
+        EXPECT_EQ(decodedItems, scriptedItems);
+        EXPECT_EQ(decoded.leafValues(decodedItems, path, true),
+                  scripted.leafValues(scriptedItems, path, true));
+        EXPECT_EQ(decodedItems, scriptedItems);
+        EXPECT_EQ(decoded.getText(path), scripted.getText(path));
+      }
+    }
+  }
+}
+
 TEST(JsonObjectRead, FailedParseLeavesNothingToReadUntilTheNextGoodOne) {
   JsonObject json;
   ASSERT_TRUE(json.parse(R"({"a":"x"})"));
