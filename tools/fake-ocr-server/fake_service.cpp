@@ -97,12 +97,24 @@ void FakeService::addRoutes(httplib::Server& server, const std::string& scheme) 
   auto handler = [this, scheme](const httplib::Request& req, httplib::Response& res) {
     handle(req, res, scheme);
   };
+  // Bodies are read through a content reader: cpp-httplib's own reading refuses form bodies
+  // over 8 KB (413), and a picture's form body is hundreds of kilobytes.
+  auto readingHandler = [this, scheme](const httplib::Request& req, httplib::Response& res,
+                                       const httplib::ContentReader& reader) {
+    httplib::Request whole = req;
+    reader([&](const char* data, std::size_t length) {
+      whole.body.append(data, length);
+      return true;
+    });
+    handle(whole, res, scheme);
+  };
+  server.set_tcp_nodelay(true);  // replies go out in pieces; no waiting for delayed ACKs
   server.Get(".*", handler);
-  server.Post(".*", handler);
-  server.Put(".*", handler);
-  server.Delete(".*", handler);
   server.Options(".*", handler);
-  server.Patch(".*", handler);
+  server.Post(".*", readingHandler);
+  server.Put(".*", readingHandler);
+  server.Delete(".*", readingHandler);
+  server.Patch(".*", readingHandler);
 }
 
 std::uint64_t FakeService::nextLogId() {
@@ -137,7 +149,7 @@ void FakeService::handle(const httplib::Request& req, httplib::Response& res,
   Settings settings;
   {
     std::lock_guard lock(mutex_);
-    record(req, scheme);
+    if (settings_.record) record(req, scheme);
     settings = settings_;
   }
   if (req.path == "/oauth/2.0/token") {

@@ -22,6 +22,7 @@ struct Settings {
   std::string accessToken = "24.fake0123456789abcdef0123456789ab.2592000.1700000000.282335-1";
   std::string apiKey;     // expected client_id; empty accepts any non-empty key
   std::string secretKey;  // expected client_secret; empty accepts any non-empty key
+  bool record = true;     // keep every request for /__requests (off for benchmarks)
 };
 
 bool isTokenMode(const std::string& mode);

@@ -42,6 +42,7 @@ void usage() {
   --access-token TEXT       the token the service issues and accepts
   --api-key TEXT            the only client_id accepted (default: any non-empty)
   --secret-key TEXT         the only client_secret accepted (default: any non-empty)
+  --no-record               keep no requests (for benchmarks)
   --exit-on-stdin-eof       stop when standard input closes (tests use this)
 )";
 }
@@ -89,6 +90,8 @@ bool parseOptions(int argc, char** argv, Options& options) {
       options.settings.apiKey = value();
     } else if (name == "--secret-key") {
       options.settings.secretKey = value();
+    } else if (name == "--no-record") {
+      options.settings.record = false;
     } else if (name == "--exit-on-stdin-eof") {
       options.exitOnStdinEof = true;
     } else {
