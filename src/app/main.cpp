@@ -10,6 +10,9 @@
 
 int main(int argc, char* argv[]) {
   idr::enterProgramFolder();
+  // The shared path is built before the cleanup is registered, so it is destroyed after the
+  // cleanup has run rather than before.
+  (void)idr::currentPicturePath();
   std::atexit(idr::releaseGlobals);
 
   QApplication app(argc, argv);

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 #include <filesystem>
 #include <fstream>
@@ -208,6 +209,21 @@ TEST_F(WindowWorkflowsTest, ClosingDuringARunFinishesThePersonUnderWayAndStops) 
   EXPECT_LT(renamed, kPersons);
   EXPECT_EQ(logLines(), renamed);
   window.reset();
+}
+
+TEST_F(WindowWorkflowsTest, ClosingDuringAListingClosesOnceTheListingIsDone) {
+  for (int i = 0; i < 30; ++i) writeFile(tree.path() / std::to_string(i) / "a.jpg", "");
+  chosenFolder = utf8(tree.path());
+  // The listing handles the window's events, the close among them.
+  QTimer::singleShot(0, window.get(), [this] { window->close(); });
+  int insertedWhileHidden = 0;
+  QAbstractItemModel* rows = control<QTreeView>(*window, "pictureList")->model();
+  QObject::connect(rows, &QAbstractItemModel::rowsInserted, window.get(),
+                   [&] { insertedWhileHidden += window->isVisible() ? 0 : 1; });
+  window->onOpenFolderClicked();
+  EXPECT_EQ(rows->rowCount(), 30);
+  EXPECT_EQ(insertedWhileHidden, 0);  // the window stayed until the walk was done
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, kWaitMs));
 }
 
 TEST_F(WindowWorkflowsTest, DestroyingTheWindowDuringARunNeitherHangsNorHalfRenames) {
