@@ -117,8 +117,10 @@ std::optional<RgbImage> AreaResampler::result() const {
   image.width = targetWidth_;
   image.height = targetHeight_;
   image.pixels.resize(sums_.size());
+  // Weights are positive and sum to one, so the sums are already within 0 ... 255 but for
+  // rounding error.
   std::transform(sums_.begin(), sums_.end(), image.pixels.begin(), [](float v) {
-    return static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L));
+    return static_cast<std::uint8_t>(std::clamp(v + 0.5f, 0.0f, 255.0f));
   });
   return image;
 }
