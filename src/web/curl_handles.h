@@ -6,10 +6,11 @@
 
 namespace idr {
 
-// libcurl set up once per process, with the cookie store that calls share when they leave
-// their cookies to the system. That store is the one piece of state kept between calls; its
-// lock callbacks take a mutex per kind of shared data.
-CURLSH* sharedCookieStore();
+// libcurl set up once per process, with what calls share: the cookie store of calls that leave
+// their cookies to the system, and the TLS sessions (so a second call to a server resumes its
+// session instead of a full handshake, as the system's TLS layer does). These are the only
+// state kept between calls; lock callbacks take a mutex per kind of shared data.
+CURLSH* sharedState(bool withCookieStore);
 
 struct CurlEasyDeleter {
   void operator()(CURL* handle) const { curl_easy_cleanup(handle); }

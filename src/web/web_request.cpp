@@ -235,10 +235,9 @@ Bytes WebRequest(const Text& address, const WebRequestArgs& args) {
   curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &onProgress);
   curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &reply);
   curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-  if (args.cookies == nullptr) {  // the shared store stands in for the system's cookie handling
-    curl_easy_setopt(curl, CURLOPT_SHARE, sharedCookieStore());
-    curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "");
-  }
+  // Without `cookies` the shared store stands in for the system's cookie handling.
+  curl_easy_setopt(curl, CURLOPT_SHARE, sharedState(args.cookies == nullptr));
+  if (args.cookies == nullptr) curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "");
 
   const std::string host = hostOfAddress(address).str();
   const int port = portOfAddress(address);

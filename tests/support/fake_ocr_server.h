@@ -30,8 +30,8 @@ struct RecordedRequest {
 class FakeOcrServer {
  public:
   struct Options {
-    bool https = false;             // also serve HTTPS with a throwaway certificate
-    std::vector<std::string> args;  // further command-line options (see the README)
+    bool https = false;                  // also serve HTTPS with a throwaway certificate
+    std::vector<std::string> args = {};  // further command-line options (see the README)
   };
   FakeOcrServer();
   explicit FakeOcrServer(Options options);

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "fake_ocr_server.h"
 #include "raw_http_recorder.h"
@@ -119,6 +121,19 @@ TEST(WebRequestReply, CallsWithoutCookiesShareOneStore) {
       requests[1].substr(cookieLine + 2, requests[1].find("\r\n", cookieLine + 2) - cookieLine - 2);
   EXPECT_NE(line.find("s=1"), std::string::npos) << line;  // other tests' cookies may be there too
   EXPECT_EQ(requests[2].find("Cookie"), std::string::npos) << requests[2];
+}
+
+TEST(WebRequestReply, CallsOnManyThreadsShareTheStoreSafely) {
+  RawHttpRecorder server(RawHttpRecorder::okResponder("ok", "Set-Cookie: t=1; Path=/threads\r\n"));
+  std::vector<std::string> bodies(40);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = t; i < 40; i += 4) bodies[i] = call(server.url() + "/threads/x").body.str();
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  for (const std::string& body : bodies) EXPECT_EQ(body, "ok");
 }
 
 TEST(WebRequestReply, Redirects) {
