@@ -1,15 +1,23 @@
 // 100,000 picture paths inserted at the top of the window's picture list, the way a listing of a
 // large tree fills it. Goal: under 1 s for the whole list, window shown and repainted at the end.
+// And how long the window goes without handling its events during a long listing.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QTreeView>
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <vector>
 
 #include "app/main_window.h"
 #include "app/picture_list_model.h"
+#include "platform/native_path.h"
 #include "workflow/controls.h"
+#include "workflow/workflows.h"
 
 namespace {
 
@@ -60,6 +68,65 @@ void BM_WindowTopInserts(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kRows);
 }
 BENCHMARK(BM_WindowTopInserts)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Largest time during a listing in which the window handled no events (so could not redraw or
+// take a click): a timer asks every 5 ms and the gaps between its calls are measured. The listing
+// walks one folder with 60,000 pictures and 2,000 folders of 10. Goal: at most 100 ms.
+class EventGaps {
+ public:
+  EventGaps() {
+    timer_.setInterval(5);
+    QObject::connect(&timer_, &QTimer::timeout,
+                     [this] { largest_ = std::max(largest_, clock_.restart()); });
+    clock_.start();
+    timer_.start();
+  }
+  qint64 largest() const { return largest_; }
+
+ private:
+  QTimer timer_;
+  QElapsedTimer clock_;
+  qint64 largest_ = 0;
+};
+
+std::filesystem::path makeTree() {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::temp_directory_path() / "idr-gui-list-bench";
+  if (fs::exists(root / "done")) return root;
+  fs::remove_all(root);
+  fs::create_directories(root / "big");
+  for (int i = 0; i < 60000; ++i) std::ofstream(root / "big" / (std::to_string(i) + ".jpg"));
+  for (int f = 0; f < 2000; ++f) {
+    const fs::path folder = root / ("person-" + std::to_string(f));
+    fs::create_directories(folder);
+    for (int i = 0; i < 10; ++i) std::ofstream(folder / (std::to_string(i) + ".jpg"));
+  }
+  std::ofstream(root / "done");
+  return root;
+}
+
+void BM_ListingEventGap(benchmark::State& state) {
+  const std::filesystem::path root = makeTree();
+  qint64 largestGap = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto window = std::make_unique<idr::MainWindow>();
+    window->show();
+    QApplication::processEvents();
+    EventGaps gaps;
+    state.ResumeTiming();
+
+    idr::listPictureFolder(window->controls(), idr::textFromNativePath(root.string()));
+    QApplication::processEvents();
+
+    state.PauseTiming();
+    largestGap = std::max(largestGap, gaps.largest());
+    window.reset();
+    state.ResumeTiming();
+  }
+  state.counters["largest_event_gap_ms"] = static_cast<double>(largestGap);
+}
+BENCHMARK(BM_ListingEventGap)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
 

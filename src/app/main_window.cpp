@@ -266,8 +266,9 @@ void MainWindow::dropEvent(QDropEvent* event) {
 }
 
 void MainWindow::onOpenFolderClicked() {
+  if (closeRequested_) return;
   const QString folder = chooseFolder_(this);
-  if (folder.isEmpty()) return;  // cancelled: nothing to list
+  if (folder.isEmpty() || closeRequested_) return;  // cancelled: nothing to list
   ++listingDepth_;
   workflows_->onOpenFolderChosen(fromQString(QDir::toNativeSeparators(folder)));
   --listingDepth_;
@@ -290,14 +291,16 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     event->accept();
     return;
   }
-  // Work is under way: stop a batch between two persons, let the current recognition finish so
-  // no folder is left half renamed, and close once the work has ended. The window keeps
+  // Work is under way: stop a listing at its next folder and a batch between two persons, let
+  // the current recognition finish so no folder is left half renamed, and close once the work
+  // has ended. The window keeps
   // handling events meanwhile, which the worker's control calls need.
   event->ignore();
   if (closeRequested_) return;
   closeRequested_ = true;
   setEnabled(false);
   workflows_->requestStop();
+  workflows_->requestStopListing();
   closeWhenIdle();
 }
 

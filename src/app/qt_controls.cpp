@@ -19,9 +19,11 @@ namespace idr {
 
 namespace {
 
-// A listing inserts rows on the window's thread; past this much time without handling events
-// it lets the window repaint and take input, so it redraws at least every 100 ms.
-constexpr qint64 kMaxMillisecondsWithoutEvents = 50;
+// A listing runs on the window's thread and asks it to handle its events once per folder, and
+// inserts rows between. Handling events at most this often keeps the window redrawn well within
+// 100 ms, while a tree of many small folders does not spend its time relaying out and repainting
+// a list that grows by a few rows per folder.
+constexpr qint64 kEventIntervalMs = 40;
 
 }  // namespace
 
@@ -113,7 +115,8 @@ int QtControls::pictureCount() {
 
 void QtControls::insertPicture(int position, const Text& path) {
   caller_.call([this, position, &path] { widgets_.pictureList->insertPath(position, path); });
-  keepWindowResponsive();
+  // A single folder with very many pictures is listed without a break of its own.
+  processPendingEvents();
 }
 
 Text QtControls::pictureAt(int index) {
@@ -135,13 +138,9 @@ void QtControls::setClipboardText(const Text& text) {
 void QtControls::processPendingEvents() {
   if (QThread::currentThread() != QCoreApplication::instance()->thread()) return;
   if (caller_.isShutDown()) return;
+  if (sinceEventsProcessed_.elapsed() < kEventIntervalMs) return;
   QCoreApplication::processEvents();
   sinceEventsProcessed_.restart();
-}
-
-void QtControls::keepWindowResponsive() {
-  if (QThread::currentThread() != QCoreApplication::instance()->thread()) return;
-  if (sinceEventsProcessed_.elapsed() >= kMaxMillisecondsWithoutEvents) processPendingEvents();
 }
 
 }  // namespace idr

@@ -53,6 +53,7 @@ class QtControls final : public Controls {
   void setPreviewPicture(const Bytes& picture) override;
   Bytes previewPicture() override;
   void setClipboardText(const Text& text) override;
+  // On the window's thread: handles its events if it has not for a while. Elsewhere: nothing.
   void processPendingEvents() override;
 
   // From here on workers get default values at once and nothing touches the widgets; called by
@@ -62,7 +63,6 @@ class QtControls final : public Controls {
  private:
   QLineEdit* lineEdit(EditBox box) const;
   QPlainTextEdit* textEdit(EditBox box) const;
-  void keepWindowResponsive();
 
   ControlWidgets widgets_;
   WindowThreadCaller caller_;

@@ -12,7 +12,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
-#include <QTimer>
 #include <QTreeView>
 #include <filesystem>
 #include <fstream>
@@ -211,18 +210,19 @@ TEST_F(WindowWorkflowsTest, ClosingDuringARunFinishesThePersonUnderWayAndStops) 
   window.reset();
 }
 
-TEST_F(WindowWorkflowsTest, ClosingDuringAListingClosesOnceTheListingIsDone) {
+TEST_F(WindowWorkflowsTest, ClosingDuringAListingStopsItAndClosesWhenItHasReturned) {
   for (int i = 0; i < 30; ++i) writeFile(tree.path() / std::to_string(i) / "a.jpg", "");
   chosenFolder = utf8(tree.path());
-  // The listing handles the window's events, the close among them.
-  QTimer::singleShot(0, window.get(), [this] { window->close(); });
-  int insertedWhileHidden = 0;
   QAbstractItemModel* rows = control<QTreeView>(*window, "pictureList")->model();
-  QObject::connect(rows, &QAbstractItemModel::rowsInserted, window.get(),
-                   [&] { insertedWhileHidden += window->isVisible() ? 0 : 1; });
+  int insertedWhileHidden = 0;
+  // The user closes the window while the listing handles events, after its first picture.
+  QObject::connect(rows, &QAbstractItemModel::rowsInserted, window.get(), [&] {
+    insertedWhileHidden += window->isVisible() ? 0 : 1;
+    if (rows->rowCount() == 1) window->close();
+  });
   window->onOpenFolderClicked();
-  EXPECT_EQ(rows->rowCount(), 30);
-  EXPECT_EQ(insertedWhileHidden, 0);  // the window stayed until the walk was done
+  EXPECT_LT(rows->rowCount(), 30);    // the walk stopped at its next folder
+  EXPECT_EQ(insertedWhileHidden, 0);  // and the window stayed until it had returned
   ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, kWaitMs));
 }
 
