@@ -151,12 +151,10 @@ bool writeFileAtomically(const Text& path, const Bytes& data) {
     keepMode = true;
   }
 
-  // No fsync: it costs from a few to tens of milliseconds per picture on a busy disk. A crash of
-  // the program, a full disk or a failed write is caught before the rename; against a power
-  // cut, file systems such as ext4 and btrfs write a file renamed over another before the
-  // rename itself.
+  // The data reaches the disk before the rename makes it the destination: the photo being
+  // replaced is a person's only identity-card picture, and a power cut must not leave it empty.
   bool ok = (!keepMode || ::fchmod(file.get(), existing.st_mode & 07777) == 0) &&
-            writeAll(file.get(), data.data(), data.size());
+            writeAll(file.get(), data.data(), data.size()) && ::fsync(file.get()) == 0;
   ok = file.close() && ok;
   if (ok) ok = ::rename(temporary.c_str(), native.c_str()) == 0;
   if (!ok) ::unlink(temporary.c_str());
