@@ -1,9 +1,12 @@
 #include "cli/commands.h"
 
+#include <algorithm>
 #include <csignal>
 #include <string>
+#include <unordered_map>
 
 #include "cli/terminal_output.h"
+#include "platform/native_path.h"
 #include "workflow/headless_controls.h"
 #include "workflow/workflows.h"
 
@@ -31,10 +34,27 @@ int runList(const ListCommand& command) {
   HeadlessControls controls;
   controls.selectSuffix(command.suffixIndex);
   listPictureFolder(controls, fromArgument(command.folder));
+  // Rows of one folder follow each other and names repeat: convert each folder and each
+  // distinct name once.
+  const Text separator(std::string(1, kPathSeparator));
+  Text lastFolder;
+  std::string lastFolderUtf8;
+  std::unordered_map<std::string, std::string> names;
   std::string out;
   const int count = controls.pictureCount();
   for (int i = 0; i < count; ++i) {
-    out += toUtf8(controls.pictureAt(i));
+    const Text row = controls.pictureAt(i);
+    const int cut = std::max(row.findLast(separator), 0);
+    const Text folder = row.left(cut);
+    if (folder != lastFolder || i == 0) {
+      lastFolder = folder;
+      lastFolderUtf8 = toUtf8(folder);
+    }
+    if (names.size() > 4096) names.clear();
+    auto [name, added] = names.try_emplace(row.mid(cut + 1).str());
+    if (added) name->second = toUtf8(Text(name->first));
+    out += lastFolderUtf8;
+    out += name->second;
     out += '\n';
     if (out.size() > (1 << 16)) {
       std::fwrite(out.data(), 1, out.size(), stdout);

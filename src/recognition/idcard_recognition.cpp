@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <utility>
 
 #include "json/json_object.h"
 #include "platform/files.h"
@@ -35,10 +36,10 @@ const Text& namePath() {
   return path;
 }
 
-Bytes post(const ServiceEndpoint& service, const Text& pathAndQuery, const Text& body) {
+Bytes post(const ServiceEndpoint& service, const Text& pathAndQuery, Text body) {
   WebRequestArgs args;
   args.method = 1;
-  args.body = body;
+  args.body = std::move(body);
   args.caFile = service.caFile;
   return WebRequest(service.baseUrl + pathAndQuery, args);
 }

@@ -1,4 +1,5 @@
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/directory_search.h"
@@ -27,10 +28,35 @@ const Text& separatorText() {
   return separator;
 }
 
+// Names repeat from folder to folder (every person folder holds the same two keywords), so each
+// distinct name is converted once per listing.
+class NameConversions {
+ public:
+  const Text& operator()(const std::string& name) {
+    if (cache_.size() > kMaxEntries) cache_.clear();
+    auto [it, added] = cache_.try_emplace(name);
+    if (added) it->second = textFromNativePath(name);
+    return it->second;
+  }
+
+ private:
+  static constexpr std::size_t kMaxEntries = 4096;
+  std::unordered_map<std::string, Text> cache_;
+};
+
+struct Walk {
+  Controls& controls;
+  const StopFlag* stop;
+  std::vector<FolderIdentity> inside;
+  NameConversions names;
+};
+
 // The walk keeps each folder both as the 936 text the list shows and as the file system's own
 // name, so folders are opened by their exact names.
-void walk(Controls& controls, Text folder, std::string nativeFolder,
-          std::vector<FolderIdentity>& inside, const StopFlag* stop) {
+void walk(Walk& w, Text folder, std::string nativeFolder) {
+  Controls& controls = w.controls;
+  const StopFlag* stop = w.stop;
+  std::vector<FolderIdentity>& inside = w.inside;
   controls.processPendingEvents();
   if (stop && stop->requested()) return;
   // Looked at character by character: a second byte 0x5C of a Chinese character is no separator.
@@ -54,7 +80,7 @@ void walk(Controls& controls, Text folder, std::string nativeFolder,
       if (entry.isDirectory) {
         if (entry.name[0] != '.') subfolders.push_back(entry.name);
       } else if (pattern && matchesWildcard(entry.name, pattern)) {
-        controls.insertPicture(0, folder + textFromNativePath(entry.name));
+        controls.insertPicture(0, folder + w.names(entry.name));
       }
     }
   }  // one folder open per level at a time
@@ -62,7 +88,7 @@ void walk(Controls& controls, Text folder, std::string nativeFolder,
   inside.push_back(identity);
   for (const std::string& name : subfolders) {
     if (stop && stop->requested()) break;
-    walk(controls, folder + textFromNativePath(name), nativeFolder + name, inside, stop);
+    walk(w, folder + w.names(name), nativeFolder + name);
   }
   inside.pop_back();
 }
@@ -71,8 +97,8 @@ void walk(Controls& controls, Text folder, std::string nativeFolder,
 
 void listPictureFolder(Controls& controls, const Text& folder, const StopFlag* stop) {
   if (folder.empty()) return;
-  std::vector<FolderIdentity> inside;
-  walk(controls, folder, nativePath(folder), inside, stop);
+  Walk w{controls, stop, {}, {}};
+  walk(w, folder, nativePath(folder));
 }
 
 }  // namespace idr

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "canned_service.h"
 #include "fake_ocr_server.h"
 #include "person_tree.h"
 #include "recognition/idcard_recognition.h"
@@ -204,6 +205,30 @@ TEST_F(Recognition, FailedExchangesShowTheirReasonAndLeaveTheClipboardAlone) {
     EXPECT_EQ(utf8(controls.clipboardText()), "before");
     EXPECT_EQ(utf8(controls.editText(EditBox::result)).substr(0, 1), "-");
   }
+}
+
+TEST_F(Recognition, RepliesThatAreScriptButNotJsonAreNeverRun) {
+  const fs::path path = card();
+  const std::string token = R"({"access_token": "t"})";
+  const std::string asScript =
+      R"({words_result: {"公民身份号码": {words: "110105194912310029"}, "姓名": {words: "李四"}}, )"
+      R"(words_result_num: 6})";
+  const std::string sideEffect = "(words_result = {'姓名': {words: 'x'}}, {})";
+  for (const std::string& reply :
+       {asScript, std::string(R"("{\"words_result_num\": 6}")"), sideEffect}) {
+    CannedService canned(token, reply);
+    service.baseUrl = gbk(canned.url());
+    const RecognitionOutcome outcome = recognizeIdCardPicture(controls, textPath(path), service);
+    EXPECT_EQ(utf8(outcome.failure), "识别服务无回复或回复不是JSON") << reply;
+    EXPECT_EQ(utf8(outcome.resultText), "-");
+  }
+  // The same document as JSON is read.
+  CannedService canned(token,
+                       R"({"words_result": {"公民身份号码": {"words": "110105194912310029"}, )"
+                       R"("姓名": {"words": "李四"}}, "words_result_num": 1})");
+  service.baseUrl = gbk(canned.url());
+  EXPECT_EQ(utf8(recognizeIdCardPicture(controls, textPath(path), service).resultText),
+            "110105194912310029-李四\r\n");
 }
 
 TEST_F(Recognition, UnreadablePictureSendsNoDataAndFails) {

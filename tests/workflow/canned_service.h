@@ -1,0 +1,81 @@
+#pragma once
+
+// A loopback HTTP service that answers every token request and every recognition request with a
+// fixed body, for replies the fake OCR service does not give (script that is not JSON).
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+namespace idr::testing {
+
+class CannedService {
+ public:
+  CannedService(std::string tokenReply, std::string recognitionReply)
+      : tokenReply_(std::move(tokenReply)), recognitionReply_(std::move(recognitionReply)) {
+    listener_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    listen(listener_, 8);
+    socklen_t length = sizeof address;
+    getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] { serve(); });
+  }
+
+  ~CannedService() {
+    stopping_ = true;
+    shutdown(listener_, SHUT_RDWR);
+    close(listener_);
+    thread_.join();
+  }
+
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+ private:
+  void serve() {
+    while (!stopping_) {
+      const int connection = accept(listener_, nullptr, nullptr);
+      if (connection < 0) return;
+      std::string request;
+      char buffer[65536];
+      std::size_t needed = std::string::npos;
+      while (request.size() < needed) {
+        const ssize_t n = read(connection, buffer, sizeof buffer);
+        if (n <= 0) break;
+        request.append(buffer, static_cast<std::size_t>(n));
+        const std::size_t end = request.find("\r\n\r\n");
+        if (end != std::string::npos && needed == std::string::npos) {
+          const std::size_t at = request.find("Content-Length: ");
+          const std::size_t body =
+              at == std::string::npos ? 0 : std::stoul(request.substr(at + 16));
+          needed = end + 4 + body;
+        }
+      }
+      const std::string& reply =
+          request.starts_with("POST /oauth/2.0/token") ? tokenReply_ : recognitionReply_;
+      const std::string response =
+          "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+          "Connection: close\r\nContent-Length: " +
+          std::to_string(reply.size()) + "\r\n\r\n" + reply;
+      write(connection, response.data(), response.size());
+      close(connection);
+    }
+  }
+
+  std::string tokenReply_;
+  std::string recognitionReply_;
+  int listener_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stopping_{false};
+  std::thread thread_;
+};
+
+}  // namespace idr::testing
