@@ -69,9 +69,11 @@ RenameOutcome renameWithoutReplacing(const Text& from, const Text& to) {
         return RenameOutcome::failed;
     }
   };
+#ifdef __linux__
   if (renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
     return RenameOutcome::renamed;
   if (errno != EINVAL && errno != ENOSYS) return outcomeOf(errno);
+#endif
   // The file system cannot rename without replacing: a hard link claims the new name only when
   // it is free, then the old name goes.
   if (link(source.c_str(), target.c_str()) != 0) return outcomeOf(errno);

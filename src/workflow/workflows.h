@@ -72,6 +72,8 @@ class Workflows {
   void onOpenFolderChosen(const Text& folder);
 
   // startButton: takes the rows of pictureList as they are now and queues a batch run over them.
+  // The future holds the run's summary; it is broken (get() throws) when a stop drops the run
+  // before it started. The window may ignore it.
   std::future<BatchSummary> onStartClicked();
 
   // Files dropped on the window: each is recognised in turn, in the order given.

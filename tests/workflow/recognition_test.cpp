@@ -222,6 +222,15 @@ TEST_F(Recognition, RepliesThatAreScriptButNotJsonAreNeverRun) {
     EXPECT_EQ(utf8(outcome.failure), "识别服务无回复或回复不是JSON") << reply;
     EXPECT_EQ(utf8(outcome.resultText), "-");
   }
+  // A count far beyond the fields of a card does not keep the run busy.
+  {
+    CannedService canned(token, R"({"words_result": {}, "words_result_num": 2000000000})");
+    service.baseUrl = gbk(canned.url());
+    std::string lines;
+    for (int i = 0; i < 100; ++i) lines += "\r\n";
+    EXPECT_EQ(utf8(recognizeIdCardPicture(controls, textPath(path), service).resultText),
+              "-" + lines);
+  }
   // The same document as JSON is read.
   CannedService canned(token,
                        R"({"words_result": {"公民身份号码": {"words": "110105194912310029"}, )"
