@@ -293,8 +293,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   }
   // Work is under way: stop a listing at its next folder and a batch between two persons, let
   // the current recognition finish so no folder is left half renamed, and close once the work
-  // has ended. The window keeps
-  // handling events meanwhile, which the worker's control calls need.
+  // has ended. The window keeps handling events meanwhile, which the worker's control calls need.
   event->ignore();
   if (closeRequested_) return;
   closeRequested_ = true;
