@@ -255,10 +255,11 @@ UrlEncodeTable makeUrlEncodeTable(bool keepUnreserved) {
   return t;
 }
 
+constexpr char kHex[] = "0123456789ABCDEF";
+
 // Scalar encoding of [p, end) into o; returns the end of the output.
 char* urlEncodeScalar(const UrlEncodeTable& table, const unsigned char* p, const unsigned char* end,
                       char* o) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   for (; p < end; ++p) {
     o[0] = table.first[*p];
     o[1] = kHex[*p >> 4];
@@ -317,19 +318,30 @@ __attribute__((target("ssse3"))) char* urlEncodeSimd(const UrlEncodeTable& table
       p += 16;
       continue;
     }
-    // Copy the runs between the bytes that change; encode those one by one.
-    const unsigned char* q = p;
+    if (end - p < 32) {
+      o = urlEncodeScalar(table, p, p + 16, o);
+      p += 16;
+      continue;
+    }
+    // Few bytes of a block change. Copy the block, then for each byte that changes write its
+    // encoding where it landed and copy the rest of the block again behind it: fixed-size
+    // stores only, no byte-by-byte dependency on the output position.
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), bytes);
+    const unsigned char* placed = p;  // the input byte that sits at o
     while (changing != 0) {
       const unsigned char* at = p + __builtin_ctz(changing);
       changing &= changing - 1;
-      std::memcpy(o, q, static_cast<std::size_t>(at - q));
-      o += at - q;
-      o = urlEncodeScalar(table, at, at + 1, o);
-      q = at + 1;
+      char* slot = o + (at - placed);
+      slot[0] = table.first[*at];
+      slot[1] = kHex[*at >> 4];
+      slot[2] = kHex[*at & 15];
+      o = slot + table.width[*at];
+      placed = at + 1;
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(placed)));
     }
+    o += (p + 16) - placed;
     p += 16;
-    std::memcpy(o, q, static_cast<std::size_t>(p - q));
-    o += p - q;
   }
   return urlEncodeScalar(table, p, end, o);
 }
@@ -357,7 +369,7 @@ Text urlEncode(const Text& text, bool keepUnreserved, bool asUtf8) {
   if (in.empty()) return {};
   const auto* p = reinterpret_cast<const unsigned char*>(in.data());
 
-  // Sized once, exactly (plus two bytes of slack for the branch-free writes); a counting
+  // Sized once, exactly (plus slack for the fixed-size writes); a counting
   // pass costs less than zero-filling three bytes for every input byte.
 #if defined(__x86_64__)
   const bool simd = keepUnreserved && haveSsse3();
@@ -372,7 +384,7 @@ Text urlEncode(const Text& text, bool keepUnreserved, bool asUtf8) {
   } else {
     for (unsigned char c : in) size += table.width[c];
   }
-  std::string out(size + 2, '\0');
+  std::string out(size + 16, '\0');
   char* o = out.data();
   if (simd) {
 #if defined(__x86_64__)
