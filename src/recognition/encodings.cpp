@@ -220,7 +220,7 @@ Text base64Encode(const Bytes& data) {
     o[2] = kAlphabet[(v >> 6) & 63];
     o[3] = '=';
   }
-  return Text(std::move(out));
+  return Text::fromBytesWithoutZero(std::move(out));
 }
 
 namespace {
@@ -285,15 +285,19 @@ __attribute__((target("ssse3"))) __m128i unreservedMask(__m128i bytes) {
   return _mm_cmpeq_epi8(bits, _mm_setzero_si128());  // 0xFF where the byte must change
 }
 
+// The encoded size, and whether any byte is 0x80 or above (the text then needs its UTF-8 form).
 __attribute__((target("ssse3,popcnt"))) std::size_t urlEncodedSizeSimd(const UrlEncodeTable& table,
                                                                        const unsigned char* p,
-                                                                       std::size_t n) {
+                                                                       std::size_t n,
+                                                                       bool& nonAscii) {
   std::size_t size = n;
   std::size_t i = 0;
+  int highBits = 0;
   for (; i + 16 <= n; i += 16) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
     const unsigned changing = static_cast<unsigned>(_mm_movemask_epi8(unreservedMask(bytes)));
     if (changing == 0) continue;
+    highBits |= _mm_movemask_epi8(bytes);
     const unsigned spaces =
         static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' '))));
     const unsigned zeros =
@@ -301,7 +305,11 @@ __attribute__((target("ssse3,popcnt"))) std::size_t urlEncodedSizeSimd(const Url
     size += 2 * static_cast<std::size_t>(__builtin_popcount(changing & ~spaces & ~zeros));
     size -= static_cast<std::size_t>(__builtin_popcount(zeros));
   }
-  for (; i < n; ++i) size += table.width[p[i]] - 1u;
+  for (; i < n; ++i) {
+    size += table.width[p[i]] - 1u;
+    highBits |= p[i] & 0x80;
+  }
+  nonAscii = highBits != 0;
   return size;
 }
 
@@ -354,47 +362,64 @@ bool haveSsse3() {
 
 }  // namespace
 
+std::size_t urlEncodedSize(const UrlEncodeTable& table, std::string_view in, bool simd,
+                           bool& nonAscii) {
+#if defined(__x86_64__)
+  if (simd) {
+    return urlEncodedSizeSimd(table, reinterpret_cast<const unsigned char*>(in.data()), in.size(),
+                              nonAscii);
+  }
+#endif
+  (void)simd;
+  std::size_t size = 0;
+  unsigned highBits = 0;
+  for (unsigned char c : in) {
+    size += table.width[c];
+    highBits |= c;
+  }
+  nonAscii = (highBits & 0x80) != 0;
+  return size;
+}
+
 Text urlEncode(const Text& text, bool keepUnreserved, bool asUtf8) {
   static const UrlEncodeTable kKeeping = makeUrlEncodeTable(true);
   static const UrlEncodeTable kEncodingAll = makeUrlEncodeTable(false);
   const UrlEncodeTable& table = keepUnreserved ? kKeeping : kEncodingAll;
-
-  // Pure ASCII is its own UTF-8: no conversion pass for the Base64 text of a picture.
-  Bytes converted;
-  std::string_view in = text.view();
-  if (asUtf8 && !isAscii(in)) {
-    converted = textToUtf8(text);
-    in = converted.view();
-  }
-  if (in.empty()) return {};
-  const auto* p = reinterpret_cast<const unsigned char*>(in.data());
-
-  // Sized once, exactly (plus slack for the fixed-size writes); a counting
-  // pass costs less than zero-filling three bytes for every input byte.
 #if defined(__x86_64__)
   const bool simd = keepUnreserved && haveSsse3();
 #else
   const bool simd = false;
 #endif
-  std::size_t size = 0;
-  if (simd) {
-#if defined(__x86_64__)
-    size = urlEncodedSizeSimd(table, p, in.size());
-#endif
-  } else {
-    for (unsigned char c : in) size += table.width[c];
+
+  std::string_view in = text.view();
+  if (in.empty()) return {};
+  // Sized once, exactly (plus slack for the fixed-size writes): a counting pass costs less than
+  // zero-filling three bytes for every input byte. The same pass tells whether the text is pure
+  // ASCII, which is its own UTF-8: the Base64 text of a picture needs no conversion pass.
+  bool nonAscii = false;
+  std::size_t size = urlEncodedSize(table, in, simd, nonAscii);
+  Bytes converted;
+  if (asUtf8 && nonAscii) {
+    converted = textToUtf8(text);
+    in = converted.view();
+    size = urlEncodedSize(table, in, simd, nonAscii);
   }
+  if (size == 0) return {};
+
+  const auto* p = reinterpret_cast<const unsigned char*>(in.data());
   std::string out(size + 16, '\0');
   char* o = out.data();
-  if (simd) {
 #if defined(__x86_64__)
-    o = urlEncodeSimd(table, p, in.size(), o);
-#endif
+  if (simd) {
+    urlEncodeSimd(table, p, in.size(), o);
   } else {
-    o = urlEncodeScalar(table, p, p + in.size(), o);
+    urlEncodeScalar(table, p, p + in.size(), o);
   }
+#else
+  urlEncodeScalar(table, p, p + in.size(), o);
+#endif
   out.resize(size);
-  return Text(std::move(out));
+  return Text::fromBytesWithoutZero(std::move(out));
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #include "text/text.h"
 
+#include <cassert>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -280,6 +281,13 @@ Text Text::join(const std::vector<Text>& pieces, const Text& separator) {
   }
   Text result;
   result.s_ = std::move(out);
+  return result;
+}
+
+Text Text::fromBytesWithoutZero(std::string&& bytes) {
+  assert(bytes.find('\0') == std::string::npos);
+  Text result;
+  result.s_ = std::move(bytes);
   return result;
 }
 

@@ -21,7 +21,7 @@ class Text {
   Text(const char* s);       // NOLINT: implicit, texts are written as literals
   Text(std::string_view s);  // NOLINT: cut at the first zero byte
   Text(const std::string& s) : Text(std::string_view(s)) {}  // NOLINT
-  Text(std::string&& s);                                       // NOLINT: cut at the first zero
+  Text(std::string&& s);                                     // NOLINT: cut at the first zero
   explicit Text(const Bytes& b) : Text(b.view()) {}
 
   int length() const { return static_cast<int>(s_.size()); }
@@ -61,6 +61,9 @@ class Text {
   // Leading decimal value after optional white space and sign; full-width digits count.
   long long toInteger() const;
 
+  // For producers that never emit a zero byte (the encoders): takes the bytes without the scan
+  // for one, which matters for texts of megabytes.
+  static Text fromBytesWithoutZero(std::string&& bytes);
   static Text join(const std::vector<Text>& pieces, const Text& separator);
   static Text fromInteger(long long value);
 
