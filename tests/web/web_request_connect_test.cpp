@@ -1,0 +1,63 @@
+// A server that never completes the handshake must not hold a call forever.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "web/web_request.h"
+
+namespace idr {
+namespace {
+
+// A listening socket whose accept queue is full: further connection attempts get no answer.
+class SilentListener {
+ public:
+  SilentListener() {
+    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    listen(fd_, 0);
+    socklen_t length = sizeof address;
+    getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    // Fill the queue with connections that are never accepted.
+    for (int i = 0; i < 4; ++i) {
+      const int client = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+      connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address);
+      fillers_.push_back(client);
+    }
+    usleep(100 * 1000);
+  }
+  ~SilentListener() {
+    for (int fd : fillers_) close(fd);
+    close(fd_);
+  }
+  int port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+  std::vector<int> fillers_;
+};
+
+TEST(WebRequestConnect, UnansweredConnectionEndsAsAFailedExchange) {
+  SilentListener listener;
+  WebRequestArgs args;
+  args.connectTimeoutMs = 500;
+  args.stallTimeoutMs = 500;
+  Text headers;
+  args.returnedHeaders = &headers;
+  const Bytes reply =
+      WebRequest(Text("http://127.0.0.1:" + std::to_string(listener.port()) + "/"), args);
+  EXPECT_TRUE(reply.empty());
+  EXPECT_EQ(headers, Text(std::string(5000, ' ')));
+}
+
+}  // namespace
+}  // namespace idr
