@@ -35,7 +35,11 @@ const char* const kCredit = "idcard-renamer 开源版";
 const char* const kStatusCaption = "等待识别   此处支持直接拖拽单证件照识别";
 
 QLabel* makeLabel(QWidget* parent, const char* name, const QString& caption, QRect where) {
-  auto* label = new QLabel(caption, parent);
+  auto* label = new QLabel(parent);
+  // Captions are shown as the characters they are: a failure reason from the service may hold
+  // "<" and "&", which would otherwise be taken for markup.
+  label->setTextFormat(Qt::PlainText);
+  label->setText(caption);
   label->setObjectName(QString::fromLatin1(name));
   label->setGeometry(where);
   return label;

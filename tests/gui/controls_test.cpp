@@ -128,6 +128,22 @@ TEST_F(ControlsTest, StatusLabelCaptionAndVisibility) {
   EXPECT_TRUE(status->isVisible());
 }
 
+// A failure reason comes from the service's reply: markup in it is shown as the characters it
+// is, not rendered.
+TEST_F(ControlsTest, StatusCaptionShowsMarkupAsPlainCharacters) {
+  window.show();
+  auto* status = control<QLabel>(window, "statusLabel");
+  ASSERT_NE(status, nullptr);
+  for (const char* caption : {"识别失败：<b>x</b>", "识别失败：&lt;x&gt;", "<img src=\"a.png\">"}) {
+    SCOPED_TRACE(caption);
+    controls.setLabelCaption(Label::status, fromUtf8(caption));
+    const QString shown = QString::fromUtf8(caption);
+    EXPECT_EQ(status->text(), shown);
+    // Laid out as plain text, the label needs the width of every character of the caption.
+    EXPECT_GE(status->sizeHint().width(), status->fontMetrics().horizontalAdvance(shown));
+  }
+}
+
 TEST_F(ControlsTest, PicturesGoInAtTheGivenRowAndReadBackByIndex) {
   auto* view = control<QTreeView>(window, "pictureList");
   ASSERT_NE(view, nullptr);
