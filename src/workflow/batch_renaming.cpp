@@ -55,7 +55,7 @@ bool usableAsFileName(const Text& result, const Text& separator) {
   return !result.contains(separatorText());
 }
 
-// Lone CR or LF left in a result would break the log's lines.
+// Lone CR or LF left in a result or a reason would break the log's lines.
 Text shownInLog(const Text& text) {
   return text.replaced("\r", " ").replaced("\n", " ");
 }
@@ -126,7 +126,8 @@ class PersonRun {
 
  private:
   bool fail(const Text& shown, const Text& reason) {
-    log(shownInLog(shown) + captions::logFailedPrefix() + reason);
+    // The reason may be the service's own message, which can hold line breaks too.
+    log(shownInLog(shown + captions::logFailedPrefix() + reason));
     return false;
   }
   void log(const Text& line) { controls_.appendEditText(EditBox::log, line + "\r\n"); }

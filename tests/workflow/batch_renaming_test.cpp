@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "canned_service.h"
 #include "fake_ocr_server.h"
 #include "person_tree.h"
 #include "recognition/picture.h"
@@ -137,6 +138,16 @@ TEST_F(BatchRun, FailuresAreLoggedWithTheirReasonAndChangeNothing) {
   EXPECT_EQ(readFile(root / "无证件" / kPortraitName), "nobody");
   EXPECT_FALSE(fs::exists(root / "逃逸.jpg"));
   EXPECT_FALSE(fs::exists(sur) && !fs::is_empty(sur));
+}
+
+TEST_F(BatchRun, AReasonFromTheServiceStaysOnItsPersonsLine) {
+  writePerson(root, kZhang);
+  CannedService canned(R"({"access_token": "t"})",
+                       R"({"error_code": 17, "error_msg": "daily\r\nlimit\nreached"})");
+  options.service.baseUrl = gbk(canned.url());
+  EXPECT_EQ(run().failed, 1);
+  EXPECT_EQ(log(),
+            (root / kZhang.folder / kIdName).string() + " 处理失败：daily  limit reached\r\n");
 }
 
 TEST_F(BatchRun, AFailedCopyGivesThePortraitItsNameBack) {
