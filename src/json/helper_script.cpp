@@ -37,21 +37,21 @@ function get__name_All(a) {
   return names.join('\r\n');
 }
 
-// Merges source into target in place and returns the result. Arrays append, objects merge
-// member by member, function members stay. A source that is no object (a string, a number,
-// null) takes the place of what it meets instead of being walked character by character, and
-// a null member is replaced rather than walked.
+// Merges source into target in place and returns target. An array target gets source's items
+// appended. Otherwise each member of source goes by the kind of target's member of that name:
+// an object (null among them) is merged into, a function stays, anything else takes source's
+// value. A source without members of its own (a number, null) changes nothing; merging into a
+// null member raises an error, and what was merged before it stays merged.
 function get__extend(target, source) {
-  if (source === null || typeof source != 'object') return source;
   if (Object.prototype.toString.call(target) == '[object Array]') {
     for (var i = 0; i < source.length; i++) target.push(source[i]);
     return target;
   }
   for (var key in source) {
-    var member = target[key];
-    if (member !== null && typeof member == 'object') {
-      target[key] = get__extend(member, source[key]);
-    } else if (typeof member != 'function') {
+    var kind = typeof target[key];
+    if (kind == 'object') {
+      target[key] = get__extend(target[key], source[key]);
+    } else if (kind != 'function') {
       target[key] = source[key];
     }
   }

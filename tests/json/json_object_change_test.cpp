@@ -60,28 +60,35 @@ TEST(JsonObjectChange, SetValueAsJsonMergesObjectsAndReplacesTheRest) {
   struct Case {
     const char* path;
     const char* value;
+    bool set;
     const char* result;  // toText of the whole document afterwards
   };
   const Case cases[] = {
-      {"o", R"({"s":"new","b":false,"add":"a","n":{"y":"3"}})",
+      {"o", R"({"s":"new","b":false,"add":"a","n":{"y":"3"}})", true,
        R"({"o":{"keep":1,"s":"new","b":false,"n":{"x":"1","y":"3"},"z":null,"num":1,"sub":{"q":1},"add":"a"},"arr":[1,2],"str":"x","num":5})"},
-      // A null member, a number member and an object meeting a plain value take the new value.
-      {"o", R"({"z":{"deep":1},"num":2,"sub":"flat"})",
-       R"({"o":{"keep":1,"s":"old","b":true,"n":{"x":"1","y":"2"},"z":{"deep":1},"num":2,"sub":"flat"},"arr":[1,2],"str":"x","num":5})"},
-      {"o", "", document},  // nothing to merge
-      {"arr", "[3]",
+      // A number member takes the new value; a plain value met by an object member has no
+      // members to merge, so the object stays.
+      {"o", R"({"num":2,"sub":7,"b":null})", true,
+       R"({"o":{"keep":1,"s":"old","b":null,"n":{"x":"1","y":"2"},"z":null,"num":2,"sub":{"q":1}},"arr":[1,2],"str":"x","num":5})"},
+      // Merging into a null member fails there; what was merged before it stays.
+      {"o", R"({"s":"new","z":{"deep":1},"add":"a"})", false,
+       R"({"o":{"keep":1,"s":"new","b":true,"n":{"x":"1","y":"2"},"z":null,"num":1,"sub":{"q":1}},"arr":[1,2],"str":"x","num":5})"},
+      {"o", "", true, document},  // nothing to merge
+      {"o", "5", true, document},
+      {"o", "null", true, document},
+      {"arr", "[3]", true,
        R"({"o":{"keep":1,"s":"old","b":true,"n":{"x":"1","y":"2"},"z":null,"num":1,"sub":{"q":1}},"arr":[3],"str":"x","num":5})"},
-      {"str", "",
+      {"str", "", false,
        R"({"o":{"keep":1,"s":"old","b":true,"n":{"x":"1","y":"2"},"z":null,"num":1,"sub":{"q":1}},"arr":[1,2],"num":5})"},
-      {"num", R"({"a":1})",
+      {"num", R"({"a":1})", true,
        R"({"o":{"keep":1,"s":"old","b":true,"n":{"x":"1","y":"2"},"z":null,"num":1,"sub":{"q":1}},"arr":[1,2],"str":"x","num":{"a":1}})"},
-      {"fresh", "[1,{\"k\":true}]",
+      {"fresh", "[1,{\"k\":true}]", true,
        R"({"o":{"keep":1,"s":"old","b":true,"n":{"x":"1","y":"2"},"z":null,"num":1,"sub":{"q":1}},"arr":[1,2],"str":"x","num":5,"fresh":[1,{"k":true}]})"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.path) + " <- " + c.value);
     JsonObject json = parsed(document);
-    json.setValue(c.path, c.value, true);
+    EXPECT_EQ(json.setValue(c.path, c.value, true), c.set);
     EXPECT_EQ(json.toText(), c.result);
   }
 }
@@ -89,6 +96,8 @@ TEST(JsonObjectChange, SetValueAsJsonMergesObjectsAndReplacesTheRest) {
 TEST(JsonObjectChange, ArraysInsideAMergeAppend) {
   JsonObject json = parsed(R"({"o":{"list":[1]}})");
   EXPECT_TRUE(json.setValue("o", R"({"list":[2,3]})", true));
+  EXPECT_EQ(json.getJsonText("o.list"), "[1,2,3]");
+  EXPECT_TRUE(json.setValue("o", R"({"list":4})", true));  // a number has no items to append
   EXPECT_EQ(json.getJsonText("o.list"), "[1,2,3]");
 }
 
