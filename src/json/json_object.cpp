@@ -80,13 +80,16 @@ void JsonObject::initEngine() {
                             " = {}, str_Code = String.fromCharCode(9216), "
                             "str_reg = new RegExp(str_Code, 'g')"}));
   freshEngineCalls = scriptEngine->callsRun();
+  freshEngineMaker = &typeid(*this);
 }
 
 bool JsonObject::holdsFreshEngine() const {
   // Nothing has run since initEngine and nobody else holds it: indistinguishable from the new
-  // engine a parse would make, and a heap's creation is the dearest step of a parse.
+  // engine a parse would make, and a heap's creation is the dearest step of a parse. That holds
+  // only if the initEngine a parse would call is the one that made it.
   return scriptEngine && scriptEngine.use_count() == 1 &&
-         scriptEngine->callsRun() == freshEngineCalls;
+         scriptEngine->callsRun() == freshEngineCalls && freshEngineMaker != nullptr &&
+         *freshEngineMaker == typeid(*this);
 }
 
 bool JsonObject::parse(const Text& text, bool asIs, ScriptErrorInfo* errorInfo) {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <typeinfo>
 #include <vector>
 
 #include "json/script_error_info.h"
@@ -80,6 +81,9 @@ class JsonObject {
   std::shared_ptr<ScriptEngine> scriptEngine;
   std::size_t memoryLimit = kDefaultMemoryLimit;
   unsigned long long freshEngineCalls = 0;  // the engine's call count right after initEngine
+  // The class whose initEngine made the engine: inside the constructor that is always
+  // JsonObject, whatever a derived class overrides.
+  const std::type_info* freshEngineMaker = nullptr;
 };
 
 }  // namespace idr

@@ -295,6 +295,26 @@ TEST(JsonObjectRead, ParseNeverReusesAnEngineSomeoneElseCouldHaveSeen) {
   EXPECT_EQ(original.getText("left"), "");
 }
 
+// A class that gives every engine one more global of its own.
+class WithGreeting : public JsonObject {
+ public:
+  void initEngine() override {
+    ++inits;
+    JsonObject::initEngine();
+    if (auto engine = getEngine()) engine->addCode("var greeting = 'hi'");
+  }
+  int inits = 0;
+};
+
+TEST(JsonObjectRead, ParseMakesItsEngineThroughTheOverriddenInitEngine) {
+  WithGreeting json;  // constructed through JsonObject's own initEngine
+  ASSERT_EQ(json.inits, 0);
+  ASSERT_TRUE(json.parse(R"({"a":1})"));
+  EXPECT_EQ(json.inits, 1);
+  EXPECT_EQ(json.getEngine()->evalText("greeting"), "hi");
+  EXPECT_EQ(json.getText("a"), "1");
+}
+
 TEST(JsonObjectRead, CopyOutlivesTheOriginal) {
   std::unique_ptr<JsonObject> original = std::make_unique<JsonObject>();
   ASSERT_TRUE(original->parse(R"({"a":"kept"})"));
