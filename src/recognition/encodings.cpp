@@ -41,22 +41,25 @@ std::string_view upToZero(std::string_view s) {
   return zero == std::string_view::npos ? s : s.substr(0, zero);
 }
 
-// Bytes of the malformed UTF-8 at the start of s that make one replacement character: the
-// lead byte with the continuation bytes that still fit it (a sequence cut short counts once).
-std::size_t malformedUtf8Length(std::string_view s) {
+// The UTF-8 sequence at the start of s as far as it goes: the lead byte with the continuation
+// bytes that fit it. `complete` tells whether that is a whole, well-formed character; if not,
+// those bytes make one replacement character (a sequence cut short counts once).
+std::size_t utf8SequencePrefix(std::string_view s, bool& complete) {
   const auto c = static_cast<unsigned char>(s[0]);
-  std::size_t expected = 0;
+  std::size_t expected = 1;
   unsigned char low = 0x80, high = 0xBF;
   if (c >= 0xC2 && c <= 0xDF) {
     expected = 2;
   } else if (c >= 0xE0 && c <= 0xEF) {
     expected = 3;
     if (c == 0xE0) low = 0xA0;
-    if (c == 0xED) high = 0x9F;
+    if (c == 0xED) high = 0x9F;  // no surrogates
   } else if (c >= 0xF0 && c <= 0xF4) {
     expected = 4;
     if (c == 0xF0) low = 0x90;
     if (c == 0xF4) high = 0x8F;
+  } else if (c >= 0x80) {
+    expected = 0;  // a continuation byte or a byte no character starts with
   }
   std::size_t n = 1;
   while (n < expected && n < s.size()) {
@@ -66,29 +69,8 @@ std::size_t malformedUtf8Length(std::string_view s) {
     high = 0xBF;
     ++n;
   }
+  complete = n == expected;
   return n;
-}
-
-// Length of the well-formed UTF-8 sequence at the start of s, or 0 when it is not one.
-std::size_t utf8SequenceLength(std::string_view s) {
-  const auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-  const auto cont = [&](std::size_t i) { return i < s.size() && (b(i) & 0xC0) == 0x80; };
-  const unsigned char c = b(0);
-  if (c < 0x80) return 1;
-  if (c >= 0xC2 && c <= 0xDF) return cont(1) ? 2 : 0;
-  if (c >= 0xE0 && c <= 0xEF) {
-    if (!cont(1) || !cont(2)) return 0;
-    if (c == 0xE0 && b(1) < 0xA0) return 0;
-    if (c == 0xED && b(1) >= 0xA0) return 0;  // surrogates
-    return 3;
-  }
-  if (c >= 0xF0 && c <= 0xF4) {
-    if (!cont(1) || !cont(2) || !cont(3)) return 0;
-    if (c == 0xF0 && b(1) < 0x90) return 0;
-    if (c == 0xF4 && b(1) >= 0x90) return 0;
-    return 4;
-  }
-  return 0;
 }
 
 constexpr std::string_view kReplacementUtf16 = "\xFD\xFF";     // U+FFFD little-endian
@@ -177,10 +159,10 @@ Text utf8ToText(const Bytes& utf8) {
   IconvConverter converter("UTF-8", "CP936");
   std::size_t used =
       converter.convert(in, out.data(), out.size(), [&](std::string_view rest) -> InvalidInput {
-        const std::size_t length = utf8SequenceLength(rest);
-        if (length == 0) return {malformedUtf8Length(rest), "?"};
+        bool complete = false;
+        const std::size_t length = utf8SequencePrefix(rest, complete);
         // A character outside the BMP is two UTF-16 units, each of which becomes "?".
-        return {length, length == 4 ? std::string_view("??") : std::string_view("?")};
+        return {length, complete && length == 4 ? std::string_view("??") : std::string_view("?")};
       });
   out.resize(used);
   return Text(out);
@@ -360,8 +342,6 @@ bool haveSsse3() {
 }
 #endif
 
-}  // namespace
-
 std::size_t urlEncodedSize(const UrlEncodeTable& table, std::string_view in, bool simd,
                            bool& nonAscii) {
 #if defined(__x86_64__)
@@ -380,6 +360,20 @@ std::size_t urlEncodedSize(const UrlEncodeTable& table, std::string_view in, boo
   nonAscii = (highBits & 0x80) != 0;
   return size;
 }
+
+void urlEncodeInto(const UrlEncodeTable& table, std::string_view in, bool simd, char* o) {
+  const auto* p = reinterpret_cast<const unsigned char*>(in.data());
+#if defined(__x86_64__)
+  if (simd) {
+    urlEncodeSimd(table, p, in.size(), o);
+    return;
+  }
+#endif
+  (void)simd;
+  urlEncodeScalar(table, p, p + in.size(), o);
+}
+
+}  // namespace
 
 Text urlEncode(const Text& text, bool keepUnreserved, bool asUtf8) {
   static const UrlEncodeTable kKeeping = makeUrlEncodeTable(true);
@@ -406,18 +400,8 @@ Text urlEncode(const Text& text, bool keepUnreserved, bool asUtf8) {
   }
   if (size == 0) return {};
 
-  const auto* p = reinterpret_cast<const unsigned char*>(in.data());
   std::string out(size + 16, '\0');
-  char* o = out.data();
-#if defined(__x86_64__)
-  if (simd) {
-    urlEncodeSimd(table, p, in.size(), o);
-  } else {
-    urlEncodeScalar(table, p, p + in.size(), o);
-  }
-#else
-  urlEncodeScalar(table, p, p + in.size(), o);
-#endif
+  urlEncodeInto(table, in, simd, out.data());
   out.resize(size);
   return Text::fromBytesWithoutZero(std::move(out));
 }

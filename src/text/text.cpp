@@ -14,6 +14,11 @@ bool isLeadByte(unsigned char c) {
   return c >= 0x80;
 }
 
+// Bytes of the character that starts at i: two for a lead byte with a byte after it.
+std::size_t characterLength(std::string_view s, std::size_t i) {
+  return (isLeadByte(s[i]) && i + 1 < s.size()) ? 2 : 1;
+}
+
 unsigned char foldAscii(unsigned char c) {
   return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c;
 }
@@ -57,11 +62,11 @@ std::size_t findAtBoundary(std::string_view hay, std::string_view needle, std::s
     std::size_t candidate = nextCandidate(hay, boundary, first, ignoreCase);
     if (candidate == std::string_view::npos || candidate > last) return std::string_view::npos;
     while (boundary < candidate) {
-      boundary += (isLeadByte(hay[boundary]) && boundary + 1 < hay.size()) ? 2 : 1;
+      boundary += characterLength(hay, boundary);
     }
     if (boundary == candidate && equalAt(hay, boundary, needle, ignoreCase)) return boundary;
     if (boundary == candidate) {
-      boundary += (isLeadByte(hay[boundary]) && boundary + 1 < hay.size()) ? 2 : 1;
+      boundary += characterLength(hay, boundary);
     }
   }
   return std::string_view::npos;
@@ -72,7 +77,7 @@ std::size_t boundaryAtOrAfter(std::string_view s, int start) {
   if (start <= 1) return 0;
   const auto target = static_cast<std::size_t>(start - 1);
   std::size_t i = 0;
-  while (i < target && i < s.size()) i += (isLeadByte(s[i]) && i + 1 < s.size()) ? 2 : 1;
+  while (i < target && i < s.size()) i += characterLength(s, i);
   return i;
 }
 
@@ -141,7 +146,7 @@ int Text::findLast(const Text& what, bool ignoreCase) const {
     const std::size_t at = findAtBoundary(s_, what.s_, from, ignoreCase);
     if (at == std::string_view::npos) return found;
     found = static_cast<int>(at) + 1;
-    from = at + ((isLeadByte(s_[at]) && at + 1 < s_.size()) ? 2 : 1);
+    from = at + characterLength(s_, at);
   }
 }
 
@@ -201,7 +206,7 @@ Text Text::trimmed() const {
     } else if (v.size() >= 2 && isFullWidthSpace(v, v.size() - 2)) {
       // Only when those two bytes form a character of their own, not the tail of another.
       std::size_t i = 0;
-      while (i < v.size() - 2) i += (isLeadByte(v[i]) && i + 1 < v.size()) ? 2 : 1;
+      while (i < v.size() - 2) i += characterLength(v, i);
       if (i != v.size() - 2) break;
       v.remove_suffix(2);
     } else {
