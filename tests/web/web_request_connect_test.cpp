@@ -5,9 +5,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "loopback.h"
 #include "web/web_request.h"
 
 namespace idr {
@@ -17,15 +19,13 @@ namespace {
 class SilentListener {
  public:
   SilentListener() {
-    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    const testing::LoopbackListener listener = testing::listenOnLoopback(0);
+    fd_ = listener.fd;
+    port_ = listener.port;
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    listen(fd_, 0);
-    socklen_t length = sizeof address;
-    getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
+    address.sin_port = htons(static_cast<std::uint16_t>(port_));
     // Fill the queue with connections that are never accepted.
     for (int i = 0; i < 4; ++i) {
       const int client = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fake_ocr_server.h"
+#include "loopback.h"
 #include "raw_http_recorder.h"
 #include "web/web_request.h"
 
@@ -171,15 +172,9 @@ TEST(WebRequestReply, Redirects) {
 }
 
 int closedPort() {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  ::bind(fd, reinterpret_cast<sockaddr*>(&address), length);
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  ::close(fd);
-  return ntohs(address.sin_port);
+  const testing::LoopbackListener listener = testing::listenOnLoopback(1);
+  ::close(listener.fd);
+  return listener.port;
 }
 
 TEST(WebRequestReply, UnreachableServer) {

@@ -12,21 +12,17 @@
 #include <string>
 #include <thread>
 
+#include "loopback.h"
+
 namespace idr::testing {
 
 class CannedService {
  public:
   CannedService(std::string tokenReply, std::string recognitionReply)
       : tokenReply_(std::move(tokenReply)), recognitionReply_(std::move(recognitionReply)) {
-    listener_ = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    listen(listener_, 8);
-    socklen_t length = sizeof address;
-    getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
+    const LoopbackListener listener = listenOnLoopback(8);
+    listener_ = listener.fd;
+    port_ = listener.port;
     thread_ = std::thread([this] { serve(); });
   }
 
