@@ -94,6 +94,22 @@ class WindowWorkflowsTest : public ::testing::Test {
     writeFile(tree.path() / folder / "人脸.jpg", "portrait of " + name);
   }
 
+  // Lists `persons` person folders and starts a batch run against a slow service; returns once
+  // the first recognition is under way.
+  void startSlowRun(int persons, int delayMs) {
+    for (int i = 0; i < persons; ++i) {
+      addPerson("p" + std::to_string(i), "11010519491231002X", "人" + std::to_string(i));
+    }
+    chosenFolder = utf8(tree.path());
+    window->onOpenFolderClicked();
+    control<QLineEdit>(*window, "apiKeyEdit")->setText("k");
+    control<QLineEdit>(*window, "secretKeyEdit")->setText("s");
+    server.setDelayMs(delayMs);
+    server.setIdcardMode("slow");
+    window->onStartClicked();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("statusLabel") == "识别中 请等待"; }, kWaitMs));
+  }
+
   FakeOcrServer server;
   testing::TempDir tree;
   testing::TempDir work;
@@ -188,18 +204,7 @@ int countRenamedCheckingNoneIsHalfDone(const fs::path& root, int persons) {
 
 TEST_F(WindowWorkflowsTest, ClosingDuringARunFinishesThePersonUnderWayAndStops) {
   constexpr int kPersons = 4;
-  for (int i = 0; i < kPersons; ++i) {
-    addPerson("p" + std::to_string(i), "11010519491231002X", "人" + std::to_string(i));
-  }
-  chosenFolder = utf8(tree.path());
-  window->onOpenFolderClicked();
-  control<QLineEdit>(*window, "apiKeyEdit")->setText("k");
-  control<QLineEdit>(*window, "secretKeyEdit")->setText("s");
-  server.setDelayMs(400);
-  server.setIdcardMode("slow");
-
-  window->onStartClicked();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return shown("statusLabel") == "识别中 请等待"; }, kWaitMs));
+  ASSERT_NO_FATAL_FAILURE(startSlowRun(kPersons, 400));
   EXPECT_FALSE(window->close());  // not yet: a recognition is under way
   ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, kWaitMs));
 
@@ -228,18 +233,7 @@ TEST_F(WindowWorkflowsTest, ClosingDuringAListingStopsItAndClosesWhenItHasReturn
 
 TEST_F(WindowWorkflowsTest, DestroyingTheWindowDuringARunNeitherHangsNorHalfRenames) {
   constexpr int kPersons = 3;
-  for (int i = 0; i < kPersons; ++i) {
-    addPerson("p" + std::to_string(i), "11010519491231002X", "人" + std::to_string(i));
-  }
-  chosenFolder = utf8(tree.path());
-  window->onOpenFolderClicked();
-  control<QLineEdit>(*window, "apiKeyEdit")->setText("k");
-  control<QLineEdit>(*window, "secretKeyEdit")->setText("s");
-  server.setDelayMs(300);
-  server.setIdcardMode("slow");
-
-  window->onStartClicked();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return shown("statusLabel") == "识别中 请等待"; }, kWaitMs));
+  ASSERT_NO_FATAL_FAILURE(startSlowRun(kPersons, 300));
   window.reset();  // the run is let go and waited for
   countRenamedCheckingNoneIsHalfDone(tree.path(), kPersons);
 }

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <vector>
 
 #include <jpeglib.h>
 
@@ -27,6 +28,17 @@ void appendToBytes(png_structp png, png_bytep data, png_size_t length) {
       ->append(std::string_view(reinterpret_cast<const char*>(data), length));
 }
 
+// Row y of the picture as RGB bytes, into a buffer of width * 3.
+template <typename Byte>
+void fillRgbRow(std::vector<Byte>& row, int width, int y, const PixelAt& pixel) {
+  for (int x = 0; x < width; ++x) {
+    const Rgb c = pixel(x, y);
+    row[x * 3] = c.red;
+    row[x * 3 + 1] = c.green;
+    row[x * 3 + 2] = c.blue;
+  }
+}
+
 }  // namespace
 
 Bytes pngOf(int width, int height, const PixelAt& pixel) {
@@ -43,12 +55,7 @@ Bytes pngOf(int width, int height, const PixelAt& pixel) {
   png_write_info(png, info);
   std::vector<png_byte> row(static_cast<std::size_t>(width) * 3);
   for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      Rgb c = pixel(x, y);
-      row[x * 3] = c.red;
-      row[x * 3 + 1] = c.green;
-      row[x * 3 + 2] = c.blue;
-    }
+    fillRgbRow(row, width, y, pixel);
     png_write_row(png, row.data());
   }
   png_write_end(png, nullptr);
@@ -78,12 +85,7 @@ Bytes jpegOf(int width, int height, const PixelAt& pixel, int quality) {
   jpeg_start_compress(&info, TRUE);
   std::vector<JSAMPLE> row(static_cast<std::size_t>(width) * 3);
   for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      Rgb c = pixel(x, y);
-      row[x * 3] = c.red;
-      row[x * 3 + 1] = c.green;
-      row[x * 3 + 2] = c.blue;
-    }
+    fillRgbRow(row, width, y, pixel);
     JSAMPROW rows[] = {row.data()};
     jpeg_write_scanlines(&info, rows, 1);
   }
