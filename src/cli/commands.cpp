@@ -36,7 +36,7 @@ int runList(const ListCommand& command) {
   listPictureFolder(controls, fromArgument(command.folder));
   // Rows of one folder follow each other and names repeat: convert each folder and each
   // distinct name once.
-  const Text separator(std::string(1, kPathSeparator));
+  const Text& separator = pathSeparatorText();
   Text lastFolder;
   std::string lastFolderUtf8;
   std::unordered_map<std::string, std::string> names;

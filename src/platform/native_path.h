@@ -18,4 +18,10 @@ inline constexpr char kPathSeparator = '\\';
 inline constexpr char kPathSeparator = '/';
 #endif
 
+// The same separator as a text, for joining and splitting 936 paths.
+inline const Text& pathSeparatorText() {
+  static const Text separator(std::string(1, kPathSeparator));
+  return separator;
+}
+
 }  // namespace idr

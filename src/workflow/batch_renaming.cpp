@@ -11,11 +11,6 @@ namespace idr {
 
 namespace {
 
-const Text& separatorText() {
-  static const Text separator(std::string(1, kPathSeparator));
-  return separator;
-}
-
 Text suffixFor(int index) {
   switch (index) {
     case 0:
@@ -31,13 +26,13 @@ Text suffixFor(int index) {
 
 // The file name part of a row: after its last separator, found character by character.
 Text nameOf(const Text& path) {
-  const int cut = path.findLast(separatorText());
+  const int cut = path.findLast(pathSeparatorText());
   return cut > 0 ? path.mid(cut + 1) : path;
 }
 
 // The folder of a row with its trailing separator; empty for a bare name.
 Text folderOf(const Text& path) {
-  const int cut = path.findLast(separatorText());
+  const int cut = path.findLast(pathSeparatorText());
   return cut > 0 ? path.left(cut) : Text();
 }
 
@@ -52,7 +47,7 @@ bool usableAsFileName(const Text& result, const Text& separator) {
   for (const char* forbidden : {"\\", "/", ":", "*", "?", "\"", "<", ">", "|", ".."}) {
     if (result.contains(forbidden)) return false;
   }
-  return !result.contains(separatorText());
+  return !result.contains(pathSeparatorText());
 }
 
 // Lone CR or LF left in a result or a reason would break the log's lines.
@@ -83,7 +78,7 @@ class PersonRun {
     const Text folder = folderOf(path);
     const Text portrait = folder + controls_.editText(EditBox::portraitKeyword) + suffix_;
     const Text renamed = folder + result + suffix_;
-    const Text copy = surFolder_ + separatorText() + result + suffix_;
+    const Text copy = surFolder_ + pathSeparatorText() + result + suffix_;
     const bool portraitThere = fileExists(portrait);
     // A portrait renamed by an earlier run only has its copy refreshed, so a run can be repeated.
     if (!portraitThere && !fileExists(renamed))
@@ -141,7 +136,7 @@ class PersonRun {
 }  // namespace
 
 Text defaultSurFolder() {
-  return programFolder() + separatorText() + "sur";
+  return programFolder() + pathSeparatorText() + "sur";
 }
 
 BatchSummary runBatchRenaming(Controls& controls, const std::vector<Text>& rows,

@@ -23,11 +23,6 @@ const char* picturePattern(int suffixIndex) {
   }
 }
 
-const Text& separatorText() {
-  static const Text separator(std::string(1, kPathSeparator));
-  return separator;
-}
-
 // Names repeat from folder to folder (every person folder holds the same two keywords), so each
 // distinct name is converted once per listing.
 class NameConversions {
@@ -60,8 +55,8 @@ void walk(Walk& w, Text folder, std::string nativeFolder) {
   controls.processPendingEvents();
   if (stop && stop->requested()) return;
   // Looked at character by character: a second byte 0x5C of a Chinese character is no separator.
-  if (folder.findLast(separatorText()) != folder.length() || folder.empty()) {
-    folder += separatorText();
+  if (folder.findLast(pathSeparatorText()) != folder.length() || folder.empty()) {
+    folder += pathSeparatorText();
     nativeFolder += kPathSeparator;
   }
 
