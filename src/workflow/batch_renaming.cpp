@@ -11,19 +11,6 @@ namespace idr {
 
 namespace {
 
-Text suffixFor(int index) {
-  switch (index) {
-    case 0:
-      return ".jpg";
-    case 1:
-      return ".png";
-    case 2:
-      return ".bmp";
-    default:
-      return {};
-  }
-}
-
 // The file name part of a row: after its last separator, found character by character.
 Text nameOf(const Text& path) {
   const int cut = path.findLast(pathSeparatorText());
@@ -135,6 +122,19 @@ class PersonRun {
 
 }  // namespace
 
+Text pictureSuffix(int suffixIndex) {
+  switch (suffixIndex) {
+    case 0:
+      return ".jpg";
+    case 1:
+      return ".png";
+    case 2:
+      return ".bmp";
+    default:
+      return {};
+  }
+}
+
 Text defaultSurFolder() {
   return programFolder() + pathSeparatorText() + "sur";
 }
@@ -142,7 +142,7 @@ Text defaultSurFolder() {
 BatchSummary runBatchRenaming(Controls& controls, const std::vector<Text>& rows,
                               const BatchOptions& options, const StopFlag& stop) {
   BatchSummary summary;
-  const Text suffix = suffixFor(controls.suffixIndex());
+  const Text suffix = pictureSuffix(controls.suffixIndex());
   const Text surFolder = options.surFolder.empty() ? defaultSurFolder() : options.surFolder;
   PersonRun person(controls, options, suffix, surFolder);
 

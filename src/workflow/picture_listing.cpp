@@ -10,19 +10,6 @@ namespace idr {
 
 namespace {
 
-const char* picturePattern(int suffixIndex) {
-  switch (suffixIndex) {
-    case 0:
-      return "*.jpg";
-    case 1:
-      return "*.png";
-    case 2:
-      return "*.bmp";
-    default:
-      return nullptr;
-  }
-}
-
 // Names repeat from folder to folder (every person folder holds the same two keywords), so each
 // distinct name is converted once per listing.
 class NameConversions {
@@ -69,12 +56,13 @@ void walk(Walk& w, Text folder, std::string nativeFolder) {
     for (const FolderIdentity& outer : inside) {
       if (identity.known && outer == identity) return;  // a link back into the walk
     }
-    const char* pattern = picturePattern(controls.suffixIndex());
+    const Text suffix = pictureSuffix(controls.suffixIndex());
+    const std::string pattern = suffix.empty() ? std::string() : "*" + suffix.str();
     DirectoryEntry entry;
     while (reader.next(entry)) {
       if (entry.isDirectory) {
         if (entry.name[0] != '.') subfolders.push_back(entry.name);
-      } else if (pattern && matchesWildcard(entry.name, pattern)) {
+      } else if (!pattern.empty() && matchesWildcard(entry.name, pattern)) {
         controls.insertPicture(0, folder + w.names(entry.name));
       }
     }

@@ -16,6 +16,9 @@ namespace idr {
 // The folder "sur" beside the program, where renamed portraits are copied.
 Text defaultSurFolder();
 
+// The picture suffix of a suffixCombo index: ".jpg", ".png", ".bmp"; empty for any other.
+Text pictureSuffix(int suffixIndex);
+
 // Lists every picture under `folder` whose name ends in the selected suffix (letter case
 // ignored) at the top of pictureList: the list ends in the reverse of the order found, a
 // folder's sub-folders walked after its own pictures. Runs on the calling thread and lets the
