@@ -8,7 +8,7 @@
 #include <iterator>
 #include <string>
 
-#include "recognition/encodings.h"
+#include "text/encodings.h"
 
 int main(int argc, char** argv) {
   int runs = 0;

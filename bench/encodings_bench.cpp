@@ -3,7 +3,7 @@
 
 #include <random>
 
-#include "recognition/encodings.h"
+#include "text/encodings.h"
 
 namespace {
 

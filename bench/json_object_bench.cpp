@@ -9,7 +9,7 @@
 #include <string>
 
 #include "json/json_object.h"
-#include "recognition/encodings.h"
+#include "text/encodings.h"
 
 namespace {
 

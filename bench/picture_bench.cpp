@@ -11,9 +11,9 @@
 
 #include "platform/files.h"
 #include "platform/native_path.h"
-#include "recognition/jpeg_codec.h"
-#include "recognition/picture.h"
-#include "recognition/resample.h"
+#include "picture/jpeg_codec.h"
+#include "picture/picture.h"
+#include "picture/resample.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 
 #include "platform/files.h"
 #include "platform/native_path.h"
-#include "recognition/jpeg_codec.h"
-#include "recognition/picture.h"
+#include "picture/jpeg_codec.h"
+#include "picture/picture.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "picture_fuzz_sink.h"
-#include "recognition/bmp_reader.h"
+#include "picture/bmp_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   idr::CheckingSink sink;

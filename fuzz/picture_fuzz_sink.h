@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "recognition/row_sink.h"
+#include "picture/row_sink.h"
 
 namespace idr {
 

@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "platform/files.h"
-#include "recognition/picture.h"
-#include "recognition/picture_format.h"
+#include "picture/picture.h"
+#include "picture/picture_format.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const idr::Bytes bytes(data, size);

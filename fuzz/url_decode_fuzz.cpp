@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "recognition/encodings.h"
+#include "text/encodings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const idr::Text text(std::string_view(reinterpret_cast<const char*>(data), size));

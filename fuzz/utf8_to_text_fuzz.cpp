@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "recognition/encodings.h"
+#include "text/encodings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const idr::Bytes bytes(data, size);

@@ -1,6 +1,6 @@
 #include "app/text_conversion.h"
 
-#include "recognition/encodings.h"
+#include "text/encodings.h"
 
 namespace idr {
 

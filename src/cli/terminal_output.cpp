@@ -3,7 +3,7 @@
 #include <unistd.h>
 #include <string>
 
-#include "recognition/encodings.h"
+#include "text/encodings.h"
 
 namespace idr::cli {
 

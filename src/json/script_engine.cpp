@@ -11,7 +11,7 @@
 
 #include "json/engine_memory.h"
 #include "json/wide_members.h"
-#include "recognition/encodings.h"
+#include "text/encodings.h"
 
 namespace idr {
 

@@ -1,6 +1,6 @@
 #include "platform/native_path.h"
 
-#include "recognition/encodings.h"
+#include "text/encodings.h"
 
 namespace idr {
 

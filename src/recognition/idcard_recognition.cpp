@@ -6,9 +6,9 @@
 
 #include "json/json_object.h"
 #include "platform/files.h"
-#include "recognition/encodings.h"
-#include "recognition/json_check.h"
-#include "recognition/picture.h"
+#include "text/encodings.h"
+#include "json/json_check.h"
+#include "picture/picture.h"
 #include "web/web_request.h"
 #include "workflow/captions.h"
 #include "workflow/globals.h"

@@ -1,6 +1,6 @@
 #include "workflow/captions.h"
 
-#include "recognition/encodings.h"
+#include "text/encodings.h"
 
 namespace idr::captions {
 

@@ -8,18 +8,9 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/stop_flag.h"
+
 namespace idr {
-
-// Asked by a long job between its steps: true once a stop was requested.
-class StopFlag {
- public:
-  bool requested() const { return requested_.load(); }
-  void request() { requested_ = true; }
-  void reset() { requested_ = false; }
-
- private:
-  std::atomic<bool> requested_{false};
-};
 
 // One worker thread that runs recognition jobs one at a time, in the order they were posted, so
 // no two of them share the current picture, the preview or resultEdit at once.

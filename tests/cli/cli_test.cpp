@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "../workflow/person_tree.h"
+#include "person_tree.h"
 #include "fake_ocr_server.h"
 #include "temp_dir.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "recognition/encodings.h"
+#include "text/encodings.h"
 #include "text/text.h"
 
 namespace idr::testing {

@@ -8,7 +8,7 @@
 
 #include "picture_samples.h"
 #include "platform/native_path.h"
-#include "recognition/picture.h"
+#include "picture/picture.h"
 #include "temp_dir.h"
 
 namespace idr {

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "fake_ocr_server.h"
-#include "recognition/encodings.h"
+#include "text/encodings.h"
 #include "web/web_request.h"
 
 namespace idr {

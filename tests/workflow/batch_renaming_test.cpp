@@ -6,7 +6,7 @@
 #include "canned_service.h"
 #include "fake_ocr_server.h"
 #include "person_tree.h"
-#include "recognition/picture.h"
+#include "picture/picture.h"
 #include "temp_dir.h"
 #include "workflow/headless_controls.h"
 #include "workflow/workflows.h"

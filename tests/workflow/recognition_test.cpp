@@ -6,7 +6,7 @@
 #include "fake_ocr_server.h"
 #include "person_tree.h"
 #include "recognition/idcard_recognition.h"
-#include "recognition/picture.h"
+#include "picture/picture.h"
 #include "temp_dir.h"
 #include "workflow/headless_controls.h"
 #include "workflow/workflows.h"

@@ -1,4 +1,4 @@
-#include "recognition/jpeg_codec.h"
+#include "picture/jpeg_codec.h"
 
 // jpeglib.h needs the standard definitions first.
 #include <algorithm>

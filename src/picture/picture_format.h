@@ -1,6 +1,6 @@
 #pragma once
 
-#include "recognition/picture_bytes.h"
+#include "picture/picture_bytes.h"
 
 namespace idr {
 

@@ -1,10 +1,10 @@
-#include "recognition/resample.h"
+#include "picture/resample.h"
 
 #include <algorithm>
 #include <cmath>
 #include <new>
 
-#include "recognition/picture_bytes.h"
+#include "picture/picture_bytes.h"
 
 namespace idr {
 

@@ -1,4 +1,4 @@
-#include "recognition/json_check.h"
+#include "json/json_check.h"
 
 #include <string_view>
 

@@ -1,4 +1,4 @@
-#include "recognition/bmp_reader.h"
+#include "picture/bmp_reader.h"
 
 #include <algorithm>
 #include <array>

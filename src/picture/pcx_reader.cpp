@@ -1,4 +1,4 @@
-#include "recognition/pcx_reader.h"
+#include "picture/pcx_reader.h"
 
 #include <array>
 #include <new>

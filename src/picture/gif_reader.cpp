@@ -1,4 +1,4 @@
-#include "recognition/gif_reader.h"
+#include "picture/gif_reader.h"
 
 #include <gif_lib.h>
 

@@ -1,14 +1,14 @@
-#include "recognition/picture.h"
+#include "picture/picture.h"
 
 #include "platform/files.h"
-#include "recognition/bmp_reader.h"
-#include "recognition/gif_reader.h"
-#include "recognition/ico_reader.h"
-#include "recognition/jpeg_codec.h"
-#include "recognition/pcx_reader.h"
-#include "recognition/picture_format.h"
-#include "recognition/png_reader.h"
-#include "recognition/resample.h"
+#include "picture/bmp_reader.h"
+#include "picture/gif_reader.h"
+#include "picture/ico_reader.h"
+#include "picture/jpeg_codec.h"
+#include "picture/pcx_reader.h"
+#include "picture/picture_format.h"
+#include "picture/png_reader.h"
+#include "picture/resample.h"
 
 namespace idr {
 namespace {

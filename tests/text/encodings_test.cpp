@@ -1,4 +1,4 @@
-#include "recognition/encodings.h"
+#include "text/encodings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "recognition/iconv_converter.h"
+#include "text/iconv_converter.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "person_tree.h"
-#include "recognition/json_check.h"
+#include "json/json_check.h"
 
 namespace idr::testing {
 namespace {

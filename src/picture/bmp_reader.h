@@ -1,7 +1,7 @@
 #pragma once
 
-#include "recognition/picture_bytes.h"
-#include "recognition/row_sink.h"
+#include "picture/picture_bytes.h"
+#include "picture/row_sink.h"
 
 namespace idr {
 

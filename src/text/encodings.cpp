@@ -1,4 +1,4 @@
-#include "recognition/encodings.h"
+#include "text/encodings.h"
 
 #include <array>
 #include <cstring>
@@ -8,7 +8,7 @@
 #include <immintrin.h>
 #endif
 
-#include "recognition/iconv_converter.h"
+#include "text/iconv_converter.h"
 
 namespace idr {
 

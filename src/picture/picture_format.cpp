@@ -1,4 +1,4 @@
-#include "recognition/picture_format.h"
+#include "picture/picture_format.h"
 
 #include <array>
 #include <climits>

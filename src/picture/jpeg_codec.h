@@ -1,8 +1,8 @@
 #pragma once
 
-#include "recognition/picture_bytes.h"
-#include "recognition/resample.h"
-#include "recognition/row_sink.h"
+#include "picture/picture_bytes.h"
+#include "picture/resample.h"
+#include "picture/row_sink.h"
 #include "text/bytes.h"
 
 namespace idr {

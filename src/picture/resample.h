@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "recognition/row_sink.h"
+#include "picture/row_sink.h"
 
 namespace idr {
 

@@ -1,9 +1,9 @@
-#include "recognition/ico_reader.h"
+#include "picture/ico_reader.h"
 
 #include <algorithm>
 
-#include "recognition/bmp_reader.h"
-#include "recognition/png_reader.h"
+#include "picture/bmp_reader.h"
+#include "picture/png_reader.h"
 
 namespace idr {
 

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "platform/stop_flag.h"
+#include "text/bytes.h"
+#include "text/text.h"
+
+namespace idr {
+
+// Why a card could not be read. The batch run decides from the kind alone whether to go on
+// with the next person, stop the run (refused keys, quota) or retry later.
+enum class ReadFailure {
+  none,
+  cancelled,     // the caller's stop flag was raised
+  network,       // no connection, time-out, deadline passed, dropped or oversized reply
+  badKeys,       // a key is unusable as typed (a control character): refused before any request
+  refusedKeys,   // the service refused the key pair (invalid_client and the like)
+  tokenInvalid,  // the token was refused (110/111) even after a fresh one was fetched
+  quota,         // the account's daily or total limit is used up (17, 19)
+  rateLimit,     // too many requests per second (18), still after the retries
+  serviceError,  // any other error the service reported (transient ones after the retries)
+  redirected,    // the service answered with a redirect; the reason names where it pointed
+  httpStatus,    // the service answered with a status other than 2xx
+  badReply,      // not JSON, no result fields, or a result that fails the checks
+  notACard,      // the picture is not the front of an identity card (image_status, 216633)
+  badPicture,    // the picture cannot be read, is too large, too small or of an unknown kind
+  needsReview,   // the engine read something but is not sure enough to rename by it
+  engineMissing, // the engine cannot run here (models or libraries missing)
+};
+
+// One field of the card as the engine read it: label ("住址", "出生", ...) and words.
+struct CardField {
+  Text label;
+  Text words;
+};
+
+// What an engine read from one picture of the front of a card. Texts are in the program's
+// internal code page.
+struct CardReading {
+  ReadFailure failure = ReadFailure::none;
+  Text reason;  // plain words for the log line when failure != none
+  Text number;  // the citizen identity number, 18 characters, upper-case X
+  Text name;
+  std::vector<CardField> fields;  // every field the engine saw, in the order it gave them
+  Text imageStatus;               // "normal", "reversed_side", ...; empty when not given
+  std::optional<int> numberType;  // the service's idcard_number_type when given
+  long long serviceCode = 0;      // the service's error_code; 0 when none
+  Text serviceMessage;            // the service's error_msg or error_description
+
+  bool ok() const { return failure == ReadFailure::none; }
+};
+
+// A card-reading engine: the cloud service client or the offline engine. One reader may be used
+// from several threads at once; `stop` ends a read in progress within about a second.
+class CardReader {
+ public:
+  virtual ~CardReader() = default;
+  virtual CardReading read(const Bytes& picture, const StopFlag& stop) = 0;
+};
+
+}  // namespace idr
