@@ -1,0 +1,28 @@
+#pragma once
+
+#include <array>
+#include <vector>
+
+#include <opencv2/core.hpp>
+
+namespace idr::offline {
+
+// The card as the engine works on it: 856 x 540 pixels, 10 pixels per millimetre.
+inline constexpr int kCardWidth = 856;
+inline constexpr int kCardHeight = 540;
+
+// Four corners of a card in a photograph: top left, top right, bottom right, bottom left, with
+// the long side first (the card may still be upside down).
+using CardCorners = std::array<cv::Point2f, 4>;
+
+// Card-shaped convex quadrilaterals in a BGR photograph, most likely first (largest area). Tried
+// on a ladder of thresholds and on edges, since lighting and backdrop vary; corners come from
+// lines fitted to the straight parts of the outline, so rounded corners do not pull them in.
+// A picture that is itself card-shaped (a scan or crop of the card alone) also yields its own
+// frame, as the last candidate.
+std::vector<CardCorners> findCardCandidates(const cv::Mat& photo);
+
+// The card straightened to 856 x 540; `upsideDown` turns it by 180 degrees.
+cv::Mat straightenCard(const cv::Mat& photo, const CardCorners& corners, bool upsideDown);
+
+}  // namespace idr::offline
