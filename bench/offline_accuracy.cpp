@@ -100,7 +100,8 @@ int main(int argc, char** argv) {
 
   const auto truth = readTruth(cards);
   std::vector<idr::Bytes> pictures;
-  for (const auto& t : truth) pictures.push_back(idr::readWholeFile(idr::textFromUtf8(cards + "/" + t.file)));
+  for (const auto& t : truth)
+    pictures.push_back(idr::readWholeFile(idr::textFromUtf8(cards + "/" + t.file)));
   std::vector<Outcome> outcomes(truth.size());
   std::atomic<std::size_t> next{0};
   idr::StopFlag stop;
@@ -119,8 +120,8 @@ int main(int argc, char** argv) {
         o.wrongRename = reading.ok() && !(o.numberRight && o.nameRight);
         o.detail = reading.ok() ? number + " " + name : utf8(reading.reason);
         if (verbose && threads == 1) {
-          std::fprintf(stderr, "CARD %s %s %s -> %s\n", truth[i].file.c_str(), truth[i].kind.c_str(),
-                       truth[i].name.c_str(), o.detail.c_str());
+          std::fprintf(stderr, "CARD %s %s %s -> %s\n", truth[i].file.c_str(),
+                       truth[i].kind.c_str(), truth[i].name.c_str(), o.detail.c_str());
         }
       }
     });
@@ -151,8 +152,8 @@ int main(int argc, char** argv) {
     std::printf("| %s | %d | %d (%.0f%%) | %d (%.0f%%) | %d | %d |\n", level, r[0], r[1],
                 100.0 * r[1] / r[0], r[2], 100.0 * r[2] / r[0], r[3], r[4]);
   }
-  std::printf("\n%zu cards in %.2f s on %d threads: %.1f cards/s; model load %.2f s; peak memory %ld MB\n",
-              truth.size(), seconds, threads, truth.size() / seconds, loadSeconds,
-              peakMemoryKb() / 1024);
+  std::printf(
+      "\n%zu cards in %.2f s on %d threads: %.1f cards/s; model load %.2f s; peak memory %ld MB\n",
+      truth.size(), seconds, threads, truth.size() / seconds, loadSeconds, peakMemoryKb() / 1024);
   return 0;
 }

@@ -13,6 +13,7 @@ constexpr year_month_day kToday{year(2024), month(6), day(1)};
 struct CheckCase {
   const char* number;
   NumberCheck expected;
+  friend void PrintTo(const CheckCase& c, std::ostream* out) { *out << '"' << c.number << '"'; }
 };
 
 class NumberChecks : public testing::TestWithParam<CheckCase> {};

@@ -10,10 +10,10 @@ namespace idr::offline {
 
 namespace {
 
-constexpr int kWorkSide = 900;               // longer side of the working copy
-constexpr double kMinAreaShare = 0.04;       // of the picture
-constexpr double kMinAspect = 1.3;           // a card is 85.6 x 54 mm: 1.585
-constexpr double kMaxAspect = 1.95;          // wide margins for perspective
+constexpr int kWorkSide = 900;          // longer side of the working copy
+constexpr double kMinAreaShare = 0.04;  // of the picture
+constexpr double kMinAspect = 1.3;      // a card is 85.6 x 54 mm: 1.585
+constexpr double kMaxAspect = 1.95;     // wide margins for perspective
 constexpr int kFixedThresholds[] = {90, 120, 150, 175, 200, 225};
 
 double distance(cv::Point2f a, cv::Point2f b) {
@@ -57,9 +57,8 @@ CardCorners ordered(std::array<cv::Point2f, 4> c) {
   std::sort(c.begin(), c.end(), [&](cv::Point2f a, cv::Point2f b) {
     return std::atan2(a.y - centre.y, a.x - centre.x) < std::atan2(b.y - centre.y, b.x - centre.x);
   });
-  const auto first = std::min_element(c.begin(), c.end(), [](cv::Point2f a, cv::Point2f b) {
-    return a.x + a.y < b.x + b.y;
-  });
+  const auto first = std::min_element(
+      c.begin(), c.end(), [](cv::Point2f a, cv::Point2f b) { return a.x + a.y < b.x + b.y; });
   std::rotate(c.begin(), first, c.end());
   if (distance(c[0], c[1]) + distance(c[2], c[3]) < distance(c[1], c[2]) + distance(c[3], c[0])) {
     std::rotate(c.begin(), c.begin() + 3, c.end());
@@ -94,8 +93,8 @@ std::optional<CardCorners> quadrilateral(const std::vector<cv::Point>& contour, 
   std::array<cv::Point2f, 4> fitted;
   for (int i = 0; i < 4; ++i) {
     const auto corner = intersect(lines[(i + 3) % 4], lines[i]);
-    const double side = std::min(distance(rough[i], rough[(i + 1) % 4]),
-                                 distance(rough[i], rough[(i + 3) % 4]));
+    const double side =
+        std::min(distance(rough[i], rough[(i + 1) % 4]), distance(rough[i], rough[(i + 3) % 4]));
     // A fitted corner far from the rough one means a side was not straight: keep the rough one.
     fitted[i] = corner && distance(*corner, rough[i]) < 0.15 * side ? *corner : rough[i];
   }
@@ -139,7 +138,8 @@ void collect(const cv::Mat& binary, double minArea, std::vector<CardCorners>& fo
 std::vector<CardCorners> findCardCandidates(const cv::Mat& photo) {
   std::vector<CardCorners> result;
   if (photo.empty()) return result;
-  const double scale = std::min(1.0, static_cast<double>(kWorkSide) / std::max(photo.cols, photo.rows));
+  const double scale =
+      std::min(1.0, static_cast<double>(kWorkSide) / std::max(photo.cols, photo.rows));
   cv::Mat work;
   cv::resize(photo, work, cv::Size(), scale, scale, cv::INTER_AREA);
   cv::Mat grey;

@@ -54,7 +54,8 @@ FieldCrop cropField(const cv::Mat& card, CardArea area) {
   cv::split(region, channels);
   cv::Mat level = cv::max(cv::max(channels[0], channels[1]), channels[2]);
   cv::Mat ink;
-  const double threshold = cv::threshold(level, ink, 0, 255, cv::THRESH_BINARY_INV | cv::THRESH_OTSU);
+  const double threshold =
+      cv::threshold(level, ink, 0, 255, cv::THRESH_BINARY_INV | cv::THRESH_OTSU);
   const double paper = cv::mean(level, ~ink)[0];
   const double darkest = cv::mean(level, ink)[0];
   if (cv::countNonZero(ink) == 0 || paper - darkest < kMinContrast || paper - threshold < 20) {

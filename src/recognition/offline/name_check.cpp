@@ -1,8 +1,6 @@
 #include "recognition/offline/name_check.h"
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <vector>
 
 #include "text/encodings.h"
@@ -57,7 +55,7 @@ bool isHan(char32_t c) {
 // Letters of the scripts that names on the card are written in.
 bool isLetter(char32_t c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-         (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7) ||  // Latin with diacritics
+         (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7) ||       // Latin with diacritics
          (c >= 0x370 && c <= 0x3FF) || (c >= 0x400 && c <= 0x4FF) ||  // Greek, Cyrillic
          (c >= 0x620 && c <= 0x64A) || (c >= 0x671 && c <= 0x6D3) ||  // Arabic (Uyghur)
          (c >= 0xF40 && c <= 0xF6C) ||                                // Tibetan
@@ -122,7 +120,6 @@ NameVerdict judgeName(const RecognisedLine& line, const FieldCrop& crop) {
     verdict.doubt = NameDoubt::notAName;
     return verdict;
   }
-  if (getenv("IDR_DEBUG_NAMES")) fprintf(stderr, "DBG0 %s conf=%.3f ink=%d/%d\n", verdict.readUtf8.c_str(), line.lowestConfidence(), crop.inkWidth, crop.inkHeight);
   if (line.lowestConfidence() < kMinNameConfidence) {
     verdict.doubt = NameDoubt::lowConfidence;
     return verdict;
@@ -133,7 +130,6 @@ NameVerdict judgeName(const RecognisedLine& line, const FieldCrop& crop) {
   for (char32_t cp : cps) ems += emWidth(cp);
   const double emPixels = crop.inkHeight / 0.95;  // the tallest Han glyph nearly fills its em
   const double inkEms = emPixels > 0 ? (crop.inkWidth + 0.1 * emPixels) / emPixels : 0;
-  if (getenv("IDR_DEBUG_NAMES")) fprintf(stderr, "DBG %s conf=%.3f ink=%d/%d inkEms=%.2f ems=%.2f\n", verdict.readUtf8.c_str(), line.lowestConfidence(), crop.inkWidth, crop.inkHeight, inkEms, ems);
   if (std::abs(inkEms - ems) > 0.5) {
     verdict.doubt = NameDoubt::inkDisagrees;
     return verdict;

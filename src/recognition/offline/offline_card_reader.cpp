@@ -1,7 +1,6 @@
 #include "recognition/offline/offline_card_reader.h"
 
 #include <opencv2/core.hpp>
-#include <opencv2/imgcodecs.hpp>
 
 #include "platform/files.h"
 #include "platform/program_folder.h"
@@ -88,7 +87,6 @@ class OfflineCardReader : public CardReader {
   CardReading readName(const cv::Mat& card, const Text& number, const StopFlag& stop) {
     if (stop.requested()) return failed(ReadFailure::cancelled, words("已取消"));
     const auto crop = offline::cropField(card, CardArea::name);
-    if (getenv("IDR_DEBUG_CROPS")) { static int n = 0; ++n; cv::imwrite(std::string(getenv("IDR_DEBUG_CROPS")) + "/card" + std::to_string(n) + ".png", card); if (!crop.line.empty()) cv::imwrite(std::string(getenv("IDR_DEBUG_CROPS")) + "/name" + std::to_string(n) + ".png", crop.line); }
     const RecognisedLine line = crop.line.empty() ? RecognisedLine{} : model_->read(crop.line);
     const auto verdict = offline::judgeName(line, crop);
 
@@ -139,8 +137,8 @@ OfflineEngine makeOfflineCardReader(const Text& modelFolder) {
     problems += (problems.empty() ? Text() : Text("; ")) + loaded.failure;
   }
   engine.failure = ReadFailure::engineMissing;
-  engine.reason = words("离线识别模型缺失（已查找：") + problems +
-                  words("）；请运行 scripts/fetch-models");
+  engine.reason =
+      words("离线识别模型缺失（已查找：") + problems + words("）；请运行 scripts/fetch-models");
   engine.reader = std::make_shared<MissingEngine>(engine.reason);
   return engine;
 }
