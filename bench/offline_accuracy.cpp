@@ -3,7 +3,10 @@
 // results that would have renamed a portrait, cards per second over N threads, peak memory and
 // model load time.
 //
-// usage: offline_accuracy CARDS_FOLDER [MODEL_FOLDER] [--threads N] [--verbose]
+// usage: offline_accuracy CARDS_FOLDER [MODEL_FOLDER] [--threads N] [--opencv-threads N]
+// [--verbose]
+
+#include <sys/resource.h>
 
 #include <atomic>
 #include <chrono>
@@ -51,6 +54,13 @@ std::vector<Truth> readTruth(const std::string& folder) {
   return rows;
 }
 
+double processCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 long peakMemoryKb() {
   std::ifstream status("/proc/self/status");
   std::string line;
@@ -69,11 +79,14 @@ std::string utf8(const idr::Text& text) {
 int main(int argc, char** argv) {
   std::string cards, models;
   int threads = 2;
+  int opencvThreads = 1;
   bool verbose = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--threads" && i + 1 < argc) {
       threads = std::max(1, std::atoi(argv[++i]));
+    } else if (arg == "--opencv-threads" && i + 1 < argc) {
+      opencvThreads = std::max(1, std::atoi(argv[++i]));
     } else if (arg == "--verbose") {
       verbose = true;
     } else if (cards.empty()) {
@@ -83,11 +96,13 @@ int main(int argc, char** argv) {
     }
   }
   if (cards.empty()) {
-    std::cerr << "usage: offline_accuracy CARDS_FOLDER [MODEL_FOLDER] [--threads N] [--verbose]\n";
+    std::cerr << "usage: offline_accuracy CARDS_FOLDER [MODEL_FOLDER] [--threads N] "
+                 "[--opencv-threads N] [--verbose]\n";
     return 2;
   }
-  // Parallelism comes from the reader threads, one card each, as in a batch run.
-  cv::setNumThreads(1);
+  // By default parallelism comes from the reader threads, one card each, as in a batch run;
+  // --opencv-threads lets OpenCV split each recognition instead.
+  cv::setNumThreads(opencvThreads);
 
   const auto loadStart = std::chrono::steady_clock::now();
   const auto engine = idr::makeOfflineCardReader(idr::textFromUtf8(models));
@@ -106,6 +121,7 @@ int main(int argc, char** argv) {
   std::atomic<std::size_t> next{0};
   idr::StopFlag stop;
   const auto start = std::chrono::steady_clock::now();
+  const double cpuStart = processCpuSeconds();
   std::vector<std::thread> workers;
   for (int w = 0; w < threads; ++w) {
     workers.emplace_back([&] {
@@ -129,6 +145,7 @@ int main(int argc, char** argv) {
   for (auto& w : workers) w.join();
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double cpuMs = (processCpuSeconds() - cpuStart) * 1000 / truth.size();
 
   std::map<std::string, std::array<int, 5>> perLevel;  // cards, numbers, names, renamed, wrong
   for (std::size_t i = 0; i < truth.size(); ++i) {
@@ -153,7 +170,9 @@ int main(int argc, char** argv) {
                 100.0 * r[1] / r[0], r[2], 100.0 * r[2] / r[0], r[3], r[4]);
   }
   std::printf(
-      "\n%zu cards in %.2f s on %d threads: %.1f cards/s; model load %.2f s; peak memory %ld MB\n",
-      truth.size(), seconds, threads, truth.size() / seconds, loadSeconds, peakMemoryKb() / 1024);
+      "\n%zu cards in %.2f s on %d threads: %.1f cards/s; %.0f ms of CPU per card; model load "
+      "%.2f s; peak memory %ld MB\n",
+      truth.size(), seconds, threads, truth.size() / seconds, cpuMs, loadSeconds,
+      peakMemoryKb() / 1024);
   return 0;
 }

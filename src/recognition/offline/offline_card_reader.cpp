@@ -22,6 +22,8 @@ using offline::TextLineModel;
 
 // Card outlines tried before giving up; each in both orientations.
 constexpr std::size_t kMaxCandidates = 3;
+// The net width of the second look at a name the first read was unsure of.
+constexpr int kSecondLookWidth = 320;
 
 Text words(const char* utf8) {
   return textFromUtf8(utf8);
@@ -88,7 +90,15 @@ class OfflineCardReader : public CardReader {
     if (stop.requested()) return failed(ReadFailure::cancelled, words("已取消"));
     const auto crop = offline::cropField(card, CardArea::name);
     const RecognisedLine line = crop.line.empty() ? RecognisedLine{} : model_->read(crop.line);
-    const auto verdict = offline::judgeName(line, crop);
+    auto verdict = offline::judgeName(line, crop);
+    if (verdict.doubt == offline::NameDoubt::lowConfidence) {
+      // A second look through the wider net, which sees the line with more room around it; it
+      // settles the doubt only when it reads the same name, and is sure of it.
+      const auto second = offline::judgeName(model_->read(crop.line, kSecondLookWidth), crop);
+      if (second.doubt == offline::NameDoubt::none && second.readUtf8 == verdict.readUtf8) {
+        verdict = second;
+      }
+    }
 
     CardReading reading;
     reading.fields.push_back({words("姓名"), utf8ToText(Bytes(verdict.readUtf8))});

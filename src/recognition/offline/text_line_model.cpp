@@ -84,7 +84,7 @@ struct TextLineModel::Shape {
 TextLineModel::~TextLineModel() = default;
 
 const std::vector<int>& TextLineModel::widths() {
-  static const std::vector<int> kWidths = {320, 480};
+  static const std::vector<int> kWidths = {160, 320, 480};
   return kWidths;
 }
 
@@ -132,7 +132,7 @@ bool TextLineModel::knowsCharacter(std::string_view utf8) const {
   return std::find(characters_.begin() + 1, characters_.end(), utf8) != characters_.end();
 }
 
-RecognisedLine TextLineModel::read(const cv::Mat& lineBgr) const {
+RecognisedLine TextLineModel::read(const cv::Mat& lineBgr, int minWidth) const {
   RecognisedLine line;
   if (lineBgr.empty() || lineBgr.rows < 4 || lineBgr.cols < 4) return line;
 
@@ -140,7 +140,7 @@ RecognisedLine TextLineModel::read(const cv::Mat& lineBgr) const {
   int scaledWidth = static_cast<int>(std::ceil(kLineHeight * ratio));
   const Shape* shape = shapes_.back().get();
   for (const auto& s : shapes_) {
-    if (scaledWidth <= s->width) {
+    if (scaledWidth <= s->width && minWidth <= s->width) {
       shape = s.get();
       break;
     }

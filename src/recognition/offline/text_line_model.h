@@ -33,7 +33,7 @@ class TextLineModel {
  public:
   // File names inside the model folder.
   static constexpr const char* kCharacterFile = "ppocr_keys_v1.txt";
-  static const std::vector<int>& widths();  // 320, 480
+  static const std::vector<int>& widths();  // 160, 320, 480
   static Text modelFileName(int width);     // "rec-320.onnx"
 
   struct Loaded;
@@ -42,7 +42,10 @@ class TextLineModel {
   static Loaded load(const Text& folder);
 
   ~TextLineModel();
-  RecognisedLine read(const cv::Mat& lineBgr) const;
+  // Reads one line of text. The net is the narrowest that holds the line scaled to 48 pixels
+  // high, but at least `minWidth` wide: a wider net sees the line with more padding, a second
+  // opinion for a doubtful read.
+  RecognisedLine read(const cv::Mat& lineBgr, int minWidth = 0) const;
   // Every character the model can produce, as UTF-8 (for telling what it can never read).
   bool knowsCharacter(std::string_view utf8) const;
 
