@@ -147,7 +147,7 @@ TEST(OfflineEngineModels, ABrokenModelFileIsNamed) {
   idr::testing::TempDir folder;
   const Text models = textFromUtf8(kModels);
   const Text copy = textFromUtf8(folder.str());
-  for (const char* name : {"ppocr_keys_v1.txt", "rec-320.onnx"}) {
+  for (const char* name : {"ppocr_keys_v1.txt", "rec-160.onnx", "rec-320.onnx"}) {
     ASSERT_TRUE(writeFileAtomically(copy + "/" + name, readWholeFile(models + "/" + name)));
   }
   ASSERT_TRUE(writeFileAtomically(copy + "/rec-480.onnx", Bytes(std::string("not a model"))));
