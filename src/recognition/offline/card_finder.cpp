@@ -108,13 +108,6 @@ double area(const CardCorners& c) {
   return cv::contourArea(polygon);
 }
 
-bool sameCard(const CardCorners& a, const CardCorners& b, double tolerance) {
-  for (int i = 0; i < 4; ++i) {
-    if (distance(a[i], b[i]) > tolerance) return false;
-  }
-  return true;
-}
-
 // True when every corner lies on the picture's edge: a threshold below the backdrop's level
 // outlines the whole picture, which is no evidence of a card (the frame is tried last anyway).
 bool hugsFrame(const CardCorners& c, cv::Size size) {
@@ -135,7 +128,7 @@ void collect(const cv::Mat& binary, double minArea, std::vector<CardCorners>& fo
 
 }  // namespace
 
-std::vector<CardCorners> findCardCandidates(const cv::Mat& photo) {
+std::vector<CardCorners> findCardCandidates(const cv::Mat& photo, CardSearch search) {
   std::vector<CardCorners> result;
   if (photo.empty()) return result;
   const double scale =
@@ -155,23 +148,24 @@ std::vector<CardCorners> findCardCandidates(const cv::Mat& photo) {
   cv::threshold(grey, binary, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
   cv::morphologyEx(binary, binary, cv::MORPH_OPEN, openKernel);
   collect(binary, minArea, found);
-  for (int level : kFixedThresholds) {
-    cv::threshold(grey, binary, level, 255, cv::THRESH_BINARY);
-    cv::morphologyEx(binary, binary, cv::MORPH_OPEN, openKernel);
-    collect(binary, minArea, found);
+  if (search == CardSearch::thorough) {
+    for (int level : kFixedThresholds) {
+      cv::threshold(grey, binary, level, 255, cv::THRESH_BINARY);
+      cv::morphologyEx(binary, binary, cv::MORPH_OPEN, openKernel);
+      collect(binary, minArea, found);
+    }
+    cv::Mat edges;
+    cv::Canny(grey, edges, 40, 120);
+    cv::dilate(edges, edges, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(3, 3)));
+    collect(edges, minArea, found);
   }
-  cv::Mat edges;
-  cv::Canny(grey, edges, 40, 120);
-  cv::dilate(edges, edges, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(3, 3)));
-  collect(edges, minArea, found);
 
   std::sort(found.begin(), found.end(),
             [](const CardCorners& a, const CardCorners& b) { return area(a) > area(b); });
-  const double tolerance = 0.02 * std::hypot(work.cols, work.rows);
   for (auto& corners : found) {
     for (auto& p : corners) p = (p - cv::Point2f(1, 1)) / static_cast<float>(scale);
     const bool seen = std::any_of(result.begin(), result.end(), [&](const CardCorners& r) {
-      return sameCard(r, corners, tolerance / scale);
+      return sameCard(r, corners, photo.size());
     });
     if (!seen) result.push_back(corners);
   }
@@ -179,11 +173,19 @@ std::vector<CardCorners> findCardCandidates(const cv::Mat& photo) {
   const float w = static_cast<float>(photo.cols), h = static_cast<float>(photo.rows);
   const CardCorners frame = ordered({cv::Point2f(0, 0), {w, 0}, {w, h}, {0, h}});
   if (cardShaped(frame) && std::none_of(result.begin(), result.end(), [&](const CardCorners& r) {
-        return sameCard(r, frame, tolerance / scale);
+        return sameCard(r, frame, photo.size());
       })) {
     result.push_back(frame);
   }
   return result;
+}
+
+bool sameCard(const CardCorners& a, const CardCorners& b, cv::Size photoSize) {
+  const double tolerance = 0.02 * std::hypot(photoSize.width, photoSize.height);
+  for (int i = 0; i < 4; ++i) {
+    if (distance(a[i], b[i]) > tolerance) return false;
+  }
+  return true;
 }
 
 cv::Mat straightenCard(const cv::Mat& photo, const CardCorners& corners, bool upsideDown) {

@@ -15,12 +15,18 @@ inline constexpr int kCardHeight = 540;
 // the long side first (the card may still be upside down).
 using CardCorners = std::array<cv::Point2f, 4>;
 
-// Card-shaped convex quadrilaterals in a BGR photograph, most likely first (largest area). Tried
-// on a ladder of thresholds and on edges, since lighting and backdrop vary; corners come from
-// lines fitted to the straight parts of the outline, so rounded corners do not pull them in.
-// A picture that is itself card-shaped (a scan or crop of the card alone) also yields its own
-// frame, as the last candidate.
-std::vector<CardCorners> findCardCandidates(const cv::Mat& photo);
+// How hard to look: one automatic threshold finds most cards; a ladder of fixed thresholds and
+// the edges find the rest, where lighting or backdrop mislead it.
+enum class CardSearch { quick, thorough };
+
+// Card-shaped convex quadrilaterals in a BGR photograph, most likely first (largest area).
+// Corners come from lines fitted to the straight parts of the outline, so rounded corners do
+// not pull them in. A picture that is itself card-shaped (a scan or crop of the card alone) also
+// yields its own frame, as the last candidate.
+std::vector<CardCorners> findCardCandidates(const cv::Mat& photo, CardSearch search);
+
+// True when two outlines in a photograph of this size are the same card.
+bool sameCard(const CardCorners& a, const CardCorners& b, cv::Size photoSize);
 
 // The card straightened to 856 x 540; `upsideDown` turns it by 180 degrees.
 cv::Mat straightenCard(const cv::Mat& photo, const CardCorners& corners, bool upsideDown);

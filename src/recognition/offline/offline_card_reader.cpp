@@ -1,5 +1,7 @@
 #include "recognition/offline/offline_card_reader.h"
 
+#include <algorithm>
+
 #include <opencv2/core.hpp>
 
 #include "platform/files.h"
@@ -56,28 +58,34 @@ class OfflineCardReader : public CardReader {
     if (stop.requested()) return failed(ReadFailure::cancelled, words("已取消"));
     const cv::Mat photo = offline::decodeCardPicture(picture);
     if (photo.empty()) return failed(ReadFailure::badPicture, words("图片无法读取或过大"));
-    const auto candidates = offline::findCardCandidates(photo);
-    if (candidates.empty()) return failed(ReadFailure::notACard, words("图中未找到身份证"));
-
     // The card whose number passes the checks is the card; its name is read from it alone.
+    std::vector<offline::CardCorners> tried;
     Text firstReading;
     NumberCheck firstCheck = NumberCheck::wrongLength;
-    for (std::size_t i = 0; i < std::min(candidates.size(), kMaxCandidates); ++i) {
-      for (bool upsideDown : {false, true}) {
-        if (stop.requested()) return failed(ReadFailure::cancelled, words("已取消"));
-        const cv::Mat card = offline::straightenCard(photo, candidates[i], upsideDown);
-        const auto crop = offline::cropField(card, CardArea::number);
-        if (crop.line.empty()) continue;
-        const RecognisedLine line = model_->read(crop.line);
-        const Text read = normalizeIdentityNumber(utf8ToText(Bytes(line.utf8())));
-        const NumberSearch found = findIdentityNumber(read);
-        if (!found.number.empty()) return readName(card, found.number, stop);
-        if (firstReading.empty() && !read.empty()) {
-          firstReading = read;
-          firstCheck = found.check;
+    for (auto search : {offline::CardSearch::quick, offline::CardSearch::thorough}) {
+      for (const auto& corners : offline::findCardCandidates(photo, search)) {
+        const bool seen = std::any_of(tried.begin(), tried.end(), [&](const auto& other) {
+          return offline::sameCard(corners, other, photo.size());
+        });
+        if (seen || tried.size() >= kMaxCandidates) continue;
+        tried.push_back(corners);
+        for (bool upsideDown : {false, true}) {
+          if (stop.requested()) return failed(ReadFailure::cancelled, words("已取消"));
+          const cv::Mat card = offline::straightenCard(photo, corners, upsideDown);
+          const auto crop = offline::cropField(card, CardArea::number);
+          if (crop.line.empty()) continue;
+          const RecognisedLine line = model_->read(crop.line);
+          const Text read = normalizeIdentityNumber(utf8ToText(Bytes(line.utf8())));
+          const NumberSearch found = findIdentityNumber(read);
+          if (!found.number.empty()) return readName(card, found.number, stop);
+          if (firstReading.empty() && !read.empty()) {
+            firstReading = read;
+            firstCheck = found.check;
+          }
         }
       }
     }
+    if (tried.empty()) return failed(ReadFailure::notACard, words("图中未找到身份证"));
     if (firstReading.empty()) return failed(ReadFailure::notACard, words("未找到身份证号码"));
     CardReading reading = failed(ReadFailure::needsReview,
                                  numberCheckReason(firstCheck) + words("：") + firstReading);
