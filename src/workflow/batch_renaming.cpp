@@ -58,9 +58,10 @@ class PersonRun {
   // True when the portrait was renamed (or had been by an earlier run) and copied.
   bool handle(const Text& path) {
     const bool dryRun = options_.mode == RunMode::dryRun;
+    const bool downscale = !dryRun && options_.engine == CardEngine::cloud;
     const RecognitionOutcome outcome =
         recognizeCardPicture(path, reader_, {options_.order, options_.separator},
-                             dryRun ? PictureRewrite::leaveAsIs : PictureRewrite::downscaleWide,
+                             downscale ? PictureRewrite::downscaleWide : PictureRewrite::leaveAsIs,
                              ResultCopy::none, observer_, stop_);
     const Text result = outcome.resultText.replaced("\r\n", "");
     if (!outcome.recognised()) {
