@@ -5,7 +5,7 @@ FUZZ_BUILD ?= build-fuzz
 JOBS       ?= $(shell nproc)
 CMAKE_GEN  := -G Ninja
 
-.PHONY: deps configure build run cli test test-main test-sanitize bench fuzz format clean
+.PHONY: deps configure build run cli test test-main test-sanitize bench demo fuzz format clean
 
 deps:
 	scripts/install-deps
@@ -37,6 +37,15 @@ test-sanitize: deps
 
 bench: build
 	scripts/run-benchmarks $(BUILD)
+
+# Synthetic persons (card photo and portrait each) renamed on this machine by the offline engine:
+# no account, nothing sent anywhere. Cards the engine is unsure of are left for a person.
+DEMO ?= $(BUILD)/demo
+demo: build
+	rm -rf $(DEMO)
+	/usr/bin/python3 tools/synthetic-cards/make-cards.py $(DEMO)/persons --persons --count 8 --seed 5
+	-$(BUILD)/bin/idcard-renamer batch $(DEMO)/persons --engine offline --sur-dir $(DEMO)/sur
+	@echo "persons: $(DEMO)/persons   copies: $(DEMO)/sur"
 
 # libFuzzer programs (clang); run one with e.g. build-fuzz/bin/url_decode_fuzz -max_total_time=60
 fuzz: deps
