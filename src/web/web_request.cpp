@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/native_path.h"
+#include "text/ascii.h"
 #include "web/curl_handles.h"
 #include "web/http_helpers.h"
 #include "web/request_composition.h"
@@ -87,8 +88,7 @@ int onProgress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_o
 bool sameNameIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
+    if (asciiLower(a[i]) != asciiLower(b[i])) return false;
   }
   return true;
 }
@@ -123,14 +123,13 @@ void fillHeaderList(const Text& headerText, CurlList& list) {
 // The path as libcurl's address parser accepts it. It goes out verbatim as the request target
 // anyway; the address only tells the cookie store which path the request is for.
 std::string urlSafePath(const std::string& path) {
-  static const char* hex = "0123456789ABCDEF";
   std::string out;
   for (unsigned char c : path) {
     if (c <= 0x20 || c >= 0x7F ||
         std::string_view("\"<>\\^`{|}").find(static_cast<char>(c)) != std::string_view::npos) {
       out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
+      out += kHexDigits[c >> 4];
+      out += kHexDigits[c & 15];
     } else {
       out += static_cast<char>(c);
     }

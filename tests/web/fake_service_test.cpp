@@ -12,7 +12,7 @@ using test::FakeOcrServer;
 
 Text form(const std::string& pictureBytes) {
   Text base64 = base64Encode(Bytes(pictureBytes));
-  return "image=" + urlEncode(base64, true, true) + "&id_card_side=front";
+  return "image=" + urlEncode(base64, Unreserved::keep, PercentBytes::utf8) + "&id_card_side=front";
 }
 
 TEST(WebRequestService, TokenThenRecognitionOverPlainHttp) {
