@@ -6,9 +6,9 @@
 #include <thread>
 #include <vector>
 
+#include "picture/picture.h"
 #include "picture_samples.h"
 #include "platform/native_path.h"
-#include "picture/picture.h"
 #include "temp_dir.h"
 
 namespace idr {

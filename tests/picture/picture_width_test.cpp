@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <string>
 
+#include "picture/picture.h"
 #include "picture_samples.h"
 #include "platform/native_path.h"
-#include "picture/picture.h"
 #include "temp_dir.h"
 
 namespace idr {
