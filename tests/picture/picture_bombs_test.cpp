@@ -30,7 +30,7 @@ namespace idr {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::Rgb;
+using test::Rgb;
 
 Rgb grey(int, int) {
   return {128, 128, 128};
@@ -43,31 +43,30 @@ struct Bomb {
 };
 
 std::vector<Bomb> bombs() {
-  const Bytes smallPng = testing::pngOf(16, 16, grey);
+  const Bytes smallPng = test::pngOf(16, 16, grey);
   std::vector<Bomb> list{
       {"progressive JPEG claiming 30000 x 30000",
-       testing::withJpegFrameSize(testing::jpegOf(64, 64, grey, 75, true), 30000, 30000),
+       test::withJpegFrameSize(test::jpegOf(64, 64, grey, 75, true), 30000, 30000),
        PictureProblem::tooManyPixels},
       // Under the pixel limit, but a progressive picture keeps all its coefficients.
       {"progressive JPEG claiming 10000 x 9000",
-       testing::withJpegFrameSize(testing::jpegOf(64, 64, grey, 75, true), 10000, 9000),
+       test::withJpegFrameSize(test::jpegOf(64, 64, grey, 75, true), 10000, 9000),
        PictureProblem::tooMuchMemory},
       {"baseline JPEG claiming 10000 x 9000",
-       testing::withJpegFrameSize(testing::jpegOf(64, 64, grey, 75), 10000, 9000),
+       test::withJpegFrameSize(test::jpegOf(64, 64, grey, 75), 10000, 9000),
        PictureProblem::corrupt},
-      {"GIF with a 65535 x 65535 screen", testing::gifWithScreen(65535, 65535),
+      {"GIF with a 65535 x 65535 screen", test::gifWithScreen(65535, 65535),
        PictureProblem::tooManyPixels},
-      {"PNG claiming 20000 x 20000", testing::withPngSize(smallPng, 20000, 20000),
+      {"PNG claiming 20000 x 20000", test::withPngSize(smallPng, 20000, 20000),
        PictureProblem::tooManyPixels},
-      {"PNG claiming 2^31 x 1", testing::withPngSize(smallPng, 0x80000000u, 1),
+      {"PNG claiming 2^31 x 1", test::withPngSize(smallPng, 0x80000000u, 1),
        PictureProblem::corrupt},
-      {"BMP claiming 30000 x 30000", testing::bmpHeaderClaiming(30000, 30000),
+      {"BMP claiming 30000 x 30000", test::bmpHeaderClaiming(30000, 30000),
        PictureProblem::tooManyPixels},
-      {"PCX claiming 65536 x 65536", testing::pcxOf(65536, 65536, 0, false),
+      {"PCX claiming 65536 x 65536", test::pcxOf(65536, 65536, 0, false),
        PictureProblem::tooManyPixels},
       {"icon whose PNG claims 20000 x 20000",
-       testing::iconOf(testing::withPngSize(smallPng, 20000, 20000)),
-       PictureProblem::tooManyPixels},
+       test::iconOf(test::withPngSize(smallPng, 20000, 20000)), PictureProblem::tooManyPixels},
   };
   return list;
 }
@@ -105,7 +104,7 @@ TEST(PictureBombs, AreRefusedWithAReasonInBoundedMemory) {
   const std::vector<Bomb> list = bombs();
   EXPECT_EQ(list[0].bytes.size() < 2048, true) << list[0].bytes.size();
   EXPECT_EQ(list[3].bytes.size(), 35u);
-  testing::TempDir folder;
+  test::TempDir folder;
 
   const std::string report = inBoundedChild([&] {
     std::string lines;
@@ -113,10 +112,10 @@ TEST(PictureBombs, AreRefusedWithAReasonInBoundedMemory) {
       const RequestPicture picture = requestPicture(list[i].bytes);
       // The same file through the downscale of the whole file, asked to write in place.
       const fs::path file = folder.path() / ("bomb" + std::to_string(i));
-      testing::writeFile(file, list[i].bytes);
+      test::writeFile(file, list[i].bytes);
       const Text path = textFromNativePath(file.string());
       const bool written = downscalePicture(path, path);
-      const bool untouched = testing::readFile(file) == list[i].bytes;
+      const bool untouched = test::readFile(file) == list[i].bytes;
       lines += std::to_string(static_cast<int>(picture.verdict.problem)) + " " +
                std::to_string(picture.bytes.size()) + " " + (written ? "written" : "refused") +
                " " + (untouched ? "untouched" : "changed") + " " + picture.verdict.reason.str() +
@@ -140,9 +139,9 @@ TEST(PictureBombs, AreRefusedWithAReasonInBoundedMemory) {
 
 // 200 MB of nothing (a sparse file): refused by its size before it is read.
 TEST(PictureBombs, HugeFileIsRefusedBeforeReading) {
-  testing::TempDir folder;
+  test::TempDir folder;
   const fs::path file = folder.path() / "huge.png";
-  testing::writeFile(file, testing::pngOf(16, 16, grey));
+  test::writeFile(file, test::pngOf(16, 16, grey));
   fs::resize_file(file, std::uintmax_t{200} << 20);
   const Text path = textFromNativePath(file.string());
 

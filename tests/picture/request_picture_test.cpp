@@ -15,10 +15,10 @@ namespace idr {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::jpegOf;
-using testing::pngOf;
-using testing::readJpeg;
-using testing::Rgb;
+using test::jpegOf;
+using test::pngOf;
+using test::readJpeg;
+using test::Rgb;
 
 constexpr Rgb kBlack{0, 0, 0}, kWhite{255, 255, 255};
 
@@ -31,7 +31,7 @@ TEST(RequestPicture, PictureThatFitsIsPassedByteForByte) {
       {"jpeg", jpegOf(640, 400, gradient)},
       {"progressive jpeg", jpegOf(400, 640, gradient, 80, true)},
       {"png", pngOf(300, 200, gradient)},
-      {"bmp", testing::bmpOf(120, 60, gradient)},
+      {"bmp", test::bmpOf(120, 60, gradient)},
       {"smallest side", pngOf(15, 4096, gradient)},
   };
   for (const auto& [name, original] : originals) {
@@ -51,13 +51,13 @@ TEST(RequestPicture, LargePortraitPhotoShrinksWithoutStretching) {
   auto square = [](int x, int y) {
     return x >= 200 && x < 600 && y >= 1200 && y < 1600 ? kBlack : kWhite;
   };
-  const Bytes original = testing::bmpOf(1600, 2400, square);
+  const Bytes original = test::bmpOf(1600, 2400, square);
   ASSERT_GT(serviceFormSize({original.bytes(), original.size()}), kServiceFormBytes);
   const RequestPicture picture = requestPicture(original);
   ASSERT_TRUE(picture.verdict.ok()) << picture.verdict.reason.str();
   EXPECT_TRUE(picture.reencoded);
   EXPECT_LE(serviceFormSize({picture.bytes.bytes(), picture.bytes.size()}), kServiceFormBytes);
-  const testing::DecodedJpeg jpeg = readJpeg(picture.bytes);
+  const test::DecodedJpeg jpeg = readJpeg(picture.bytes);
   ASSERT_TRUE(jpeg.ok);
   EXPECT_EQ(jpeg.height, 2048);
   EXPECT_EQ(jpeg.width, 1365);  // 1600 * 2048 / 2400, rounded
@@ -94,16 +94,16 @@ TEST(RequestPicture, OtherFormatsAndLongSidesAreMadeAnew) {
     int width, height;
   };
   const Case cases[] = {
-      {"gif", testing::gifWithScreen(40, 30), 40, 30},
-      {"pcx", testing::pcxOf(20, 16, 90), 20, 16},
-      {"icon", testing::iconOf(pngOf(32, 32, gradient)), 32, 32},
+      {"gif", test::gifWithScreen(40, 30), 40, 30},
+      {"pcx", test::pcxOf(20, 16, 90), 20, 16},
+      {"icon", test::iconOf(pngOf(32, 32, gradient)), 32, 32},
       {"longest side over 4096", pngOf(4100, 100, gradient), 2048, 50},
   };
   for (const Case& c : cases) {
     const RequestPicture picture = requestPicture(c.original);
     ASSERT_TRUE(picture.verdict.ok()) << c.name << ": " << picture.verdict.reason.str();
     EXPECT_TRUE(picture.reencoded) << c.name;
-    const testing::DecodedJpeg jpeg = readJpeg(picture.bytes);
+    const test::DecodedJpeg jpeg = readJpeg(picture.bytes);
     ASSERT_TRUE(jpeg.ok) << c.name;
     EXPECT_EQ(jpeg.width, c.width) << c.name;
     EXPECT_EQ(jpeg.height, c.height) << c.name;
@@ -149,10 +149,10 @@ TEST(RequestPicture, FormSizeIsThatOfTheEncodedText) {
 }
 
 TEST(PictureFile, ReadsOnlyWhatCanBeAPicture) {
-  testing::TempDir folder;
+  test::TempDir folder;
   const Bytes photo = jpegOf(64, 48, gradient);
-  testing::writeFile(folder.path() / "photo.jpg", photo);
-  testing::writeFile(folder.path() / "empty.jpg", Bytes());
+  test::writeFile(folder.path() / "photo.jpg", photo);
+  test::writeFile(folder.path() / "empty.jpg", Bytes());
   auto path = [&](const char* name) { return textFromNativePath((folder.path() / name).string()); };
 
   const PictureFile read = readPictureFile(path("photo.jpg"));

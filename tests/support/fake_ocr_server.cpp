@@ -14,7 +14,7 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
-namespace idr::testing {
+namespace idr::test {
 
 namespace {
 
@@ -313,4 +313,4 @@ void FakeOcrServer::clearStats() {
   controlExchange(port_, "DELETE /__stats HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n");
 }
 
-}  // namespace idr::testing
+}  // namespace idr::test

@@ -12,7 +12,7 @@
 namespace idr {
 namespace {
 
-using testing::FakeOcrServer;
+using test::FakeOcrServer;
 using Clock = std::chrono::steady_clock;
 
 std::string post(const std::string& address, const std::string& body) {
@@ -63,7 +63,7 @@ TEST(FakeServiceLimits, RateLimitRefusesBurstsButNotAPacedClient) {
     const std::string reply = readCard(server, token);
     EXPECT_FALSE(hasError(reply, 18)) << i << ": " << reply;
   }
-  const testing::ServiceStats stats = server.stats();
+  const test::ServiceStats stats = server.stats();
   EXPECT_EQ(stats.cardRequests, 6);
   EXPECT_EQ(stats.qpsRefusals, 0);
   EXPECT_EQ(stats.tokenRequests, 0);
@@ -102,7 +102,7 @@ TEST(FakeServiceLimits, DailyQuotaAndCounters) {
   EXPECT_TRUE(hasError(refused, 17)) << refused;
   EXPECT_NE(refused.find("\"error_msg\":\"Open api daily request limit reached\""),
             std::string::npos);
-  testing::ServiceStats stats = server.stats();
+  test::ServiceStats stats = server.stats();
   EXPECT_EQ(stats.tokenRequests, 1);
   EXPECT_EQ(stats.cardRequests, 3);
   EXPECT_EQ(stats.quotaRefusals, 1);

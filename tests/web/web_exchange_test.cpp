@@ -16,8 +16,8 @@
 namespace idr {
 namespace {
 
-using testing::FakeOcrServer;
-using testing::RawHttpRecorder;
+using test::FakeOcrServer;
+using test::RawHttpRecorder;
 
 const std::string kTokenForm = "grant_type=client_credentials&client_id=k&client_secret=s";
 
@@ -88,7 +88,7 @@ TEST(WebExchange, OutcomeAndStatusOfTheServiceFailures) {
   EXPECT_STREQ(nameOf(untrusted.outcome), "tlsFailure");
   EXPECT_TRUE(untrusted.body.empty());
 
-  const testing::LoopbackListener closed = testing::listenOnLoopback(1);
+  const test::LoopbackListener closed = test::listenOnLoopback(1);
   ::close(closed.fd);
   const WebReply refused =
       webExchange(Text("http://127.0.0.1:" + std::to_string(closed.port) + "/"), tokenPost());
@@ -205,7 +205,7 @@ TEST(WebExchange, RedirectWithinTheSameServerIsFollowed) {
   EXPECT_EQ(reply.body.str(), "final");
   EXPECT_TRUE(reply.location.empty());
   ASSERT_EQ(server.requests().size(), 2u);
-  EXPECT_EQ(testing::bodyOf(server.requests()[1]), kTokenForm);
+  EXPECT_EQ(test::bodyOf(server.requests()[1]), kTokenForm);
 }
 
 TEST(RedirectPolicy, OnlyTheSameHostAndNeverDownToPlainHttp) {
