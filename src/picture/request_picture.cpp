@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "picture/jpeg_codec.h"
+#include "picture/orientation.h"
 #include "picture/picture_decode.h"
 #include "picture/picture_format.h"
 #include "picture/resample.h"
@@ -137,6 +138,7 @@ RequestPicture requestPicture(const Bytes& original) {
     return refused(
         PictureVerdict::refused(PictureProblem::corrupt, "the picture data is incomplete"));
   }
+  if (format == PictureFormat::jpeg) image = oriented(*image, exifOrientation(data));
   // Only a picture of pure noise makes a JPEG of this size too large; each round takes a
   // quarter off both sides.
   for (;;) {

@@ -158,6 +158,24 @@ Bytes withJpegFrameSize(const Bytes& jpeg, int width, int height) {
   throw std::runtime_error("no frame header");
 }
 
+Bytes withExifOrientation(const Bytes& jpeg, int orientation) {
+  std::string tiff = "II*";
+  tiff += '\0';
+  putLe32(tiff, 8);       // the first directory
+  putLe16(tiff, 1);       // one entry
+  putLe16(tiff, 0x0112);  // orientation, SHORT, one value
+  putLe16(tiff, 3);
+  putLe32(tiff, 1);
+  putLe16(tiff, static_cast<unsigned>(orientation));
+  putLe16(tiff, 0);
+  putLe32(tiff, 0);  // no further directory
+  const std::string payload = std::string("Exif\0\0", 6) + tiff;
+  std::string segment = "\xFF\xE1";
+  segment += static_cast<char>((payload.size() + 2) >> 8);
+  segment += static_cast<char>((payload.size() + 2) & 0xFF);
+  return Bytes(jpeg.str().substr(0, 2) + segment + payload + jpeg.str().substr(2));
+}
+
 Bytes iconOf(const Bytes& png) {
   std::string out;
   putLe16(out, 0);

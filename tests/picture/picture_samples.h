@@ -32,6 +32,8 @@ Bytes pcxOf(int width, int height, std::uint8_t grey, bool withData = true);
 // The same file with its header claiming another size (the PNG's header CRC made to match).
 Bytes withPngSize(const Bytes& png, std::uint32_t width, std::uint32_t height);
 Bytes withJpegFrameSize(const Bytes& jpeg, int width, int height);
+// The JPEG with an EXIF block (APP1 after the start marker) that holds only this orientation.
+Bytes withExifOrientation(const Bytes& jpeg, int orientation);
 // An icon file whose one entry is this PNG.
 Bytes iconOf(const Bytes& png);
 

@@ -114,6 +114,48 @@ TEST(RequestPicture, OtherFormatsAndLongSidesAreMadeAnew) {
   EXPECT_EQ(wide.height, 1229);
 }
 
+// A phone stores a portrait photo sideways and says so in its EXIF block. Sent as it is, the
+// block goes along; made anew, the pixels themselves are turned upright.
+TEST(RequestPicture, NewPictureIsTurnedAsItsExifOrientationAsks) {
+  constexpr Rgb kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255};
+  auto quadrants = [&](int x, int y) {
+    const bool left = x < 2100, top = y < 150;
+    return top ? (left ? kRed : kGreen) : (left ? kBlue : kWhite);
+  };
+  const Bytes stored = jpegOf(4200, 300, quadrants, 85);  // over 4096: made anew
+  struct Case {
+    int orientation;
+    int width, height;
+    Rgb topLeft, topRight, bottomLeft, bottomRight;
+  };
+  for (const Case& c : {
+           Case{1, 2048, 146, kRed, kGreen, kBlue, kWhite},
+           Case{2, 2048, 146, kGreen, kRed, kWhite, kBlue},
+           Case{3, 2048, 146, kWhite, kBlue, kGreen, kRed},
+           Case{6, 146, 2048, kBlue, kRed, kWhite, kGreen},
+           Case{8, 146, 2048, kGreen, kWhite, kRed, kBlue},
+       }) {
+    const RequestPicture picture = requestPicture(test::withExifOrientation(stored, c.orientation));
+    ASSERT_TRUE(picture.verdict.ok()) << c.orientation;
+    const test::DecodedJpeg jpeg = readJpeg(picture.bytes);
+    ASSERT_TRUE(jpeg.ok);
+    EXPECT_EQ(jpeg.width, c.width) << c.orientation;
+    EXPECT_EQ(jpeg.height, c.height) << c.orientation;
+    const int w = jpeg.width, h = jpeg.height;
+    const std::pair<Rgb, Rgb> samples[] = {{jpeg.at(w / 4, h / 4), c.topLeft},
+                                           {jpeg.at(3 * w / 4, h / 4), c.topRight},
+                                           {jpeg.at(w / 4, 3 * h / 4), c.bottomLeft},
+                                           {jpeg.at(3 * w / 4, 3 * h / 4), c.bottomRight}};
+    for (const auto& [seen, expected] : samples) {
+      EXPECT_NEAR(seen.red, expected.red, 40) << c.orientation;
+      EXPECT_NEAR(seen.green, expected.green, 40) << c.orientation;
+      EXPECT_NEAR(seen.blue, expected.blue, 40) << c.orientation;
+    }
+  }
+  const Bytes fits = test::withExifOrientation(jpegOf(640, 400, gradient), 6);
+  EXPECT_EQ(requestPicture(fits).bytes, fits);
+}
+
 TEST(RequestPicture, RefusalsSayWhy) {
   const Bytes photo = jpegOf(200, 100, gradient);
   struct Case {
