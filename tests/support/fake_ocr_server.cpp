@@ -253,8 +253,9 @@ void FakeOcrServer::clearDefaultIdentity() {
 void FakeOcrServer::setLatencyMs(int milliseconds) {
   control("latency_ms=" + std::to_string(milliseconds));
 }
-void FakeOcrServer::setQpsLimit(int requestsPerSecond) {
-  control("qps_limit=" + std::to_string(requestsPerSecond));
+void FakeOcrServer::setQpsLimit(int requestsPerSecond, int windowMs) {
+  control("qps_limit=" + std::to_string(requestsPerSecond) +
+          "&qps_window_ms=" + std::to_string(windowMs));
 }
 void FakeOcrServer::setTokenLifetimeSeconds(int seconds) {
   control("token_lifetime_s=" + std::to_string(seconds));

@@ -72,8 +72,9 @@ class FakeOcrServer {
   void setOversizeBytes(std::size_t bytes);
   void setDefaultIdentity(const std::string& number, const std::string& utf8Name);
   void clearDefaultIdentity();
-  void setLatencyMs(int milliseconds);        // before every reply
-  void setQpsLimit(int requestsPerSecond);    // 0: none
+  void setLatencyMs(int milliseconds);  // before every reply
+  // 0: none. The limit counts arrivals within the window (800 ms unless given, 1000: strict).
+  void setQpsLimit(int requestsPerSecond, int windowMs = 800);
   void setTokenLifetimeSeconds(int seconds);  // 0: the one fixed token, never expiring
   void setDailyQuota(int cardCalls);          // 0: none; setting it starts a new day
   // The "redirect" mode's Location base (e.g. "http://localhost:PORT") and status.

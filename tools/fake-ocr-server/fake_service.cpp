@@ -231,7 +231,8 @@ std::string FakeService::issueToken(const Settings& settings) {
 
 int FakeService::admitCard(const httplib::Request& req, const Settings& settings) {
   const Clock::time_point now = Clock::now();
-  const int arrivals = stats_.cardArrivals.arrive(now);
+  const int arrivals =
+      stats_.cardArrivals.arrive(now, std::chrono::milliseconds(settings.qpsWindowMs));
   const std::string token = req.get_param_value("access_token");
   const std::string& mode = settings.idcardMode;
   if (mode == "token-invalid") return 110;
@@ -408,6 +409,9 @@ void FakeService::handleControl(const httplib::Request& req, httplib::Response& 
       count(name, value, next.latencyMs);
     } else if (name == "qps_limit") {
       count(name, value, next.qpsLimit);
+    } else if (name == "qps_window_ms") {
+      count(name, value, next.qpsWindowMs);
+      if (next.qpsWindowMs < 1 || next.qpsWindowMs > 1000) problem = "qps_window_ms: 1 to 1000";
     } else if (name == "token_lifetime_s") {
       count(name, value, next.tokenLifetimeS);
     } else if (name == "daily_quota") {

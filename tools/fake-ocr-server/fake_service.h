@@ -26,8 +26,9 @@ struct Settings {
   std::string secretKey;  // expected client_secret; empty accepts any non-empty key
   bool record = true;     // keep every request for /__requests (off for benchmarks)
 
-  int latencyMs = 0;          // added before every reply of the service's paths
-  int qpsLimit = 0;           // identity-card requests per second; more answer error 18; 0: none
+  int latencyMs = 0;  // added before every reply of the service's paths
+  int qpsLimit = 0;   // identity-card requests per second; more answer error 18; 0: none
+  int qpsWindowMs = static_cast<int>(RateWindow::kDefaultLimitWindow.count());  // 1..1000
   int tokenLifetimeS = 0;     // > 0: every token request issues a new token that expires (111)
   int dailyQuota = 0;         // identity-card calls answered before error 17; 0: none
   int redirectStatus = 302;   // status of the redirect modes

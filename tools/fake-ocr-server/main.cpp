@@ -40,6 +40,7 @@ void usage() {
   --delay-ms N              delay of the slow mode (3000)
   --latency-ms N            added before every reply of the service (0)
   --qps-limit N             identity-card requests per second before error 18 (0: none)
+  --qps-window-ms N         the rate limit counts arrivals within this window, 1..1000 (800)
   --token-lifetime-s N      issue expiring tokens that live N seconds (0: one fixed token)
   --daily-quota N           identity-card calls answered before error 17 (0: none)
   --redirect-status N       status of the redirect modes: 301, 302, 303, 307, 308 (302)
@@ -93,6 +94,10 @@ bool parseOptions(int argc, char** argv, Options& options) {
       options.settings.latencyMs = std::stoi(value());
     } else if (name == "--qps-limit") {
       options.settings.qpsLimit = std::stoi(value());
+    } else if (name == "--qps-window-ms") {
+      options.settings.qpsWindowMs = std::stoi(value());
+      if (options.settings.qpsWindowMs < 1 || options.settings.qpsWindowMs > 1000)
+        throw std::runtime_error("--qps-window-ms takes 1 to 1000");
     } else if (name == "--token-lifetime-s") {
       options.settings.tokenLifetimeS = std::stoi(value());
     } else if (name == "--daily-quota") {

@@ -4,7 +4,7 @@
 
 namespace fake_ocr {
 
-int RateWindow::arrive(Clock::time_point now) {
+int RateWindow::arrive(Clock::time_point now, std::chrono::milliseconds window) {
   if (perSecond_.empty()) first_ = now;
   const auto second = static_cast<std::size_t>(
       std::chrono::duration_cast<std::chrono::seconds>(now - first_).count());
@@ -16,9 +16,8 @@ int RateWindow::arrive(Clock::time_point now) {
     lastSecond_.pop_front();
   lastSecond_.push_back(now);
   peak_ = std::max(peak_, static_cast<int>(lastSecond_.size()));
-  return static_cast<int>(
-      std::count_if(lastSecond_.begin(), lastSecond_.end(),
-                    [&](Clock::time_point t) { return t > now - kLimitWindow; }));
+  return static_cast<int>(std::count_if(lastSecond_.begin(), lastSecond_.end(),
+                                        [&](Clock::time_point t) { return t > now - window; }));
 }
 
 }  // namespace fake_ocr
