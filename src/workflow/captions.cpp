@@ -5,14 +5,10 @@
 
 namespace idr::captions {
 
-Text fromUtf8(const char* utf8) {
-  return utf8ToText(Bytes(std::string(utf8)));
-}
-
-#define IDR_CAPTION(name, utf8)              \
-  const Text& name() {                       \
-    static const Text text = fromUtf8(utf8); \
-    return text;                             \
+#define IDR_CAPTION(name, utf8)                  \
+  const Text& name() {                           \
+    static const Text text = textFromUtf8(utf8); \
+    return text;                                 \
   }
 
 IDR_CAPTION(statusWaiting, "等待识别   此处支持直接拖拽单证件照识别")
@@ -23,6 +19,9 @@ IDR_CAPTION(defaultPortraitKeyword, defaults::kPortraitKeywordUtf8)
 IDR_CAPTION(logSucceeded, " 处理成功")
 IDR_CAPTION(logFailedPrefix, " 处理失败：")
 IDR_CAPTION(logDryRunPrefix, " 试运行：")
+IDR_CAPTION(logDryRunRename, " 改名为 ")
+IDR_CAPTION(logDryRunThenCopy, "，复制到 ")
+IDR_CAPTION(logDryRunCopy, " 复制到 ")
 IDR_CAPTION(reasonTokenFailed, "取访问令牌失败")
 IDR_CAPTION(reasonNoReply, "识别服务无回复或回复不是JSON")
 IDR_CAPTION(reasonNotRecognised, "未识别到证件号码和姓名")

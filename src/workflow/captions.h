@@ -11,9 +11,12 @@ const Text& statusRecognising();   // statusLabel while a recognition runs
 const Text& statusFailedPrefix();  // statusLabel after a failed recognition, before the reason
 const Text& defaultIdKeyword();
 const Text& defaultPortraitKeyword();
-const Text& logSucceeded();     // after the result in the log line
-const Text& logFailedPrefix();  // after the result (or path), before the reason
-const Text& logDryRunPrefix();  // after the result, before what would be done
+const Text& logSucceeded();       // after the result in the log line
+const Text& logFailedPrefix();    // after the result (or path), before the reason
+const Text& logDryRunPrefix();    // after the result, before what would be done
+const Text& logDryRunRename();    // between the portrait and its new name
+const Text& logDryRunThenCopy();  // after the new name, before the copy
+const Text& logDryRunCopy();      // between an already renamed portrait and its copy
 
 // Plain failure reasons.
 const Text& reasonTokenFailed();    // the token exchange gave no usable reply
@@ -30,8 +33,5 @@ const Text& reasonCopyFailed();
 const Text& reasonSurFolderMissing();  // the copy folder could not be created
 
 const Text& fullWidthColon();  // between a reason and its detail
-
-// Turns a UTF-8 literal into a 936 text (for texts outside this list).
-Text fromUtf8(const char* utf8);
 
 }  // namespace idr::captions
