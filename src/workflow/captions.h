@@ -32,6 +32,25 @@ const Text& reasonRenameFailed();
 const Text& reasonCopyFailed();
 const Text& reasonSurFolderMissing();  // the copy folder could not be created
 
+// The window's own texts (titles, labels, buttons).
+const Text& windowTitle();
+const Text& windowCredit();
+const Text& folderDialogTitle();
+const Text& previewGroupTitle();
+const Text& resultGroupTitle();
+const Text& apiKeyLabel();
+const Text& secretKeyLabel();
+const Text& suffixLabel();
+const Text& idKeywordLabel();
+const Text& portraitKeywordLabel();
+const Text& separatorLabel();
+const Text& idFirstRadio();
+const Text& nameFirstRadio();
+const Text& openFolderButton();
+const Text& startButton();
+const Text& pictureListHeader();
+const Text& programDescription();  // the window program's --help
+
 const Text& fullWidthColon();  // between a reason and its detail
 
 }  // namespace idr::captions
