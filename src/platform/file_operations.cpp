@@ -6,13 +6,12 @@
 
 #include "platform/native_path.h"
 
-#ifndef _WIN32
+// POSIX systems; the Windows versions are in file_operations_win.cpp.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
 #include <cstdio>
-#endif
 
 namespace idr {
 
@@ -21,26 +20,14 @@ namespace fs = std::filesystem;
 namespace {
 
 fs::path toPath(const Text& text) {
-#ifdef _WIN32
-  return fs::u8path(nativePath(text));
-#else
   return fs::path(nativePath(text));
-#endif
 }
 
 // A name beside the destination that no other copy uses at the same time.
 fs::path temporarySibling(const fs::path& destination) {
   static std::atomic<unsigned> counter{0};
   fs::path name = destination;
-  name += ".part-" +
-          std::to_string(
-#ifdef _WIN32
-              0
-#else
-              getpid()
-#endif
-              ) +
-          "-" + std::to_string(counter++);
+  name += ".part-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
   return name;
 }
 
@@ -49,13 +36,6 @@ fs::path temporarySibling(const fs::path& destination) {
 RenameOutcome renameWithoutReplacing(const Text& from, const Text& to) {
   const std::string source = nativePath(from);
   const std::string target = nativePath(to);
-#ifdef _WIN32
-  std::error_code error;
-  if (!fs::exists(toPath(from), error)) return RenameOutcome::sourceMissing;
-  if (fs::exists(toPath(to), error)) return RenameOutcome::targetExists;
-  fs::rename(toPath(from), toPath(to), error);
-  return error ? RenameOutcome::failed : RenameOutcome::renamed;
-#else
   auto outcomeOf = [](int error) {
     switch (error) {
       case 0:
@@ -83,7 +63,6 @@ RenameOutcome renameWithoutReplacing(const Text& from, const Text& to) {
     return outcomeOf(error);
   }
   return RenameOutcome::renamed;
-#endif
 }
 
 bool copyFileReplacing(const Text& from, const Text& to) {
