@@ -4,6 +4,7 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/commands.h"
+#include "cli/terminal_output.h"
 
 namespace {
 
@@ -20,6 +21,7 @@ void addService(CLI::App* command, idr::cli::ServiceOptions& service) {
 
 int main(int argc, char** argv) {
   using namespace idr::cli;
+  prepareTerminal();
   CLI::App app{"Renames portrait photos after the identity cards beside them."};
   app.require_subcommand(1);
 
@@ -71,7 +73,8 @@ int main(int argc, char** argv) {
   addService(recognizeApp, recognize.service);
 
   try {
-    app.parse(argc, argv);
+    std::vector<std::string> arguments = utf8Arguments(argc, argv);
+    app.parse(arguments);
   } catch (const CLI::ParseError& error) {
     const int code = app.exit(error);
     return code == 0 ? kExitOk : kExitUsage;
