@@ -1,7 +1,12 @@
 #include "platform/files.h"
 
 #include <gtest/gtest.h>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/stat.h>
+#endif
 
 #include <filesystem>
 #include <thread>
@@ -37,23 +42,26 @@ TEST(FileExists, TellsFilesFromFoldersAndNothing) {
   writeFile(folder.path() / "empty.jpg", Bytes());
   fs::create_directory(folder.path() / "folder.jpg");
   writeFile(fs::path(nativePath(gbkPath(folder, kChineseName))), Bytes::fromView("x"));
-  fs::create_symlink(folder.path() / "plain.jpg", folder.path() / "link.jpg");
-  fs::create_symlink(folder.path() / "gone.jpg", folder.path() / "dangling.jpg");
 
   struct Case {
     Text path;
     bool exists;
-  } cases[] = {
+  };
+  std::vector<Case> cases = {
       {gbkPath(folder, "plain.jpg"), true},
       {gbkPath(folder, "empty.jpg"), true},
       {gbkPath(folder, kChineseName), true},
-      {gbkPath(folder, "link.jpg"), true},
       {gbkPath(folder, "folder.jpg"), false},
       {gbkPath(folder, "missing.jpg"), false},
-      {gbkPath(folder, "dangling.jpg"), false},
       {textFromNativePath(folder.str()), false},
       {Text(), false},
   };
+#ifndef _WIN32  // symbolic links need a privilege on Windows
+  fs::create_symlink(folder.path() / "plain.jpg", folder.path() / "link.jpg");
+  fs::create_symlink(folder.path() / "gone.jpg", folder.path() / "dangling.jpg");
+  cases.push_back({gbkPath(folder, "link.jpg"), true});
+  cases.push_back({gbkPath(folder, "dangling.jpg"), false});
+#endif
   for (const Case& c : cases) EXPECT_EQ(fileExists(c.path), c.exists) << c.path.str();
 }
 
@@ -70,23 +78,35 @@ TEST(ReadWholeFile, GivesEveryByteOrNothing) {
 
 // Only regular files are read: a pipe would block and a device might never end.
 TEST(ReadWholeFile, RefusesPipesAndDevices) {
+#ifdef _WIN32
+  EXPECT_TRUE(readWholeFile("NUL").empty());
+#else
   TempDir folder;
   ASSERT_EQ(::mkfifo((folder.path() / "pipe").c_str(), 0600), 0);
   EXPECT_TRUE(readWholeFile(gbkPath(folder, "pipe")).empty());
   EXPECT_TRUE(readWholeFile("/dev/zero").empty());
+#endif
 }
 
 TEST(WriteFileAtomically, ReplacesTheFileAndKeepsItsPermissions) {
   TempDir folder;
   const fs::path target = folder.path() / "photo.png";
   writeFile(target, Bytes::fromView("old picture"));
+#ifdef _WIN32
+  ASSERT_TRUE(SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_HIDDEN));
+#else
   ::chmod(target.c_str(), 0640);
+#endif
 
   ASSERT_TRUE(writeFileAtomically(gbkPath(folder, "photo.png"), Bytes::fromView("new")));
   EXPECT_EQ(readFile(target), Bytes::fromView("new"));
+#ifdef _WIN32
+  EXPECT_TRUE(GetFileAttributesW(target.c_str()) & FILE_ATTRIBUTE_HIDDEN);
+#else
   struct stat info {};
   ASSERT_EQ(::stat(target.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0640u);
+#endif
   EXPECT_EQ(entries(folder), std::vector<fs::path>{target});  // no temporary file left over
 }
 

@@ -8,9 +8,9 @@
 #include <iterator>
 #include <string>
 
-#include "text/encodings.h"
 #include "picture/jpeg_codec.h"
 #include "picture/resample.h"
+#include "text/encodings.h"
 #include "text/text.h"
 
 namespace idr::testing {
