@@ -24,7 +24,8 @@
 #include "app/picture_preview.h"
 #include "app/qt_controls.h"
 #include "app/text_conversion.h"
-#include "workflow/globals.h"
+#include "workflow/captions.h"
+#include "workflow/run_defaults.h"
 
 namespace idr {
 
@@ -32,7 +33,6 @@ namespace {
 
 const char* const kCaption = "证件识别 - idcard-renamer 开源版";
 const char* const kCredit = "idcard-renamer 开源版";
-const char* const kStatusCaption = "等待识别   此处支持直接拖拽单证件照识别";
 
 QLabel* makeLabel(QWidget* parent, const char* name, const QString& caption, QRect where) {
   auto* label = new QLabel(parent);
@@ -94,7 +94,7 @@ const QUrl& MainWindow::keyManagementPage() {
   return page;
 }
 
-MainWindow::MainWindow(BatchOptions options, QWidget* parent)
+MainWindow::MainWindow(RunOptions options, QWidget* parent)
     : QWidget(parent), chooseFolder_(chooseFolderWithDialog) {
   setObjectName(QStringLiteral("MainWindow"));
   setWindowTitle(QString::fromUtf8(kCaption));
@@ -149,7 +149,7 @@ void MainWindow::createControls() {
   previewPicture_ = new PicturePreview(previewGroup_);
   previewPicture_->setObjectName(QStringLiteral("previewPicture"));
   previewPicture_->setGeometry(8, 24, 280, 184);
-  statusLabel_ = makeLabel(previewPicture_, "statusLabel", QString::fromUtf8(kStatusCaption),
+  statusLabel_ = makeLabel(previewPicture_, "statusLabel", toQString(captions::statusWaiting()),
                            {23, 79, 240, 40});
   statusLabel_->setAlignment(Qt::AlignCenter);
 
@@ -182,21 +182,25 @@ void MainWindow::createControls() {
   suffixCombo_ = new QComboBox(this);
   suffixCombo_->setObjectName(QStringLiteral("suffixCombo"));
   suffixCombo_->setEditable(false);
-  suffixCombo_->addItems({QStringLiteral(".jpg"), QStringLiteral(".png"), QStringLiteral(".bmp")});
+  for (std::string_view suffix : defaults::kPictureSuffixes)
+    suffixCombo_->addItem(
+        QString::fromLatin1(suffix.data(), static_cast<qsizetype>(suffix.size())));
   suffixCombo_->setCurrentIndex(0);
   suffixCombo_->setGeometry(1264, 16, 232, 24);
 
   idKeywordLabel_ =
       makeLabel(this, "idKeywordLabel", QStringLiteral("证件图关键词"), {1152, 48, 88, 24});
-  idKeywordEdit_ =
-      makeLineEdit(this, "idKeywordEdit", QStringLiteral("身份证正面"), {1264, 48, 232, 24});
+  idKeywordEdit_ = makeLineEdit(this, "idKeywordEdit", QString::fromUtf8(defaults::kIdKeywordUtf8),
+                                {1264, 48, 232, 24});
   portraitKeywordLabel_ =
       makeLabel(this, "portraitKeywordLabel", QStringLiteral("人像图关键词"), {1152, 80, 88, 24});
   portraitKeywordEdit_ =
-      makeLineEdit(this, "portraitKeywordEdit", QStringLiteral("人脸"), {1264, 80, 232, 24});
+      makeLineEdit(this, "portraitKeywordEdit", QString::fromUtf8(defaults::kPortraitKeywordUtf8),
+                   {1264, 80, 232, 24});
   separatorLabel_ =
       makeLabel(this, "separatorLabel", QStringLiteral("姓名证件分隔符"), {1152, 112, 88, 24});
-  separatorEdit_ = makeLineEdit(this, "separatorEdit", QStringLiteral("-"), {1264, 112, 232, 24});
+  separatorEdit_ = makeLineEdit(this, "separatorEdit", QString::fromLatin1(defaults::kSeparator),
+                                {1264, 112, 232, 24});
 
   orderGroup_ = makeGroup(this, "orderGroup", QString(), {1168, 152, 336, 88});
   // Both radio buttons share the group box as parent, so selecting one clears the other.
@@ -223,7 +227,6 @@ void MainWindow::onCreated() {
   // its own (an edit box would otherwise paste the file's path into itself).
   for (QWidget* child : findChildren<QWidget*>()) child->setAcceptDrops(false);
   setAcceptDrops(true);
-  onMainWindowCreated();
 }
 
 void MainWindow::showEvent(QShowEvent* event) {

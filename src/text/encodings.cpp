@@ -8,6 +8,7 @@
 #include <immintrin.h>
 #endif
 
+#include "text/ascii.h"
 #ifdef _WIN32
 #include "text/codepage_converter_win.h"
 #else
@@ -249,7 +250,7 @@ UrlEncodeTable makeUrlEncodeTable(bool keepUnreserved) {
   return t;
 }
 
-constexpr char kHex[] = "0123456789ABCDEF";
+constexpr const char* kHex = kHexDigits;
 
 // Scalar encoding of [p, end) into o; returns the end of the output.
 char* urlEncodeScalar(const UrlEncodeTable& table, const unsigned char* p, const unsigned char* end,
@@ -387,7 +388,8 @@ void urlEncodeInto(const UrlEncodeTable& table, std::string_view in, bool simd, 
 
 }  // namespace
 
-Text urlEncode(const Text& text, bool keepUnreserved, bool asUtf8) {
+Text urlEncode(const Text& text, Unreserved unreserved, PercentBytes bytes) {
+  const bool keepUnreserved = unreserved == Unreserved::keep;
   static const UrlEncodeTable kKeeping = makeUrlEncodeTable(true);
   static const UrlEncodeTable kEncodingAll = makeUrlEncodeTable(false);
   const UrlEncodeTable& table = keepUnreserved ? kKeeping : kEncodingAll;
@@ -405,7 +407,7 @@ Text urlEncode(const Text& text, bool keepUnreserved, bool asUtf8) {
   bool nonAscii = false;
   std::size_t size = urlEncodedSize(table, in, simd, nonAscii);
   Bytes converted;
-  if (asUtf8 && nonAscii) {
+  if (bytes == PercentBytes::utf8 && nonAscii) {
     converted = textToUtf8(text);
     in = converted.view();
     size = urlEncodedSize(table, in, simd, nonAscii);
@@ -454,7 +456,7 @@ bool readHexLikeScanf(std::string_view two, unsigned& value) {
 
 }  // namespace
 
-Text urlDecode(const Text& text, bool fromUtf8) {
+Text urlDecode(const Text& text, PercentBytes bytes) {
   const std::string_view in = text.view();
   if (in.empty()) return {};
   std::string out(in.size(), '\0');
@@ -487,7 +489,7 @@ Text urlDecode(const Text& text, bool fromUtf8) {
     }
   }
   out.resize(o);
-  if (fromUtf8) return utf8ToText(Bytes(std::move(out)));
+  if (bytes == PercentBytes::utf8) return utf8ToText(Bytes(std::move(out)));
   return Text(std::move(out));
 }
 

@@ -21,7 +21,7 @@
 
 #include "sockets.h"
 
-namespace idr::testing {
+namespace idr::test {
 
 namespace {
 
@@ -371,4 +371,4 @@ void FakeOcrServer::clearRequests() {
   controlExchange(port_, "DELETE /__requests HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n");
 }
 
-}  // namespace idr::testing
+}  // namespace idr::test

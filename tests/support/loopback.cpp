@@ -4,7 +4,7 @@
 
 #include "sockets.h"
 
-namespace idr::testing {
+namespace idr::test {
 
 LoopbackListener listenOnLoopback(int backlog) {
   LoopbackListener listener;
@@ -23,4 +23,4 @@ LoopbackListener listenOnLoopback(int backlog) {
   return listener;
 }
 
-}  // namespace idr::testing
+}  // namespace idr::test

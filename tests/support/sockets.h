@@ -16,7 +16,7 @@
 
 #include <cstddef>
 
-namespace idr::testing {
+namespace idr::test {
 
 #ifdef _WIN32
 inline constexpr int kSocketCloseOnExec = 0;  // Winsock handles are not inherited by default
@@ -65,4 +65,4 @@ inline long receiveBytes(int fd, void* data, std::size_t size) {
   return ::recv(fd, static_cast<char*>(data), static_cast<int>(size), 0);
 }
 
-}  // namespace idr::testing
+}  // namespace idr::test

@@ -8,7 +8,7 @@
 #include <windows.h>
 #endif
 
-namespace idr::testing {
+namespace idr::test {
 
 TempDir::TempDir() {
 #ifdef _WIN32
@@ -33,4 +33,4 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ignored);
 }
 
-}  // namespace idr::testing
+}  // namespace idr::test

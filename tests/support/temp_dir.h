@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-namespace idr::testing {
+namespace idr::test {
 
 // A fresh folder under the system's temporary folder, removed with everything in it.
 class TempDir {
@@ -20,4 +20,4 @@ class TempDir {
   std::filesystem::path path_;
 };
 
-}  // namespace idr::testing
+}  // namespace idr::test

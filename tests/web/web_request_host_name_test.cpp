@@ -61,13 +61,13 @@ TEST(WebRequestTls, CertificateForAnotherHostIsRefused) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.altNames);
-    testing::TempDir folder;
+    test::TempDir folder;
     ASSERT_TRUE(makeCertificate(folder.str(), c.altNames));
     ServerWithCertificate server(folder.str() + "/cert.pem", folder.str() + "/key.pem");
     ASSERT_GT(server.tlsPort(), 0);
 
     WebRequestArgs post;
-    post.method = 1;
+    post.method = HttpMethod::post;
     post.body = "grant_type=client_credentials&client_id=k&client_secret=s";
     post.caFile = Text(folder.str() + "/cert.pem");
     const Bytes reply = WebRequest(

@@ -14,8 +14,8 @@
 namespace idr {
 namespace {
 
-using testing::FakeOcrServer;
-using testing::RawHttpRecorder;
+using test::FakeOcrServer;
+using test::RawHttpRecorder;
 
 const std::string kNoHeaders(5000, ' ');
 
@@ -142,7 +142,7 @@ TEST(WebRequestReply, Redirects) {
     return RawHttpRecorder::reply(status, "Location: /next\r\n", "moved");
   });
   WebRequestArgs post;
-  post.method = 1;
+  post.method = HttpMethod::post;
   post.body = "k=v";
 
   Outcome followed = call(server.url() + "/found", post);
@@ -151,14 +151,14 @@ TEST(WebRequestReply, Redirects) {
   auto requests = server.requests();
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_TRUE(requests[1].starts_with("GET /next HTTP/1.1\r\n")) << requests[1];
-  EXPECT_EQ(testing::bodyOf(requests[1]), "");
+  EXPECT_EQ(test::bodyOf(requests[1]), "");
 
   Outcome kept = call(server.url() + "/temporary", post);
   EXPECT_EQ(kept.body.str(), "final");
   requests = server.requests();
   ASSERT_EQ(requests.size(), 4u);
   EXPECT_TRUE(requests[3].starts_with("POST /next HTTP/1.1\r\n")) << requests[3];
-  EXPECT_EQ(testing::bodyOf(requests[3]), "k=v");
+  EXPECT_EQ(test::bodyOf(requests[3]), "k=v");
 
   post.noRedirect = true;
   Outcome stopped = call(server.url() + "/found", post);
@@ -168,8 +168,8 @@ TEST(WebRequestReply, Redirects) {
 }
 
 int closedPort() {
-  const testing::LoopbackListener listener = testing::listenOnLoopback(1);
-  testing::closeSocket(listener.fd);
+  const test::LoopbackListener listener = test::listenOnLoopback(1);
+  test::closeSocket(listener.fd);
   return listener.port;
 }
 
@@ -177,7 +177,7 @@ TEST(WebRequestReply, UnreachableServer) {
   Text cookies("a=1;");
   Bytes bodyBytes;
   WebRequestArgs args;
-  args.method = 1;
+  args.method = HttpMethod::post;
   args.body = "k=v";
   args.cookies = &cookies;
   args.bodyBytes = &bodyBytes;
@@ -192,7 +192,7 @@ TEST(WebRequestReply, UnreachableServer) {
 TEST(WebRequestReply, FailuresOfTheService) {
   FakeOcrServer server;
   WebRequestArgs post;
-  post.method = 1;
+  post.method = HttpMethod::post;
   post.body = "grant_type=client_credentials&client_id=k&client_secret=s";
   const std::string whole = call(server.tokenAddress(), post).body.str();
   ASSERT_NE(whole.find("access_token"), std::string::npos);
@@ -234,7 +234,7 @@ TEST(WebRequestReply, BodyLimitHoldsWithoutContentLength) {
 TEST(WebRequestReply, CertificatesAreVerified) {
   FakeOcrServer server({.https = true});
   WebRequestArgs post;
-  post.method = 1;
+  post.method = HttpMethod::post;
   post.body = "grant_type=client_credentials&client_id=k&client_secret=s";
 
   Outcome refused = call(server.tokenAddress(true), post);  // unknown authority

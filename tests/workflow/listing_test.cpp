@@ -5,12 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "headless_controls.h"
 #include "person_tree.h"
 #include "temp_dir.h"
-#include "workflow/headless_controls.h"
+#include "workflow/controls_mapping.h"
 #include "workflow/workflows.h"
 
-namespace idr::testing {
+namespace idr::test {
 namespace {
 
 // Counts the event pumps the listing grants the window.
@@ -146,4 +147,4 @@ TEST(PictureListing, LinkBackIntoTheWalkIsNotFollowedButOtherLinksAre) {
 }
 
 }  // namespace
-}  // namespace idr::testing
+}  // namespace idr::test

@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "fake_ocr_server.h"
+#include "headless_controls.h"
 #include "person_tree.h"
 #include "temp_dir.h"
-#include "workflow/headless_controls.h"
 #include "workflow/workflows.h"
 
-namespace idr::testing {
+namespace idr::test {
 namespace {
 
 const Person kZhang{"张三", "11010519491231002X", "张三"};
@@ -37,10 +37,9 @@ TEST(HeadlessControls, StartInTheWindowsInitialState) {
 class Queue : public ::testing::Test {
  protected:
   void SetUp() override {
-    idCardMode = 1;
     root = dir.path() / "root";
     options.service.baseUrl = gbk(server.httpUrl());
-    options.surFolder = textPath(dir.path() / "sur");
+    options.copyFolder = textPath(dir.path() / "sur");
     controls.setEditText(EditBox::apiKey, "K");
     controls.setEditText(EditBox::secretKey, "S");
   }
@@ -59,7 +58,9 @@ class Queue : public ::testing::Test {
   }
 
   std::string bodyOf(const fs::path& picture) {
-    std::string encoded(urlEncode(base64Encode(Bytes(readFile(picture))), true, true).view());
+    std::string encoded(
+        urlEncode(base64Encode(Bytes(readFile(picture))), Unreserved::keep, PercentBytes::utf8)
+            .view());
     return "image=" + encoded + "&id_card_side=front";
   }
 
@@ -71,7 +72,7 @@ class Queue : public ::testing::Test {
   TempDir dir;
   FakeOcrServer server;
   fs::path root;
-  BatchOptions options;
+  RunOptions options;
   HeadlessControls controls;
 };
 
@@ -149,4 +150,4 @@ TEST_F(Queue, AStopEndsABatchRunBetweenPersonsAndDropsQueuedWork) {
 }
 
 }  // namespace
-}  // namespace idr::testing
+}  // namespace idr::test

@@ -10,7 +10,7 @@
 #include "loopback.h"
 #include "sockets.h"
 
-namespace idr::testing {
+namespace idr::test {
 
 class CannedService {
  public:
@@ -76,4 +76,4 @@ class CannedService {
   std::thread thread_;
 };
 
-}  // namespace idr::testing
+}  // namespace idr::test

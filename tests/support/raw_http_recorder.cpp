@@ -5,7 +5,7 @@
 #include "loopback.h"
 #include "sockets.h"
 
-namespace idr::testing {
+namespace idr::test {
 
 namespace {
 
@@ -124,4 +124,4 @@ std::string bodyOf(const std::string& request) {
   return end == std::string::npos ? "" : request.substr(end + 4);
 }
 
-}  // namespace idr::testing
+}  // namespace idr::test
