@@ -70,14 +70,12 @@ windows: windows-deps
 #   MinGW's libstdc++ reads narrow path strings in the C locale, not as UTF-8, so the test
 #   writes its Chinese folders under other names than the code under test is given. The batch
 #   run they cover is checked under Wine by scripts/windows-cli-check instead.
-# - WriteFileAtomically.ReplacesTheFileAndKeepsItsPermissions (Wine's ReplaceFileW does not
-#   carry the file attributes over) and ...SimultaneousWritersLeaveOneWholeVersion (under Wine
-#   some of the simultaneous replacements are refused; no file is left half-written).
+# - WriteFileAtomically.ReplacesTheFileAndKeepsItsPermissions: under Wine the replacement does
+#   not keep the hidden attribute the test sets (ReplaceFileW on Windows keeps it; unverified).
 WINE_SKIP := WebRequestReply.CertificatesAreVerified|PictureWidth.MeasuresTheFileThatTheBytesName|$\
   FileExists.TellsFilesFromFoldersAndNothing|ReadWholeFile.GivesEveryByteOrNothing|$\
   WriteFileAtomically.ReplacesTheFileAndKeepsItsPermissions|$\
   WriteFileAtomically.CreatesNewFilesUnderTheirGbkName|$\
-  WriteFileAtomically.SimultaneousWritersLeaveOneWholeVersion|$\
   DownscalePicture.RewritesAPngInPlaceAsTheAgreedJpeg|^Queue\.|^Recognition\.|^BatchRun\.|$\
   PictureListing.SubFolderPicturesComeFirstAndOnlyTheSelectedSuffixIsListed|$\
   PictureListing.RowsAreTheReverseOfTheWalkAndSkipDotFolders|$\

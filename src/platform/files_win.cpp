@@ -146,17 +146,19 @@ bool writeFileAtomically(const Text& path, const Bytes& data) {
     // write-through move replaces the file in one step as well.
     // Another writer replacing the same file at this moment holds it open for a short while
     // (ERROR_ACCESS_DENIED or a sharing violation): try again a few times before giving up.
-    for (int attempt = 0; attempt < 20 && !ok; ++attempt) {
+    bool replaced = false;
+    for (int attempt = 0; attempt < 20 && !replaced; ++attempt) {
       if (attempt > 0) Sleep(5);
-      ok = existing != INVALID_FILE_ATTRIBUTES &&
-           ReplaceFileW(destination.c_str(), temporary.c_str(), nullptr,
-                        REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr);
-      if (!ok)
-        ok = MoveFileExW(temporary.c_str(), destination.c_str(),
-                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-      const DWORD error = ok ? 0 : GetLastError();
-      if (!ok && error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) break;
+      replaced = existing != INVALID_FILE_ATTRIBUTES &&
+                 ReplaceFileW(destination.c_str(), temporary.c_str(), nullptr,
+                              REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr);
+      if (!replaced)
+        replaced = MoveFileExW(temporary.c_str(), destination.c_str(),
+                               MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+      const DWORD error = replaced ? 0 : GetLastError();
+      if (!replaced && error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) break;
     }
+    ok = replaced;
   }
   if (!ok) DeleteFileW(temporary.c_str());
   return ok;
