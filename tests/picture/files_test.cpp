@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "picture_samples.h"
+#include "platform/file_operations.h"
 #include "platform/native_path.h"
 #include "temp_dir.h"
 
@@ -140,6 +141,28 @@ TEST(WriteFileAtomically, SimultaneousWritersLeaveOneWholeVersion) {
   const Bytes result = readWholeFile(target);
   EXPECT_TRUE(result == a || result == b);
   EXPECT_EQ(entries(folder).size(), 1u);
+}
+
+// Paths past the 260 characters of the old Windows limit (where the system needs its "\\?\"
+// form) work for every file call, as any path does on Linux.
+TEST(LongPaths, EveryFileCallWorksPastTheOldLimit) {
+  TempDir folder;
+  const Text part(std::string(90, 'p'));
+  const Text deep = gbkPath(folder, part + pathSeparatorText() + part + pathSeparatorText() + part);
+  ASSERT_GT(deep.length(), 280);
+  ASSERT_TRUE(createFolders(deep));
+  EXPECT_TRUE(folderExists(deep));
+
+  const Text photo = deep + pathSeparatorText() + "photo.jpg";
+  const Text renamed = deep + pathSeparatorText() + "renamed.jpg";
+  ASSERT_TRUE(writeFileAtomically(photo, Bytes::fromView("first")));
+  ASSERT_TRUE(writeFileAtomically(photo, Bytes::fromView("second")));
+  EXPECT_TRUE(fileExists(photo));
+  EXPECT_EQ(readWholeFile(photo), Bytes::fromView("second"));
+  ASSERT_TRUE(copyFileReplacing(photo, renamed));
+  EXPECT_EQ(renameWithoutReplacing(photo, renamed), RenameOutcome::targetExists);
+  EXPECT_EQ(readWholeFile(renamed), Bytes::fromView("second"));
+  EXPECT_EQ(readWholeFile(photo), Bytes::fromView("second"));
 }
 
 }  // namespace
