@@ -66,17 +66,15 @@ windows: windows-deps
 # Not built for Windows (reasons in tests/CMakeLists.txt): the cli/ tests, the TLS host-name test
 # and the full-accept-queue test. Left out of the run:
 # - WebRequestReply.CertificatesAreVerified: the stand-in service has no HTTPS side under Wine.
-# - the tests whose helpers build std::filesystem paths from UTF-8 literals ("照片", "张三"):
-#   MinGW's libstdc++ reads narrow path strings in the C locale, not as UTF-8, so the test
-#   writes its Chinese folders under other names than the code under test is given. The batch
-#   run they cover is checked under Wine by scripts/windows-cli-check instead.
+# - the workflow tests (Queue, Recognition, BatchRun, PictureListing): they build their Chinese
+#   folders from UTF-8 literals with std::filesystem, which on Windows reads narrow strings in
+#   another encoding, and expect "/" in the logged paths. Not yet ported (test::u8Path in
+#   tests/support/utf8_text.h is the way); the batch run they cover is checked under Wine by
+#   scripts/windows-cli-check instead.
 # - WriteFileAtomically.ReplacesTheFileAndKeepsItsPermissions: under Wine the replacement does
 #   not keep the hidden attribute the test sets (ReplaceFileW on Windows keeps it; unverified).
-WINE_SKIP := WebRequestReply.CertificatesAreVerified|PictureWidth.MeasuresTheFileThatTheBytesName|$\
-  FileExists.TellsFilesFromFoldersAndNothing|ReadWholeFile.GivesEveryByteOrNothing|$\
-  WriteFileAtomically.ReplacesTheFileAndKeepsItsPermissions|$\
-  WriteFileAtomically.CreatesNewFilesUnderTheirGbkName|$\
-  DownscalePicture.RewritesAPngInPlaceAsTheAgreedJpeg|^Queue\.|^Recognition\.|^BatchRun\.|$\
+WINE_SKIP := WebRequestReply.CertificatesAreVerified|$\
+  WriteFileAtomically.ReplacesTheFileAndKeepsItsPermissions|^Queue\.|^Recognition\.|^BatchRun\.|$\
   PictureListing.SubFolderPicturesComeFirstAndOnlyTheSelectedSuffixIsListed|$\
   PictureListing.RowsAreTheReverseOfTheWalkAndSkipDotFolders|$\
   PictureListing.AStopRequestedDuringTheWalkEndsItAtTheNextFolder|$\

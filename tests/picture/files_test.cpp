@@ -16,6 +16,7 @@
 #include "platform/file_operations.h"
 #include "platform/native_path.h"
 #include "temp_dir.h"
+#include "utf8_text.h"
 
 namespace idr {
 namespace {
@@ -42,7 +43,7 @@ TEST(FileExists, TellsFilesFromFoldersAndNothing) {
   writeFile(folder.path() / "plain.jpg", Bytes::fromView("x"));
   writeFile(folder.path() / "empty.jpg", Bytes());
   fs::create_directory(folder.path() / "folder.jpg");
-  writeFile(fs::path(nativePath(gbkPath(folder, kChineseName))), Bytes::fromView("x"));
+  writeFile(test::u8Path(nativePath(gbkPath(folder, kChineseName))), Bytes::fromView("x"));
 
   struct Case {
     Text path;
@@ -69,7 +70,7 @@ TEST(FileExists, TellsFilesFromFoldersAndNothing) {
 TEST(ReadWholeFile, GivesEveryByteOrNothing) {
   TempDir folder;
   const Bytes data(std::string("\xFF\xD8\0\0 with zero bytes\0", 21));
-  writeFile(fs::path(nativePath(gbkPath(folder, kChineseName))), data);
+  writeFile(test::u8Path(nativePath(gbkPath(folder, kChineseName))), data);
   EXPECT_EQ(readWholeFile(gbkPath(folder, kChineseName)), data);
   EXPECT_TRUE(readWholeFile(gbkPath(folder, "missing.jpg")).empty());
   EXPECT_TRUE(readWholeFile(textFromNativePath(folder.str())).empty());
@@ -114,7 +115,7 @@ TEST(WriteFileAtomically, ReplacesTheFileAndKeepsItsPermissions) {
 TEST(WriteFileAtomically, CreatesNewFilesUnderTheirGbkName) {
   TempDir folder;
   ASSERT_TRUE(writeFileAtomically(gbkPath(folder, kChineseName), Bytes::fromView("data")));
-  EXPECT_EQ(readFile(fs::path(nativePath(gbkPath(folder, kChineseName)))), Bytes::fromView("data"));
+  EXPECT_EQ(readFile(test::u8Path(nativePath(gbkPath(folder, kChineseName)))), Bytes::fromView("data"));
   EXPECT_EQ(entries(folder).size(), 1u);
 }
 
