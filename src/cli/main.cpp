@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/terminal_output.h"
 #include "workflow/run_defaults.h"
 
 namespace {
@@ -47,6 +48,7 @@ void addService(CLI::App* command, idr::cli::ServiceOptions& service) {
 
 int main(int argc, char** argv) {
   using namespace idr::cli;
+  prepareTerminal();
   CLI::App app{"Renames portrait photos after the identity cards beside them."};
   app.require_subcommand(1);
 
@@ -105,7 +107,8 @@ int main(int argc, char** argv) {
   addEngine(recognizeApp, recognize.engine);
 
   try {
-    app.parse(argc, argv);
+    std::vector<std::string> arguments = utf8Arguments(argc, argv);
+    app.parse(arguments);
   } catch (const CLI::ParseError& error) {
     const int code = app.exit(error);
     return code == 0 ? kExitOk : kExitUsage;
