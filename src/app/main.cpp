@@ -1,9 +1,11 @@
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QIcon>
 #include <cstdlib>
 #include <utility>
 
 #include "app/main_window.h"
+#include "app/qt_translations.h"
 #include "app/text_conversion.h"
 #include "platform/program_folder.h"
 #include "workflow/globals.h"
@@ -17,10 +19,15 @@ int main(int argc, char* argv[]) {
 
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("idcard-renamer-gui"));
+  QApplication::setOrganizationName(QStringLiteral("idcard-renamer"));
+  QApplication::setApplicationVersion(QStringLiteral(IDR_VERSION));
+  QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/idcard-renamer.png")));
+  idr::installQtChineseTranslations(app);
 
   QCommandLineParser parser;
   parser.setApplicationDescription(QStringLiteral("证件识别"));
   parser.addHelpOption();
+  parser.addVersionOption();
   const QCommandLineOption serviceUrl(QStringLiteral("service-url"),
                                       QStringLiteral("Address of the OCR service."),
                                       QStringLiteral("URL"));
