@@ -5,14 +5,14 @@
 
 namespace idr {
 
-// The user's key pair for the cloud service, as typed into the window.
-struct KeyPair {
+// The user's key pair for the cloud service as the window and the keyring hold it.
+struct StoredKeys {
   QString apiKey;
   QString secretKey;
 
   bool bothEmpty() const { return apiKey.isEmpty() && secretKey.isEmpty(); }
   bool bothFilled() const { return !apiKey.isEmpty() && !secretKey.isEmpty(); }
-  friend bool operator==(const KeyPair&, const KeyPair&) = default;
+  friend bool operator==(const StoredKeys&, const StoredKeys&) = default;
 };
 
 enum class KeyStoreResult {
@@ -26,12 +26,12 @@ enum class KeyStoreResult {
 // the user to unlock it first).
 class KeyStore {
  public:
-  using LoadDone = std::function<void(KeyStoreResult, const KeyPair&)>;
+  using LoadDone = std::function<void(KeyStoreResult, const StoredKeys&)>;
   using Done = std::function<void(KeyStoreResult)>;
 
   virtual ~KeyStore() = default;
   virtual void load(LoadDone done) = 0;
-  virtual void save(const KeyPair& keys, Done done) = 0;
+  virtual void save(const StoredKeys& keys, Done done) = 0;
   virtual void erase(Done done) = 0;
 };
 

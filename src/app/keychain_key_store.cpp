@@ -23,13 +23,13 @@ Job* makeJob() {
 
 }  // namespace
 
-QByteArray encodeKeyPair(const KeyPair& keys) {
+QByteArray encodeKeyPair(const StoredKeys& keys) {
   const QJsonObject object{{QStringLiteral("apiKey"), keys.apiKey},
                            {QStringLiteral("secretKey"), keys.secretKey}};
   return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
-KeyPair decodeKeyPair(const QByteArray& stored) {
+StoredKeys decodeKeyPair(const QByteArray& stored) {
   const QJsonDocument document = QJsonDocument::fromJson(stored);
   if (!document.isObject()) return {};
   const QJsonObject object = document.object();
@@ -48,14 +48,14 @@ void KeychainKeyStore::load(LoadDone done) {
     } else if (read->error() != QKeychain::NoError) {
       done(KeyStoreResult::unavailable, {});
     } else {
-      const KeyPair keys = decodeKeyPair(read->binaryData());
+      const StoredKeys keys = decodeKeyPair(read->binaryData());
       done(keys.bothEmpty() ? KeyStoreResult::nothingStored : KeyStoreResult::done, keys);
     }
   });
   job->start();
 }
 
-void KeychainKeyStore::save(const KeyPair& keys, Done done) {
+void KeychainKeyStore::save(const StoredKeys& keys, Done done) {
   auto* job = makeJob<QKeychain::WritePasswordJob>();
   job->setBinaryData(encodeKeyPair(keys));
   QObject::connect(job, &QKeychain::Job::finished, [done = std::move(done)](QKeychain::Job* j) {

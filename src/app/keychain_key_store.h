@@ -10,12 +10,12 @@ namespace idr {
 class KeychainKeyStore final : public KeyStore {
  public:
   void load(LoadDone done) override;
-  void save(const KeyPair& keys, Done done) override;
+  void save(const StoredKeys& keys, Done done) override;
   void erase(Done done) override;
 };
 
 // The stored form of a pair and back; a damaged entry gives an empty pair.
-QByteArray encodeKeyPair(const KeyPair& keys);
-KeyPair decodeKeyPair(const QByteArray& stored);
+QByteArray encodeKeyPair(const StoredKeys& keys);
+StoredKeys decodeKeyPair(const QByteArray& stored);
 
 }  // namespace idr

@@ -19,13 +19,13 @@ RememberedKeys::RememberedKeys(KeyStore& store, QCheckBox* rememberBox, QLineEdi
   connect(secretKeyEdit_, &QLineEdit::editingFinished, this, &RememberedKeys::storeIfRemembered);
 }
 
-KeyPair RememberedKeys::typed() const {
+StoredKeys RememberedKeys::typed() const {
   return {apiKeyEdit_->text().trimmed(), secretKeyEdit_->text().trimmed()};
 }
 
 void RememberedKeys::restore() {
   QPointer<RememberedKeys> self(this);
-  store_.load([self](KeyStoreResult result, const KeyPair& keys) {
+  store_.load([self](KeyStoreResult result, const StoredKeys& keys) {
     if (!self) return;
     const bool found = result == KeyStoreResult::done && keys.bothFilled();
     if (found) {
@@ -43,7 +43,7 @@ void RememberedKeys::restore() {
 
 void RememberedKeys::storeIfRemembered() {
   if (!rememberBox_->isChecked()) return;
-  const KeyPair keys = typed();
+  const StoredKeys keys = typed();
   if (!keys.bothFilled() || keys == stored_) return;
   stored_ = keys;
   QPointer<RememberedKeys> self(this);

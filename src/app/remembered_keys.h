@@ -23,7 +23,7 @@ class RememberedKeys final : public QObject {
   // Asks the store for a remembered pair; `restored` tells the outcome.
   void restore();
   // The pair as typed now.
-  KeyPair typed() const;
+  StoredKeys typed() const;
   // Stores the typed pair when the box is ticked and it differs from what was stored; the
   // window calls this when a run starts with the pair.
   void storeIfRemembered();
@@ -42,7 +42,7 @@ class RememberedKeys final : public QObject {
   QCheckBox* rememberBox_;
   QLineEdit* apiKeyEdit_;
   QLineEdit* secretKeyEdit_;
-  KeyPair stored_;  // what the store holds as far as this window knows
+  StoredKeys stored_;  // what the store holds as far as this window knows
 };
 
 }  // namespace idr

@@ -11,7 +11,7 @@ namespace idr::test {
 // `available = false` plays a system without one.
 class FakeKeyStore final : public KeyStore {
  public:
-  std::optional<KeyPair> stored;
+  std::optional<StoredKeys> stored;
   bool available = true;
   int saves = 0;
   int erases = 0;
@@ -23,7 +23,7 @@ class FakeKeyStore final : public KeyStore {
       done(KeyStoreResult::done, *stored);
     });
   }
-  void save(const KeyPair& keys, Done done) override {
+  void save(const StoredKeys& keys, Done done) override {
     ++saves;
     QTimer::singleShot(0, [this, keys, done] {
       if (available) stored = keys;

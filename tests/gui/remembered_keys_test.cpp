@@ -29,7 +29,7 @@ class RememberedKeysTest : public ::testing::Test {
 };
 
 TEST_F(RememberedKeysTest, StoredPairFillsTheBoxesAndTicksRemember) {
-  store.stored = KeyPair{QStringLiteral("api-123"), QStringLiteral("secret-456")};
+  store.stored = StoredKeys{QStringLiteral("api-123"), QStringLiteral("secret-456")};
   QSignalSpy restored(&keys, &RememberedKeys::restored);
   keys.restore();
   ASSERT_TRUE(restored.wait(1000));
@@ -54,7 +54,7 @@ TEST_F(RememberedKeysTest, NothingStoredOrNoKeyringLeavesTheBoxesEmpty) {
 }
 
 TEST_F(RememberedKeysTest, PairTypedWhileTheKeyringAnswersIsKept) {
-  store.stored = KeyPair{QStringLiteral("old-api"), QStringLiteral("old-secret")};
+  store.stored = StoredKeys{QStringLiteral("old-api"), QStringLiteral("old-secret")};
   QSignalSpy restored(&keys, &RememberedKeys::restored);
   keys.restore();
   boxes.apiKey.setText(QStringLiteral("typed"));
@@ -69,7 +69,7 @@ TEST_F(RememberedKeysTest, TickingStoresTheTypedPairAndClearingErasesIt) {
   boxes.remember.click();
   settle();
   ASSERT_TRUE(store.stored.has_value());
-  EXPECT_EQ(*store.stored, (KeyPair{QStringLiteral("api-1"), QStringLiteral("secret-1")}));
+  EXPECT_EQ(*store.stored, (StoredKeys{QStringLiteral("api-1"), QStringLiteral("secret-1")}));
 
   // A changed pair is stored again once the box is left; an unchanged one is not.
   boxes.secretKey.setText(QStringLiteral("secret-2"));
@@ -106,7 +106,7 @@ TEST_F(RememberedKeysTest, NoKeyringClearsTheBoxAndSaysSo) {
 }
 
 TEST(KeyPairEncoding, RoundTripsAndRefusesDamagedEntries) {
-  const KeyPair pair{QStringLiteral("a\"b\\c"), QStringLiteral("密钥 x")};
+  const StoredKeys pair{QStringLiteral("a\"b\\c"), QStringLiteral("密钥 x")};
   EXPECT_EQ(decodeKeyPair(encodeKeyPair(pair)), pair);
   for (const char* damaged :
        {"", "not json", "[]", "{\"apiKey\":1,\"secretKey\":\"s\"}", "{\"apiKey\":\"a\"}"}) {
