@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDesktopServices>
@@ -7,23 +8,34 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QTableView>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeView>
+#include <QVBoxLayout>
 #include <limits>
 
+#include "app/log_view.h"
 #include "app/picture_list_model.h"
 #include "app/picture_preview.h"
 #include "app/qt_controls.h"
+#include "app/run_plan_model.h"
 #include "app/text_conversion.h"
+#include "app/window_placement.h"
 #include "workflow/globals.h"
 
 namespace idr {
@@ -34,43 +46,43 @@ const char* const kCaption = "证件识别 - idcard-renamer 开源版";
 const char* const kCredit = "idcard-renamer 开源版";
 const char* const kStatusCaption = "等待识别   此处支持直接拖拽单证件照识别";
 
-QLabel* makeLabel(QWidget* parent, const char* name, const QString& caption, QRect where) {
+QLabel* makeLabel(QWidget* parent, const char* name, const QString& caption) {
   auto* label = new QLabel(parent);
   // Captions are shown as the characters they are: a failure reason from the service may hold
   // "<" and "&", which would otherwise be taken for markup.
   label->setTextFormat(Qt::PlainText);
   label->setText(caption);
   label->setObjectName(QString::fromLatin1(name));
-  label->setGeometry(where);
   return label;
 }
 
 // Single-line box: scrolls sideways with the caret, no length limit.
-QLineEdit* makeLineEdit(QWidget* parent, const char* name, const QString& text, QRect where) {
+QLineEdit* makeLineEdit(QWidget* parent, const char* name, const QString& text) {
   auto* edit = new QLineEdit(text, parent);
   edit->setObjectName(QString::fromLatin1(name));
   edit->setMaxLength(std::numeric_limits<int>::max());
-  edit->setGeometry(where);
   return edit;
 }
 
-// Multi-line box: wraps at its width, Enter starts a line, no scroll bars but follows the caret.
-QPlainTextEdit* makeTextEdit(QWidget* parent, const char* name, QRect where) {
+// Multi-line box: wraps at its width, Enter starts a line, scrolls when the text is longer.
+QPlainTextEdit* makeTextEdit(QWidget* parent, const char* name) {
   auto* edit = new QPlainTextEdit(parent);
   edit->setObjectName(QString::fromLatin1(name));
   edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   edit->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-  edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  edit->setGeometry(where);
   return edit;
 }
 
-QGroupBox* makeGroup(QWidget* parent, const char* name, const QString& caption, QRect where) {
+QGroupBox* makeGroup(QWidget* parent, const char* name, const QString& caption) {
   auto* group = new QGroupBox(caption, parent);
   group->setObjectName(QString::fromLatin1(name));
-  group->setGeometry(where);
   return group;
+}
+
+QPushButton* makeButton(QWidget* parent, const char* name, const QString& caption) {
+  auto* button = new QPushButton(caption, parent);
+  button->setObjectName(QString::fromLatin1(name));
+  return button;
 }
 
 QString chooseFolderWithDialog(QWidget* owner) {
@@ -98,11 +110,9 @@ MainWindow::MainWindow(BatchOptions options, QWidget* parent)
     : QWidget(parent), chooseFolder_(chooseFolderWithDialog) {
   setObjectName(QStringLiteral("MainWindow"));
   setWindowTitle(QString::fromUtf8(kCaption));
-  // Fixed frame: title bar, system menu, minimise and close, no maximise.
-  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                 Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                 Qt::WindowCloseButtonHint);
-  setFixedSize(kOuterWidth, kOuterHeight);
+  // Opens at 1640 x 554 where the screen has room (fitOntoScreen), and can be resized down to
+  // what its controls need, which fits a 1280 x 720 screen.
+  resize(kOpeningOuterSize);
   QFont font(QStringLiteral("Noto Sans CJK SC"));
   font.setPixelSize(12);
   setFont(font);
@@ -145,77 +155,192 @@ Controls& MainWindow::controls() {
 }
 
 void MainWindow::createControls() {
-  previewGroup_ = makeGroup(this, "previewGroup", QStringLiteral("图片预览"), {0, 4, 296, 224});
+  // Left: what is being recognised, and the keys.
+  previewGroup_ = makeGroup(this, "previewGroup", QStringLiteral("图片预览"));
   previewPicture_ = new PicturePreview(previewGroup_);
   previewPicture_->setObjectName(QStringLiteral("previewPicture"));
-  previewPicture_->setGeometry(8, 24, 280, 184);
-  statusLabel_ = makeLabel(previewPicture_, "statusLabel", QString::fromUtf8(kStatusCaption),
-                           {23, 79, 240, 40});
+  previewPicture_->setMinimumSize(200, 110);
+  // The status has a place of its own under the picture, so it never hides the picture and is
+  // never cut off; it keeps that place while hidden, so nothing jumps.
+  statusLabel_ = makeLabel(previewGroup_, "statusLabel", QString::fromUtf8(kStatusCaption));
   statusLabel_->setAlignment(Qt::AlignCenter);
+  statusLabel_->setWordWrap(true);
+  QSizePolicy statusPolicy = statusLabel_->sizePolicy();
+  statusPolicy.setRetainSizeWhenHidden(true);
+  statusLabel_->setSizePolicy(statusPolicy);
+  auto* previewLayout = new QVBoxLayout(previewGroup_);
+  previewLayout->addWidget(previewPicture_, 1);
+  previewLayout->addWidget(statusLabel_);
 
-  resultGroup_ = makeGroup(this, "resultGroup", QStringLiteral("识别结果"), {1, 232, 295, 72});
-  resultEdit_ = makeTextEdit(resultGroup_, "resultEdit", {6, 18, 279, 30});
+  resultGroup_ = makeGroup(this, "resultGroup", QStringLiteral("识别结果"));
+  resultEdit_ = makeTextEdit(resultGroup_, "resultEdit");
+  resultEdit_->setFixedHeight(resultEdit_->fontMetrics().lineSpacing() * 2 + 12);
+  auto* resultLayout = new QVBoxLayout(resultGroup_);
+  resultLayout->addWidget(resultEdit_);
 
-  apiKeyLabel_ = makeLabel(this, "apiKeyLabel", QStringLiteral("百度API Key"), {8, 312, 104, 32});
-  apiKeyEdit_ = makeLineEdit(this, "apiKeyEdit", QString(), {8, 352, 280, 24});
-  secretKeyLabel_ =
-      makeLabel(this, "secretKeyLabel", QStringLiteral("百度ASecret Key"), {8, 392, 104, 32});
+  apiKeyLabel_ = makeLabel(this, "apiKeyLabel", QStringLiteral("百度API Key"));
+  apiKeyEdit_ = makeLineEdit(this, "apiKeyEdit", QString());
+  secretKeyLabel_ = makeLabel(this, "secretKeyLabel", QStringLiteral("百度ASecret Key"));
   secretKeyLabel_->setCursor(Qt::PointingHandCursor);
-  secretKeyEdit_ = makeLineEdit(this, "secretKeyEdit", QString(), {8, 432, 280, 24});
-  creditLabel_ = makeLabel(this, "creditLabel", QString::fromUtf8(kCredit), {64, 472, 128, 32});
+  secretKeyEdit_ = makeLineEdit(this, "secretKeyEdit", QString());
+  secretKeyEdit_->setEchoMode(QLineEdit::Password);
+  showSecretButton_ = new QToolButton(this);
+  showSecretButton_->setObjectName(QStringLiteral("showSecretButton"));
+  showSecretButton_->setText(QStringLiteral("显示"));
+  showSecretButton_->setCheckable(true);
+  connect(showSecretButton_, &QToolButton::toggled, this, [this](bool shown) {
+    secretKeyEdit_->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
+  });
+  rememberKeysBox_ = new QCheckBox(QStringLiteral("记住密钥"), this);
+  rememberKeysBox_->setObjectName(QStringLiteral("rememberKeysBox"));
+  rememberKeysBox_->setToolTip(QStringLiteral("保存在系统密钥环中，下次启动时自动填入"));
+  engineLabel_ = makeLabel(this, "engineLabel", QStringLiteral("识别引擎"));
+  engineCombo_ = new QComboBox(this);
+  engineCombo_->setObjectName(QStringLiteral("engineCombo"));
+  engineCombo_->addItem(QStringLiteral("百度云端识别"), static_cast<int>(EngineChoice::cloud));
+  engineCombo_->addItem(QStringLiteral("离线识别（本机）"),
+                        static_cast<int>(EngineChoice::offline));
+  creditLabel_ = makeLabel(this, "creditLabel", QString::fromUtf8(kCredit));
 
+  auto* secretRow = new QHBoxLayout;
+  secretRow->addWidget(secretKeyEdit_, 1);
+  secretRow->addWidget(showSecretButton_);
+  auto* engineRow = new QHBoxLayout;
+  engineRow->addWidget(engineLabel_);
+  engineRow->addWidget(engineCombo_, 1);
+  auto* left = new QVBoxLayout;
+  left->addWidget(previewGroup_, 1);
+  left->addWidget(resultGroup_);
+  left->addWidget(apiKeyLabel_);
+  left->addWidget(apiKeyEdit_);
+  left->addWidget(secretKeyLabel_);
+  left->addLayout(secretRow);
+  left->addWidget(rememberKeysBox_);
+  left->addLayout(engineRow);
+  left->addWidget(creditLabel_);
+
+  // Middle: the pictures found, and the plan of a preview run.
   pictureList_ = new PictureListModel(this);
   pictureListView_ = new QTreeView(this);
   pictureListView_->setObjectName(QStringLiteral("pictureList"));
-  pictureListView_->setGeometry(304, 8, 832, 504);
   pictureListView_->setRootIsDecorated(false);
   pictureListView_->setItemsExpandable(false);
   pictureListView_->setUniformRowHeights(true);
   pictureListView_->setAllColumnsShowFocus(true);
   pictureListView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   pictureListView_->setModel(pictureList_);
-  pictureListView_->header()->setStretchLastSection(false);
+  pictureListView_->header()->setStretchLastSection(true);
   pictureListView_->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  pictureListView_->header()->resizeSection(0, 832);
+  pictureListView_->setMinimumWidth(360);
 
-  suffixLabel_ = makeLabel(this, "suffixLabel", QStringLiteral("图片后缀名称"), {1152, 16, 88, 24});
+  runPlan_ = new RunPlanModel(this);
+  planTable_ = new QTableView(this);
+  planTable_->setObjectName(QStringLiteral("planTable"));
+  planTable_->setModel(runPlan_);
+  planTable_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  planTable_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  planTable_->verticalHeader()->hide();
+  planTable_->horizontalHeader()->setStretchLastSection(true);
+  planTable_->hide();  // until a preview run fills it
+
+  auto* middle = new QSplitter(Qt::Vertical, this);
+  middle->setObjectName(QStringLiteral("listSplitter"));
+  middle->setChildrenCollapsible(false);
+  middle->addWidget(pictureListView_);
+  middle->addWidget(planTable_);
+
+  // Right: the settings of a run, its buttons, its progress and its log.
+  suffixLabel_ = makeLabel(this, "suffixLabel", QStringLiteral("图片后缀名称"));
   suffixCombo_ = new QComboBox(this);
   suffixCombo_->setObjectName(QStringLiteral("suffixCombo"));
   suffixCombo_->setEditable(false);
   suffixCombo_->addItems({QStringLiteral(".jpg"), QStringLiteral(".png"), QStringLiteral(".bmp")});
   suffixCombo_->setCurrentIndex(0);
-  suffixCombo_->setGeometry(1264, 16, 232, 24);
+  idKeywordLabel_ = makeLabel(this, "idKeywordLabel", QStringLiteral("证件图关键词"));
+  idKeywordEdit_ = makeLineEdit(this, "idKeywordEdit", QStringLiteral("身份证正面"));
+  portraitKeywordLabel_ = makeLabel(this, "portraitKeywordLabel", QStringLiteral("人像图关键词"));
+  portraitKeywordEdit_ = makeLineEdit(this, "portraitKeywordEdit", QStringLiteral("人脸"));
+  separatorLabel_ = makeLabel(this, "separatorLabel", QStringLiteral("姓名证件分隔符"));
+  separatorEdit_ = makeLineEdit(this, "separatorEdit", QStringLiteral("-"));
+  qpsLabel_ = makeLabel(this, "qpsLabel", QStringLiteral("每秒请求数"));
+  qpsSpin_ = new QSpinBox(this);
+  qpsSpin_->setObjectName(QStringLiteral("qpsSpin"));
+  qpsSpin_->setRange(1, 100);
+  qpsSpin_->setValue(kDefaultQueriesPerSecond);
+  qpsSpin_->setToolTip(QStringLiteral("云端识别账号每秒允许的请求数"));
 
-  idKeywordLabel_ =
-      makeLabel(this, "idKeywordLabel", QStringLiteral("证件图关键词"), {1152, 48, 88, 24});
-  idKeywordEdit_ =
-      makeLineEdit(this, "idKeywordEdit", QStringLiteral("身份证正面"), {1264, 48, 232, 24});
-  portraitKeywordLabel_ =
-      makeLabel(this, "portraitKeywordLabel", QStringLiteral("人像图关键词"), {1152, 80, 88, 24});
-  portraitKeywordEdit_ =
-      makeLineEdit(this, "portraitKeywordEdit", QStringLiteral("人脸"), {1264, 80, 232, 24});
-  separatorLabel_ =
-      makeLabel(this, "separatorLabel", QStringLiteral("姓名证件分隔符"), {1152, 112, 88, 24});
-  separatorEdit_ = makeLineEdit(this, "separatorEdit", QStringLiteral("-"), {1264, 112, 232, 24});
+  auto* form = new QGridLayout;
+  form->addWidget(suffixLabel_, 0, 0);
+  form->addWidget(suffixCombo_, 0, 1);
+  form->addWidget(idKeywordLabel_, 1, 0);
+  form->addWidget(idKeywordEdit_, 1, 1);
+  form->addWidget(portraitKeywordLabel_, 2, 0);
+  form->addWidget(portraitKeywordEdit_, 2, 1);
+  form->addWidget(separatorLabel_, 3, 0);
+  form->addWidget(separatorEdit_, 3, 1);
+  form->addWidget(qpsLabel_, 4, 0);
+  form->addWidget(qpsSpin_, 4, 1);
+  form->setColumnStretch(1, 1);
 
-  orderGroup_ = makeGroup(this, "orderGroup", QString(), {1168, 152, 336, 88});
+  orderGroup_ = makeGroup(this, "orderGroup", QString());
   // Both radio buttons share the group box as parent, so selecting one clears the other.
   idFirstRadio_ = new QRadioButton(QStringLiteral("证件号码-姓名"), orderGroup_);
   idFirstRadio_->setObjectName(QStringLiteral("idFirstRadio"));
-  idFirstRadio_->setGeometry(16, 16, 200, 24);
   idFirstRadio_->setChecked(true);
   nameFirstRadio_ = new QRadioButton(QStringLiteral("姓名-证件号码"), orderGroup_);
   nameFirstRadio_->setObjectName(QStringLiteral("nameFirstRadio"));
-  nameFirstRadio_->setGeometry(16, 48, 200, 24);
+  auto* orderLayout = new QHBoxLayout(orderGroup_);
+  orderLayout->addWidget(idFirstRadio_);
+  orderLayout->addWidget(nameFirstRadio_);
 
-  openFolderButton_ = new QPushButton(QStringLiteral("打开图片文件夹"), this);
-  openFolderButton_->setObjectName(QStringLiteral("openFolderButton"));
-  openFolderButton_->setGeometry(1152, 248, 136, 48);
-  startButton_ = new QPushButton(QStringLiteral("开始更改"), this);
-  startButton_->setObjectName(QStringLiteral("startButton"));
-  startButton_->setGeometry(1312, 248, 136, 48);
+  openFolderButton_ = makeButton(this, "openFolderButton", QStringLiteral("打开图片文件夹"));
+  startButton_ = makeButton(this, "startButton", QStringLiteral("开始更改"));
+  for (QPushButton* big : {openFolderButton_, startButton_}) big->setMinimumHeight(40);
+  previewButton_ = makeButton(this, "previewButton", QStringLiteral("预览"));
+  previewButton_->setToolTip(QStringLiteral("识别并列出将要做的更改，不改动任何文件"));
+  stopButton_ = makeButton(this, "stopButton", QStringLiteral("停止"));
+  stopButton_->setEnabled(false);
+  undoButton_ = makeButton(this, "undoButton", QStringLiteral("撤销上次更改"));
+  undoButton_->setEnabled(false);
+  runProgress_ = new QProgressBar(this);
+  runProgress_->setObjectName(QStringLiteral("runProgress"));
+  runProgress_->setRange(0, 1);
+  runProgress_->setValue(0);
+  runProgress_->setFormat(QStringLiteral("未开始"));
+  logView_ = new LogView(this);
+  logEdit_ = logView_->textBox();
 
-  logEdit_ = makeTextEdit(this, "logEdit", {1145, 320, 472, 189});
+  auto* mainButtons = new QHBoxLayout;
+  mainButtons->addWidget(openFolderButton_);
+  mainButtons->addWidget(startButton_);
+  auto* runButtons = new QHBoxLayout;
+  runButtons->addWidget(previewButton_);
+  runButtons->addWidget(stopButton_);
+  runButtons->addWidget(undoButton_);
+  auto* right = new QVBoxLayout;
+  right->addLayout(form);
+  right->addWidget(orderGroup_);
+  right->addLayout(mainButtons);
+  right->addLayout(runButtons);
+  right->addWidget(runProgress_);
+  right->addWidget(logView_, 1);
+
+  auto* leftPane = new QWidget(this);
+  leftPane->setObjectName(QStringLiteral("leftPane"));
+  leftPane->setLayout(left);
+  left->setContentsMargins(0, 0, 0, 0);
+  leftPane->setFixedWidth(296);
+  auto* rightPane = new QWidget(this);
+  rightPane->setObjectName(QStringLiteral("rightPane"));
+  rightPane->setLayout(right);
+  right->setContentsMargins(0, 0, 0, 0);
+  rightPane->setMinimumWidth(400);
+
+  auto* root = new QHBoxLayout(this);
+  root->setContentsMargins(6, 6, 6, 6);
+  root->addWidget(leftPane);
+  root->addWidget(middle, 1);
+  root->addWidget(rightPane);
 }
 
 void MainWindow::onCreated() {
@@ -228,15 +353,15 @@ void MainWindow::onCreated() {
 
 void MainWindow::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  // The window manager adds its frame only once the window is mapped; the outer size is what
-  // is fixed, so the client area gives way to the frame.
-  QTimer::singleShot(0, this, &MainWindow::keepOuterSize);
-}
-
-void MainWindow::keepOuterSize() {
-  const QSize frame = frameGeometry().size() - geometry().size();
-  const QSize client(kOuterWidth - frame.width(), kOuterHeight - frame.height());
-  if (client != size()) setFixedSize(client);
+  if (placed_) return;
+  placed_ = true;
+  // Before the first show the window belongs to no screen yet, and the window manager adds
+  // its frame only once the window is mapped.
+  fitOntoScreen(*this);
+  const QSize frame = frameGeometry().size() - size();
+  QTimer::singleShot(150, this, [this, frame] {
+    if (frameGeometry().size() - size() != frame) fitOntoScreen(*this);
+  });
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {

@@ -7,32 +7,39 @@
 
 #include <vector>
 
+#include "app/window_settings.h"
 #include "text/text.h"
 #include "workflow/workflows.h"
 
+class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QProgressBar;
 class QPushButton;
 class QRadioButton;
+class QSpinBox;
+class QTableView;
+class QToolButton;
 class QTreeView;
 
 namespace idr {
 
 class Controls;
+class LogView;
 class PictureListModel;
 class PicturePreview;
 class QtControls;
+class RunPlanModel;
 
 // The one window of the program. Every control carries its identifier as its object name.
 class MainWindow : public QWidget {
   Q_OBJECT
 
  public:
-  static constexpr int kOuterWidth = 1640;
-  static constexpr int kOuterHeight = 554;
+  static constexpr int kDefaultQueriesPerSecond = 2;
   // Where pressing on the secret-key label leads: the service's key management.
   static const QUrl& keyManagementPage();
 
@@ -65,7 +72,6 @@ class MainWindow : public QWidget {
  private:
   void createControls();
   void onCreated();
-  void keepOuterSize();
   void closeWhenIdle();
 
   QGroupBox* previewGroup_ = nullptr;
@@ -77,9 +83,15 @@ class MainWindow : public QWidget {
   QLineEdit* apiKeyEdit_ = nullptr;
   QLabel* secretKeyLabel_ = nullptr;
   QLineEdit* secretKeyEdit_ = nullptr;
+  QToolButton* showSecretButton_ = nullptr;
+  QCheckBox* rememberKeysBox_ = nullptr;
+  QLabel* engineLabel_ = nullptr;
+  QComboBox* engineCombo_ = nullptr;
   QLabel* creditLabel_ = nullptr;
   QTreeView* pictureListView_ = nullptr;
   PictureListModel* pictureList_ = nullptr;
+  QTableView* planTable_ = nullptr;
+  RunPlanModel* runPlan_ = nullptr;
   QLabel* suffixLabel_ = nullptr;
   QComboBox* suffixCombo_ = nullptr;
   QLabel* idKeywordLabel_ = nullptr;
@@ -88,18 +100,26 @@ class MainWindow : public QWidget {
   QLineEdit* portraitKeywordEdit_ = nullptr;
   QLabel* separatorLabel_ = nullptr;
   QLineEdit* separatorEdit_ = nullptr;
+  QLabel* qpsLabel_ = nullptr;
+  QSpinBox* qpsSpin_ = nullptr;
   QGroupBox* orderGroup_ = nullptr;
   QRadioButton* idFirstRadio_ = nullptr;
   QRadioButton* nameFirstRadio_ = nullptr;
   QPushButton* openFolderButton_ = nullptr;
   QPushButton* startButton_ = nullptr;
-  QPlainTextEdit* logEdit_ = nullptr;
+  QPushButton* previewButton_ = nullptr;
+  QPushButton* stopButton_ = nullptr;
+  QPushButton* undoButton_ = nullptr;
+  QProgressBar* runProgress_ = nullptr;
+  LogView* logView_ = nullptr;
+  QPlainTextEdit* logEdit_ = nullptr;  // the text box of logView_
 
   FolderChooser chooseFolder_;
   std::unique_ptr<QtControls> controls_;
   std::unique_ptr<Workflows> workflows_;  // after controls_: it uses them until it has ended
   int listingDepth_ = 0;  // a listing handles events, so a second one may start inside it
   bool closeRequested_ = false;
+  bool placed_ = false;  // fitted onto its screen at the first show
 };
 
 }  // namespace idr

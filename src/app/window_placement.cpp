@@ -10,10 +10,8 @@ void fitOntoScreen(QWidget& window) {
   const QScreen* screen = window.screen();
   if (screen == nullptr) return;
   const QRect room = screen->availableGeometry();
-  // Before the window manager has framed the window the frame reads as zero; a title bar and
-  // borders of this size are a fair guess until then.
-  QSize frame = window.frameGeometry().size() - window.geometry().size();
-  if (frame.isEmpty()) frame = QSize(2, 32);
+  // Zero until the window manager has framed the window; the window is fitted again then.
+  const QSize frame = window.frameGeometry().size() - window.geometry().size();
   const QSize outer = kOpeningOuterSize.boundedTo(room.size());
   const QSize client = (outer - frame).expandedTo(window.minimumSize());
   window.resize(client);

@@ -166,18 +166,37 @@ TEST_F(ControlsTest, PicturesGoInAtTheGivenRowAndReadBackByIndex) {
   EXPECT_EQ(controls.pictureAt(-1), Text());
 }
 
+// The picture fills the box along one side with its proportions kept.
+void expectFitted(const PicturePreview& preview, double aspect) {
+  const QSize box = preview.size();
+  const QSize shown = preview.pixmap().deviceIndependentSize().toSize();
+  EXPECT_LE(shown.width(), box.width());
+  EXPECT_LE(shown.height(), box.height());
+  EXPECT_TRUE(shown.width() == box.width() || shown.height() == box.height())
+      << shown.width() << "x" << shown.height() << " in " << box.width() << "x" << box.height();
+  EXPECT_NEAR(static_cast<double>(shown.width()) / shown.height(), aspect, 0.05);
+}
+
 TEST_F(ControlsTest, PreviewFitsALargePhotoKeepingItsProportionsAndKeepsTheBytes) {
+  window.show();  // the layout gives the box its size
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   auto* preview = control<PicturePreview>(window, "previewPicture");
   ASSERT_NE(preview, nullptr);
   const QByteArray wide = jpegOf(2000, 500);
   const Bytes bytes(wide.constData(), static_cast<std::size_t>(wide.size()));
   onWorker([&] { controls.setPreviewPicture(bytes); });
-  EXPECT_EQ(preview->pixmap().size(), QSize(280, 70));
+  expectFitted(*preview, 4.0);
   EXPECT_EQ(onWorker([&] { return controls.previewPicture(); }), bytes);
 
   const QByteArray tall = jpegOf(1000, 3000);
   controls.setPreviewPicture(Bytes(tall.constData(), static_cast<std::size_t>(tall.size())));
-  EXPECT_EQ(preview->pixmap().size(), QSize(61, 184));
+  expectFitted(*preview, 1.0 / 3.0);
+  // A lower window gives a lower box, and the picture follows it.
+  const int before = preview->pixmap().deviceIndependentSize().toSize().height();
+  window.resize(window.width(), window.minimumSizeHint().height());
+  QTest::qWait(50);
+  expectFitted(*preview, 1.0 / 3.0);
+  EXPECT_LT(preview->pixmap().deviceIndependentSize().toSize().height(), before);
 
   const QByteArray small = jpegOf(100, 50);
   controls.setPreviewPicture(Bytes(small.constData(), static_cast<std::size_t>(small.size())));

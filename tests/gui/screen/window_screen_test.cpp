@@ -53,6 +53,20 @@ void saveShots(QWidget& window, const QString& scene) {
       QDir(folder).filePath(QStringLiteral("screen-%1.png").arg(scene)));
 }
 
+// The least size a layout gives the widget: a minimum set on it wins over its hint.
+QSize leastSize(const QWidget& widget) {
+  const QSize set = widget.minimumSize();
+  const QSize hint = widget.minimumSizeHint();
+  const QSizePolicy policy = widget.sizePolicy();
+  const int width = set.width() > 0                                     ? set.width()
+                    : policy.horizontalPolicy() == QSizePolicy::Ignored ? 0
+                                                                        : hint.width();
+  const int height = set.height() > 0                                  ? set.height()
+                     : policy.verticalPolicy() == QSizePolicy::Ignored ? 0
+                                                                       : hint.height();
+  return {width, height};
+}
+
 void expectEveryControlOnScreen(MainWindow& window, const std::vector<const char*>& identifiers) {
   const QRect screen = window.screen()->availableGeometry();
   EXPECT_TRUE(screen.contains(window.frameGeometry()))
@@ -68,7 +82,7 @@ void expectEveryControlOnScreen(MainWindow& window, const std::vector<const char
     // Clipped by no parent and covered by no sibling.
     EXPECT_EQ(widget->visibleRegion().boundingRect(), widget->rect());
     // Not squeezed below the size its contents need.
-    const QSize least = widget->minimumSizeHint();
+    const QSize least = leastSize(*widget);
     EXPECT_GE(widget->width(), least.width()) << shownText(widget).toStdString();
     EXPECT_GE(widget->height(), least.height()) << shownText(widget).toStdString();
   }
@@ -85,6 +99,15 @@ class WindowOnScreen : public ::testing::Test {
 
   std::unique_ptr<MainWindow> window;
 };
+
+TEST_F(WindowOnScreen, OpensAt1640By554WhereThereIsRoomAndFitsWhereThereIsNot) {
+  const QSize room = window->screen()->availableGeometry().size();
+  const QSize opening(1640, 554);
+  EXPECT_EQ(window->frameGeometry().size(), opening.boundedTo(room));
+  EXPECT_FALSE(window->windowFlags().testFlag(Qt::MSWindowsFixedSizeDialogHint));
+  EXPECT_LT(window->minimumSizeHint().width(), 1280);
+  EXPECT_LT(window->minimumSizeHint().height(), 554);
+}
 
 TEST_F(WindowOnScreen, IdleWindowShowsEveryControl) {
   expectEveryControlOnScreen(*window, {std::begin(kControls), std::end(kControls)});
