@@ -1,21 +1,15 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QIcon>
-#include <cstdlib>
 #include <utility>
 
 #include "app/main_window.h"
 #include "app/qt_translations.h"
 #include "app/text_conversion.h"
 #include "platform/program_folder.h"
-#include "workflow/globals.h"
 
 int main(int argc, char* argv[]) {
   idr::enterProgramFolder();
-  // The shared path is built before the cleanup is registered, so it is destroyed after the
-  // cleanup has run rather than before.
-  (void)idr::currentPicturePath();
-  std::atexit(idr::releaseGlobals);
 
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("idcard-renamer-gui"));
@@ -38,7 +32,7 @@ int main(int argc, char* argv[]) {
   parser.addOption(caFile);
   parser.process(app);
 
-  idr::BatchOptions options;
+  idr::RunOptions options;
   if (parser.isSet(serviceUrl))
     options.service.baseUrl = idr::fromQString(parser.value(serviceUrl));
   if (parser.isSet(caFile)) options.service.caFile = idr::fromQString(parser.value(caFile));

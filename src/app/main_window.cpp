@@ -36,7 +36,8 @@
 #include "app/run_plan_model.h"
 #include "app/text_conversion.h"
 #include "app/window_placement.h"
-#include "workflow/globals.h"
+#include "workflow/captions.h"
+#include "workflow/run_defaults.h"
 
 namespace idr {
 
@@ -44,7 +45,6 @@ namespace {
 
 const char* const kCaption = "证件识别 - idcard-renamer 开源版";
 const char* const kCredit = "idcard-renamer 开源版";
-const char* const kStatusCaption = "等待识别   此处支持直接拖拽单证件照识别";
 
 QLabel* makeLabel(QWidget* parent, const char* name, const QString& caption) {
   auto* label = new QLabel(parent);
@@ -106,7 +106,7 @@ const QUrl& MainWindow::keyManagementPage() {
   return page;
 }
 
-MainWindow::MainWindow(BatchOptions options, QWidget* parent)
+MainWindow::MainWindow(RunOptions options, QWidget* parent)
     : QWidget(parent), chooseFolder_(chooseFolderWithDialog) {
   setObjectName(QStringLiteral("MainWindow"));
   setWindowTitle(QString::fromUtf8(kCaption));
@@ -162,7 +162,7 @@ void MainWindow::createControls() {
   previewPicture_->setMinimumSize(200, 110);
   // The status has a place of its own under the picture, so it never hides the picture and is
   // never cut off; it keeps that place while hidden, so nothing jumps.
-  statusLabel_ = makeLabel(previewGroup_, "statusLabel", QString::fromUtf8(kStatusCaption));
+  statusLabel_ = makeLabel(previewGroup_, "statusLabel", toQString(captions::statusWaiting()));
   statusLabel_->setAlignment(Qt::AlignCenter);
   statusLabel_->setWordWrap(true);
   QSizePolicy statusPolicy = statusLabel_->sizePolicy();
@@ -254,14 +254,17 @@ void MainWindow::createControls() {
   suffixCombo_ = new QComboBox(this);
   suffixCombo_->setObjectName(QStringLiteral("suffixCombo"));
   suffixCombo_->setEditable(false);
-  suffixCombo_->addItems({QStringLiteral(".jpg"), QStringLiteral(".png"), QStringLiteral(".bmp")});
+  for (std::string_view suffix : defaults::kPictureSuffixes)
+    suffixCombo_->addItem(
+        QString::fromLatin1(suffix.data(), static_cast<qsizetype>(suffix.size())));
   suffixCombo_->setCurrentIndex(0);
   idKeywordLabel_ = makeLabel(this, "idKeywordLabel", QStringLiteral("证件图关键词"));
-  idKeywordEdit_ = makeLineEdit(this, "idKeywordEdit", QStringLiteral("身份证正面"));
+  idKeywordEdit_ = makeLineEdit(this, "idKeywordEdit", QString::fromUtf8(defaults::kIdKeywordUtf8));
   portraitKeywordLabel_ = makeLabel(this, "portraitKeywordLabel", QStringLiteral("人像图关键词"));
-  portraitKeywordEdit_ = makeLineEdit(this, "portraitKeywordEdit", QStringLiteral("人脸"));
+  portraitKeywordEdit_ =
+      makeLineEdit(this, "portraitKeywordEdit", QString::fromUtf8(defaults::kPortraitKeywordUtf8));
   separatorLabel_ = makeLabel(this, "separatorLabel", QStringLiteral("姓名证件分隔符"));
-  separatorEdit_ = makeLineEdit(this, "separatorEdit", QStringLiteral("-"));
+  separatorEdit_ = makeLineEdit(this, "separatorEdit", QString::fromLatin1(defaults::kSeparator));
   qpsLabel_ = makeLabel(this, "qpsLabel", QStringLiteral("每秒请求数"));
   qpsSpin_ = new QSpinBox(this);
   qpsSpin_->setObjectName(QStringLiteral("qpsSpin"));
@@ -348,7 +351,6 @@ void MainWindow::onCreated() {
   // its own (an edit box would otherwise paste the file's path into itself).
   for (QWidget* child : findChildren<QWidget*>()) child->setAcceptDrops(false);
   setAcceptDrops(true);
-  onMainWindowCreated();
 }
 
 void MainWindow::showEvent(QShowEvent* event) {

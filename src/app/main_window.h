@@ -43,8 +43,9 @@ class MainWindow : public QWidget {
   // Where pressing on the secret-key label leads: the service's key management.
   static const QUrl& keyManagementPage();
 
-  // `options`: where the service answers and where renamed portraits are copied.
-  explicit MainWindow(BatchOptions options = {}, QWidget* parent = nullptr);
+  // `options`: where the service answers and where renamed portraits are copied; the rest of a
+  // run's options comes from the controls.
+  explicit MainWindow(RunOptions options = {}, QWidget* parent = nullptr);
   ~MainWindow() override;
 
   Controls& controls();

@@ -41,7 +41,7 @@ WindowSettings loadWindowSettings(QSettings& settings, const WindowSettings& def
   values.separator = readText(settings, kSeparator, defaults.separator);
 
   const QString order = settings.value(kOrder).toString();
-  if (order == QLatin1String("idFirst")) values.order = NameOrder::idFirst;
+  if (order == QLatin1String("idFirst")) values.order = NameOrder::numberFirst;
   if (order == QLatin1String("nameFirst")) values.order = NameOrder::nameFirst;
 
   const QString engine = settings.value(kEngine).toString();
@@ -59,8 +59,8 @@ void saveWindowSettings(QSettings& settings, const WindowSettings& values) {
   settings.setValue(kIdKeyword, values.idKeyword);
   settings.setValue(kPortraitKeyword, values.portraitKeyword);
   settings.setValue(kSeparator, values.separator);
-  settings.setValue(kOrder, values.order == NameOrder::idFirst ? QStringLiteral("idFirst")
-                                                               : QStringLiteral("nameFirst"));
+  settings.setValue(kOrder, values.order == NameOrder::nameFirst ? QStringLiteral("nameFirst")
+                                                                 : QStringLiteral("idFirst"));
   if (values.engine) {
     settings.setValue(kEngine, *values.engine == EngineChoice::cloud ? QStringLiteral("cloud")
                                                                      : QStringLiteral("offline"));

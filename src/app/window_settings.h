@@ -3,11 +3,12 @@
 #include <QString>
 #include <optional>
 
+#include "workflow/run_options.h"
+
 class QSettings;
 
 namespace idr {
 
-enum class NameOrder { idFirst, nameFirst };
 enum class EngineChoice { cloud, offline };
 
 // The window's settings that are kept between starts. The keys are never among them: they go to
@@ -18,7 +19,7 @@ struct WindowSettings {
   QString idKeyword;
   QString portraitKeyword;
   QString separator;
-  NameOrder order = NameOrder::idFirst;
+  NameOrder order = NameOrder::numberFirst;
   std::optional<EngineChoice> engine;  // none yet: chosen from whether keys are stored
   int queriesPerSecond = 0;            // 0: the service's own limit is left to the engine
 };

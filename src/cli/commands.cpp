@@ -7,8 +7,12 @@
 
 #include "cli/terminal_output.h"
 #include "platform/native_path.h"
-#include "workflow/headless_controls.h"
-#include "workflow/workflows.h"
+#include "recognition/cloud_card_reader.h"
+#include "workflow/batch_renaming.h"
+#include "workflow/captions.h"
+#include "workflow/card_recognition.h"
+#include "workflow/picture_listing.h"
+#include "workflow/run_defaults.h"
 
 namespace idr::cli {
 
@@ -28,12 +32,41 @@ extern "C" void onInterrupt(int) {
   if (interruptibleRun) interruptibleRun->request();
 }
 
+// Prints each log line as it is written, clearing the progress bar first.
+class TerminalObserver : public RunObserver {
+ public:
+  void logLine(const Text& line) override {
+    bar_.clear();
+    write(stdout, toUtf8((line + "\r\n").replaced("\r\n", "\n")));
+  }
+  void progress(const BatchProgress& progress) override {
+    bar_.show(progress.done, progress.total);
+  }
+  void finish() { bar_.clear(); }
+
+ private:
+  ProgressBar bar_;
+};
+
 }  // namespace
 
+RunOptions runOptionsOf(const BatchCommand& command) {
+  RunOptions options;
+  options.suffix = fromArgument(command.suffix);
+  if (command.idKeyword) options.idKeyword = fromArgument(*command.idKeyword);
+  if (command.portraitKeyword) options.portraitKeyword = fromArgument(*command.portraitKeyword);
+  if (command.separator) options.separator = fromArgument(*command.separator);
+  options.order = command.order;
+  options.copyFolder = fromArgument(command.surDir);
+  options.service = endpointOf(command.service);
+  options.keys = {fromArgument(command.apiKey), fromArgument(command.secretKey)};
+  options.mode = command.mode;
+  return options;
+}
+
 int runList(const ListCommand& command) {
-  HeadlessControls controls;
-  controls.selectSuffix(command.suffixIndex);
-  listPictureFolder(controls, fromArgument(command.folder));
+  const std::vector<Text> rows =
+      listedRows(fromArgument(command.folder), fromArgument(command.suffix));
   // Rows of one folder follow each other and names repeat: convert each folder and each
   // distinct name once.
   const Text& separator = pathSeparatorText();
@@ -41,9 +74,8 @@ int runList(const ListCommand& command) {
   std::string lastFolderUtf8;
   std::unordered_map<std::string, std::string> names;
   std::string out;
-  const int count = controls.pictureCount();
-  for (int i = 0; i < count; ++i) {
-    const Text row = controls.pictureAt(i);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const Text& row = rows[i];
     const int cut = std::max(row.findLast(separator), 0);
     const Text folder = row.left(cut);
     if (folder != lastFolder || i == 0) {
@@ -66,46 +98,22 @@ int runList(const ListCommand& command) {
 }
 
 int runBatch(const BatchCommand& command) {
-  idCardMode = 1;
-  HeadlessControls controls;
-  controls.selectSuffix(command.suffixIndex);
-  controls.setEditText(EditBox::apiKey, fromArgument(command.apiKey));
-  controls.setEditText(EditBox::secretKey, fromArgument(command.secretKey));
-  if (command.idKeyword) controls.setEditText(EditBox::idKeyword, fromArgument(*command.idKeyword));
-  if (command.portraitKeyword)
-    controls.setEditText(EditBox::portraitKeyword, fromArgument(*command.portraitKeyword));
-  if (command.separator) controls.setEditText(EditBox::separator, fromArgument(*command.separator));
-  controls.selectRadio(command.nameFirst ? Radio::nameFirst : Radio::idFirst);
-
-  ProgressBar bar;
-  controls.setAppendObserver([&bar](EditBox box, const Text& text) {
-    if (box != EditBox::log) return;
-    bar.clear();
-    write(stdout, toUtf8(text.replaced("\r\n", "\n")));
-  });
-
-  listPictureFolder(controls, fromArgument(command.folder));
-  std::vector<Text> rows;
-  for (int i = 0, n = controls.pictureCount(); i < n; ++i) rows.push_back(controls.pictureAt(i));
-
-  BatchOptions options;
-  options.service = endpointOf(command.service);
-  options.surFolder = fromArgument(command.surDir);
-  options.dryRun = command.dryRun;
-  options.onProgress = [&bar](const BatchProgress& progress) {
-    bar.show(progress.done, progress.total);
-  };
+  const RunOptions options = runOptionsOf(command);
+  const std::vector<Text> rows = listedRows(fromArgument(command.folder), options.suffix);
+  CloudCardReader reader(options.service, options.keys);
+  TerminalObserver observer;
 
   StopFlag stop;
   interruptibleRun = &stop;
   std::signal(SIGINT, onInterrupt);
-  const BatchSummary summary = runBatchRenaming(controls, rows, options, stop);
+  const BatchSummary summary = runBatchRenaming(rows, options, reader, observer, stop);
   std::signal(SIGINT, SIG_DFL);
   interruptibleRun = nullptr;
-  bar.clear();
+  observer.finish();
 
-  std::string line = (command.dryRun ? "dry run: " : "") + std::to_string(summary.persons) +
-                     " persons, " + std::to_string(summary.succeeded) + " succeeded, " +
+  const bool dryRun = options.mode == RunMode::dryRun;
+  std::string line = (dryRun ? "dry run: " : "") + std::to_string(summary.persons) + " persons, " +
+                     std::to_string(summary.succeeded) + " succeeded, " +
                      std::to_string(summary.failed) + " failed";
   if (summary.stopped) line += ", stopped before the end";
   write(stdout, line + "\n");
@@ -113,18 +121,19 @@ int runBatch(const BatchCommand& command) {
 }
 
 int runRecognize(const RecognizeCommand& command) {
-  idCardMode = 1;
-  HeadlessControls controls;
-  RecognitionOptions options;
-  options.apiKey = fromArgument(command.apiKey);
-  options.secretKey = fromArgument(command.secretKey);
-  const RecognitionOutcome outcome = recognizeDroppedFile(controls, fromArgument(command.file),
-                                                          endpointOf(command.service), options);
-  std::string text = toUtf8(controls.editText(EditBox::result));
+  KeyPair keys = defaults::builtInKeyPair();
+  if (!command.apiKey.empty() || !command.secretKey.empty())
+    keys = {fromArgument(command.apiKey), fromArgument(command.secretKey)};
+  CloudCardReader reader(endpointOf(command.service), keys);
+  RunObserver quiet;
+  StopFlag stop;
+  const RecognitionOutcome outcome =
+      recognizeDroppedFile(fromArgument(command.file), reader, quiet, stop);
+  std::string text = toUtf8(outcome.resultText);
   if (text.empty() || text.back() != '\n') text += '\n';
   write(stdout, text);
   if (!outcome.recognised()) {
-    write(stderr, toUtf8(controls.labelCaption(Label::status)) + "\n");
+    write(stderr, toUtf8(captions::statusFailedPrefix() + outcome.failure) + "\n");
     return kExitFailed;
   }
   return kExitOk;

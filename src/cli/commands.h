@@ -3,6 +3,9 @@
 #include <optional>
 #include <string>
 
+#include "recognition/service_endpoint.h"
+#include "workflow/run_options.h"
+
 namespace idr::cli {
 
 // Exit codes of the program.
@@ -11,26 +14,26 @@ inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2;
 
 struct ServiceOptions {
-  std::string serviceUrl = "https://aip.baidubce.com";
+  std::string serviceUrl = kDefaultServiceUrl;
   std::string caFile;
 };
 
 struct ListCommand {
   std::string folder;
-  int suffixIndex = 0;
+  std::string suffix = ".jpg";
 };
 
 struct BatchCommand {
   std::string folder;
   std::string apiKey;
   std::string secretKey;
-  int suffixIndex = 0;
+  std::string suffix = ".jpg";
   std::optional<std::string> idKeyword;  // the window's initial text when not given
   std::optional<std::string> portraitKeyword;
   std::optional<std::string> separator;
-  bool nameFirst = false;
+  NameOrder order = NameOrder::numberFirst;
   std::string surDir;  // empty: the folder "sur" beside the program
-  bool dryRun = false;
+  RunMode mode = RunMode::changeFiles;
   ServiceOptions service;
 };
 
@@ -40,6 +43,9 @@ struct RecognizeCommand {
   std::string secretKey;
   ServiceOptions service;
 };
+
+// The options of a batch run as the flags give them.
+RunOptions runOptionsOf(const BatchCommand& command);
 
 int runList(const ListCommand& command);
 int runBatch(const BatchCommand& command);

@@ -3,11 +3,21 @@
 
 #include <CLI/CLI.hpp>
 
+#include <string>
+#include <vector>
+
 #include "cli/commands.h"
+#include "workflow/run_defaults.h"
 
 namespace {
 
-const std::map<std::string, int> kSuffixes{{".jpg", 0}, {".png", 1}, {".bmp", 2}};
+std::vector<std::string> suffixChoices() {
+  return {idr::defaults::kPictureSuffixes.begin(), idr::defaults::kPictureSuffixes.end()};
+}
+
+std::string withDefault(const char* what, const char* utf8Default) {
+  return std::string(what) + " (" + utf8Default + ")";
+}
 
 void addService(CLI::App* command, idr::cli::ServiceOptions& service) {
   command->add_option("--service-url", service.serviceUrl, "base address of the OCR service")
@@ -24,15 +34,13 @@ int main(int argc, char** argv) {
   app.require_subcommand(1);
 
   ListCommand list;
-  std::string listSuffix = ".jpg";
   CLI::App* listApp = app.add_subcommand("list", "print the pictures a listing of FOLDER finds");
   listApp->add_option("FOLDER", list.folder, "folder to list")->required();
-  listApp->add_option("--suffix", listSuffix, "picture suffix")
-      ->check(CLI::IsMember({".jpg", ".png", ".bmp"}))
+  listApp->add_option("--suffix", list.suffix, "picture suffix")
+      ->check(CLI::IsMember(suffixChoices()))
       ->capture_default_str();
 
   BatchCommand batch;
-  std::string batchSuffix = ".jpg";
   std::string order = "id-first";
   std::string idKeyword, portraitKeyword, separator;
   CLI::App* batchApp =
@@ -41,21 +49,25 @@ int main(int argc, char** argv) {
   batchApp->add_option("--api-key", batch.apiKey, "API key of the OCR service")->required();
   batchApp->add_option("--secret-key", batch.secretKey, "secret key of the OCR service")
       ->required();
-  batchApp->add_option("--suffix", batchSuffix, "picture suffix")
-      ->check(CLI::IsMember({".jpg", ".png", ".bmp"}))
+  batchApp->add_option("--suffix", batch.suffix, "picture suffix")
+      ->check(CLI::IsMember(suffixChoices()))
       ->capture_default_str();
   CLI::Option* idKeywordOption = batchApp->add_option(
-      "--id-keyword", idKeyword, "name of identity-card pictures (身份证正面)");
+      "--id-keyword", idKeyword,
+      withDefault("name of identity-card pictures", idr::defaults::kIdKeywordUtf8));
   CLI::Option* portraitOption =
-      batchApp->add_option("--portrait-keyword", portraitKeyword, "name of portraits (人脸)");
+      batchApp->add_option("--portrait-keyword", portraitKeyword,
+                           withDefault("name of portraits", idr::defaults::kPortraitKeywordUtf8));
   CLI::Option* separatorOption =
-      batchApp->add_option("--separator", separator, "text between number and name (-)");
+      batchApp->add_option("--separator", separator,
+                           withDefault("text between number and name", idr::defaults::kSeparator));
   batchApp->add_option("--order", order, "number or name first")
       ->check(CLI::IsMember({"id-first", "name-first"}))
       ->capture_default_str();
   batchApp->add_option("--sur-dir", batch.surDir,
                        "where renamed portraits are copied (default: sur beside the program)");
-  batchApp->add_flag("--dry-run", batch.dryRun, "recognise and print, change no file");
+  bool dryRun = false;
+  batchApp->add_flag("--dry-run", dryRun, "recognise and print, change no file");
   addService(batchApp, batch.service);
 
   RecognizeCommand recognize;
@@ -77,13 +89,10 @@ int main(int argc, char** argv) {
     return code == 0 ? kExitOk : kExitUsage;
   }
 
-  if (listApp->parsed()) {
-    list.suffixIndex = kSuffixes.at(listSuffix);
-    return runList(list);
-  }
+  if (listApp->parsed()) return runList(list);
   if (batchApp->parsed()) {
-    batch.suffixIndex = kSuffixes.at(batchSuffix);
-    batch.nameFirst = order == "name-first";
+    batch.order = order == "name-first" ? idr::NameOrder::nameFirst : idr::NameOrder::numberFirst;
+    batch.mode = dryRun ? idr::RunMode::dryRun : idr::RunMode::changeFiles;
     if (idKeywordOption->count() > 0) batch.idKeyword = idKeyword;
     if (portraitOption->count() > 0) batch.portraitKeyword = portraitKeyword;
     if (separatorOption->count() > 0) batch.separator = separator;

@@ -13,22 +13,27 @@ namespace idr {
 // with the next person, stop the run (refused keys, quota) or retry later.
 enum class ReadFailure {
   none,
-  cancelled,     // the caller's stop flag was raised
-  network,       // no connection, time-out, deadline passed, dropped or oversized reply
-  badKeys,       // a key is unusable as typed (a control character): refused before any request
-  refusedKeys,   // the service refused the key pair (invalid_client and the like)
-  tokenInvalid,  // the token was refused (110/111) even after a fresh one was fetched
-  quota,         // the account's daily or total limit is used up (17, 19)
-  rateLimit,     // too many requests per second (18), still after the retries
-  serviceError,  // any other error the service reported (transient ones after the retries)
-  redirected,    // the service answered with a redirect; the reason names where it pointed
-  httpStatus,    // the service answered with a status other than 2xx
-  badReply,      // not JSON, no result fields, or a result that fails the checks
-  notACard,      // the picture is not the front of an identity card (image_status, 216633)
-  badPicture,    // the picture cannot be read, is too large, too small or of an unknown kind
-  needsReview,   // the engine read something but is not sure enough to rename by it
-  engineMissing, // the engine cannot run here (models or libraries missing)
+  cancelled,      // the caller's stop flag was raised
+  network,        // no connection, time-out, deadline passed, dropped or oversized reply
+  badKeys,        // a key is unusable as typed (a control character): refused before any request
+  refusedKeys,    // the service refused the key pair (invalid_client and the like)
+  tokenInvalid,   // the token was refused (110/111) even after a fresh one was fetched
+  quota,          // the account's daily or total limit is used up (17, 19)
+  rateLimit,      // too many requests per second (18), still after the retries
+  serviceError,   // any other error the service reported (transient ones after the retries)
+  redirected,     // the service answered with a redirect; the reason names where it pointed
+  httpStatus,     // the service answered with a status other than 2xx
+  badReply,       // not JSON, no result fields, or a result that fails the checks
+  notACard,       // the picture is not the front of an identity card (image_status, 216633)
+  badPicture,     // the picture cannot be read, is too large, too small or of an unknown kind
+  needsReview,    // the engine read something but is not sure enough to rename by it
+  engineMissing,  // the engine cannot run here (models or libraries missing)
+  incomplete,     // a well-formed reply without the number, the name or both (see which is empty)
 };
+
+// The exchange of the cloud service that a failure came from: a failed token exchange is told
+// apart from a failed card exchange in the log. Other engines leave it at `none`.
+enum class ServiceStep { none, token, card };
 
 // One field of the card as the engine read it: label ("住址", "出生", ...) and words.
 struct CardField {
@@ -48,6 +53,11 @@ struct CardReading {
   std::optional<int> numberType;  // the service's idcard_number_type when given
   long long serviceCode = 0;      // the service's error_code; 0 when none
   Text serviceMessage;            // the service's error_msg or error_description
+  ServiceStep failedStep = ServiceStep::none;
+  // The service counts the fields it read (words_result_num, at most 100 believed); the result
+  // text gives each counted field a line: the words at that position of words_result, empty when
+  // the reply keys its fields by label (as the identity-card service does).
+  std::vector<Text> countedFieldWords;
 
   bool ok() const { return failure == ReadFailure::none; }
 };

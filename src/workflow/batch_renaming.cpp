@@ -1,3 +1,5 @@
+#include "workflow/batch_renaming.h"
+
 #include <algorithm>
 
 #include "platform/file_operations.h"
@@ -5,7 +7,7 @@
 #include "platform/native_path.h"
 #include "platform/program_folder.h"
 #include "workflow/captions.h"
-#include "workflow/workflows.h"
+#include "workflow/card_recognition.h"
 
 namespace idr {
 
@@ -44,26 +46,32 @@ Text shownInLog(const Text& text) {
 
 class PersonRun {
  public:
-  PersonRun(Controls& controls, const BatchOptions& options, const Text& suffix,
-            const Text& surFolder)
-      : controls_(controls), options_(options), suffix_(suffix), surFolder_(surFolder) {}
+  PersonRun(const RunOptions& options, CardReader& reader, RunObserver& observer,
+            const Text& surFolder, const StopFlag& stop)
+      : options_(options),
+        reader_(reader),
+        observer_(observer),
+        suffix_(options.suffix),
+        surFolder_(surFolder),
+        stop_(stop) {}
 
   // True when the portrait was renamed (or had been by an earlier run) and copied.
   bool handle(const Text& path) {
-    RecognitionOptions recognition;
-    recognition.downscaleWidePictures = !options_.dryRun;
+    const bool dryRun = options_.mode == RunMode::dryRun;
     const RecognitionOutcome outcome =
-        recognizeIdCardPicture(controls_, path, options_.service, recognition);
+        recognizeCardPicture(path, reader_, {options_.order, options_.separator},
+                             dryRun ? PictureRewrite::leaveAsIs : PictureRewrite::downscaleWide,
+                             ResultCopy::none, observer_, stop_);
     const Text result = outcome.resultText.replaced("\r\n", "");
     if (!outcome.recognised()) {
       const bool nothing = outcome.number.empty() && outcome.name.empty();
       return fail(nothing ? path : result, outcome.failure);
     }
-    if (!usableAsFileName(result, controls_.editText(EditBox::separator)))
+    if (!usableAsFileName(result, options_.separator))
       return fail(result, captions::reasonUnsafeName());
 
     const Text folder = folderOf(path);
-    const Text portrait = folder + controls_.editText(EditBox::portraitKeyword) + suffix_;
+    const Text portrait = folder + options_.portraitKeyword + suffix_;
     const Text renamed = folder + result + suffix_;
     const Text copy = surFolder_ + pathSeparatorText() + result + suffix_;
     const bool portraitThere = fileExists(portrait);
@@ -72,7 +80,7 @@ class PersonRun {
       return fail(result, captions::reasonPortraitMissing());
     if (portraitThere && fileExists(renamed)) return fail(result, captions::reasonTargetExists());
 
-    if (options_.dryRun) {
+    if (dryRun) {
       static const Text renameWord = captions::fromUtf8(" 改名为 ");
       static const Text thenCopyWord = captions::fromUtf8("，复制到 ");
       static const Text copyWord = captions::fromUtf8(" 复制到 ");
@@ -112,48 +120,33 @@ class PersonRun {
     log(shownInLog(shown + captions::logFailedPrefix() + reason));
     return false;
   }
-  void log(const Text& line) { controls_.appendEditText(EditBox::log, line + "\r\n"); }
+  void log(const Text& line) { observer_.logLine(line); }
 
-  Controls& controls_;
-  const BatchOptions& options_;
+  const RunOptions& options_;
+  CardReader& reader_;
+  RunObserver& observer_;
   Text suffix_;
   Text surFolder_;
+  const StopFlag& stop_;
 };
 
 }  // namespace
-
-Text pictureSuffix(int suffixIndex) {
-  switch (suffixIndex) {
-    case 0:
-      return ".jpg";
-    case 1:
-      return ".png";
-    case 2:
-      return ".bmp";
-    default:
-      return {};
-  }
-}
 
 Text defaultSurFolder() {
   return programFolder() + pathSeparatorText() + "sur";
 }
 
-BatchSummary runBatchRenaming(Controls& controls, const std::vector<Text>& rows,
-                              const BatchOptions& options, const StopFlag& stop) {
+BatchSummary runBatchRenaming(const std::vector<Text>& rows, const RunOptions& options,
+                              CardReader& reader, RunObserver& observer, const StopFlag& stop) {
   BatchSummary summary;
-  const Text suffix = pictureSuffix(controls.suffixIndex());
-  const Text surFolder = options.surFolder.empty() ? defaultSurFolder() : options.surFolder;
-  PersonRun person(controls, options, suffix, surFolder);
+  const Text surFolder = options.copyFolder.empty() ? defaultSurFolder() : options.copyFolder;
+  PersonRun person(options, reader, observer, surFolder, stop);
 
+  const Text key = options.idKeyword + options.suffix;
   BatchProgress progress;
-  if (options.onProgress) {
-    const Text key = controls.editText(EditBox::idKeyword) + suffix;
-    for (const Text& path : rows) progress.total += nameOf(path) == key ? 1 : 0;
-  }
+  for (const Text& path : rows) progress.total += nameOf(path) == key ? 1 : 0;
 
   for (const Text& path : rows) {
-    const Text key = controls.editText(EditBox::idKeyword) + suffix;
     if (nameOf(path) != key) continue;
     if (stop.requested()) {
       summary.stopped = true;
@@ -165,11 +158,9 @@ BatchSummary runBatchRenaming(Controls& controls, const std::vector<Text>& rows,
     } else {
       ++summary.failed;
     }
-    if (options.onProgress) {
-      ++progress.done;
-      progress.total = std::max(progress.total, progress.done);
-      options.onProgress(progress);
-    }
+    ++progress.done;
+    progress.total = std::max(progress.total, progress.done);
+    observer.progress(progress);
   }
   return summary;
 }

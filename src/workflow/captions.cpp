@@ -1,6 +1,7 @@
 #include "workflow/captions.h"
 
 #include "text/encodings.h"
+#include "workflow/run_defaults.h"
 
 namespace idr::captions {
 
@@ -17,8 +18,8 @@ Text fromUtf8(const char* utf8) {
 IDR_CAPTION(statusWaiting, "等待识别   此处支持直接拖拽单证件照识别")
 IDR_CAPTION(statusRecognising, "识别中 请等待")
 IDR_CAPTION(statusFailedPrefix, "识别失败：")
-IDR_CAPTION(defaultIdKeyword, "身份证正面")
-IDR_CAPTION(defaultPortraitKeyword, "人脸")
+IDR_CAPTION(defaultIdKeyword, defaults::kIdKeywordUtf8)
+IDR_CAPTION(defaultPortraitKeyword, defaults::kPortraitKeywordUtf8)
 IDR_CAPTION(logSucceeded, " 处理成功")
 IDR_CAPTION(logFailedPrefix, " 处理失败：")
 IDR_CAPTION(logDryRunPrefix, " 试运行：")

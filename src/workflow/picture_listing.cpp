@@ -1,10 +1,11 @@
+#include <algorithm>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/directory_search.h"
 #include "platform/native_path.h"
-#include "workflow/workflows.h"
+#include "workflow/picture_listing.h"
 
 namespace idr {
 
@@ -27,7 +28,8 @@ class NameConversions {
 };
 
 struct Walk {
-  Controls& controls;
+  const ListingSink& sink;
+  std::string pattern;  // "*<suffix>"
   const StopFlag* stop;
   std::vector<FolderIdentity> inside;
   NameConversions names;
@@ -36,10 +38,9 @@ struct Walk {
 // The walk keeps each folder both as the 936 text the list shows and as the file system's own
 // name, so folders are opened by their exact names.
 void walk(Walk& w, Text folder, std::string nativeFolder) {
-  Controls& controls = w.controls;
   const StopFlag* stop = w.stop;
   std::vector<FolderIdentity>& inside = w.inside;
-  controls.processPendingEvents();
+  if (w.sink.enteringFolder) w.sink.enteringFolder();
   if (stop && stop->requested()) return;
   // Looked at character by character: a second byte 0x5C of a Chinese character is no separator.
   if (folder.findLast(pathSeparatorText()) != folder.length() || folder.empty()) {
@@ -56,14 +57,13 @@ void walk(Walk& w, Text folder, std::string nativeFolder) {
     for (const FolderIdentity& outer : inside) {
       if (identity.known && outer == identity) return;  // a link back into the walk
     }
-    const Text suffix = pictureSuffix(controls.suffixIndex());
-    const std::string pattern = suffix.empty() ? std::string() : "*" + suffix.str();
+    const std::string& pattern = w.pattern;
     DirectoryEntry entry;
     while (reader.next(entry)) {
       if (entry.isDirectory) {
         if (entry.name[0] != '.') subfolders.push_back(entry.name);
       } else if (!pattern.empty() && matchesWildcard(entry.name, pattern)) {
-        controls.insertPicture(0, folder + w.names(entry.name));
+        w.sink.found(folder + w.names(entry.name));
       }
     }
   }  // one folder open per level at a time
@@ -78,10 +78,18 @@ void walk(Walk& w, Text folder, std::string nativeFolder) {
 
 }  // namespace
 
-void listPictureFolder(Controls& controls, const Text& folder, const StopFlag* stop) {
+void listPictures(const Text& folder, const Text& suffix, const ListingSink& sink,
+                  const StopFlag* stop) {
   if (folder.empty()) return;
-  Walk w{controls, stop, {}, {}};
+  Walk w{sink, suffix.empty() ? std::string() : "*" + suffix.str(), stop, {}, {}};
   walk(w, folder, nativePath(folder));
+}
+
+std::vector<Text> listedRows(const Text& folder, const Text& suffix, const StopFlag* stop) {
+  std::vector<Text> rows;
+  listPictures(folder, suffix, {[&rows](const Text& path) { rows.push_back(path); }, {}}, stop);
+  std::reverse(rows.begin(), rows.end());
+  return rows;
 }
 
 }  // namespace idr

@@ -3,20 +3,21 @@
 #include <algorithm>
 #include <memory>
 
-#include "platform/files.h"
+#include "recognition/cloud_card_reader.h"
+#include "workflow/card_recognition.h"
 
 namespace idr {
 
-RecognitionOutcome recognizeDroppedFile(Controls& controls, const Text& path,
-                                        const ServiceEndpoint& service,
-                                        const RecognitionOptions& options) {
-  controls.setPreviewPicture(readWholeFile(path));
-  setCurrentPicturePath(path);
-  return recognizeDroppedPicture(controls, service, options);
+std::unique_ptr<CardReader> makeCloudCardReader(const ServiceEndpoint& service,
+                                                const KeyPair& keys) {
+  return std::make_unique<CloudCardReader>(service, keys);
 }
 
-Workflows::Workflows(Controls& controls, BatchOptions options)
-    : controls_(controls), options_(std::move(options)) {
+Workflows::Workflows(Controls& controls, RunOptions base, CardReaderFactory makeReader)
+    : controls_(controls),
+      observer_(controls),
+      base_(std::move(base)),
+      makeReader_(std::move(makeReader)) {
 }
 
 Workflows::~Workflows() {
@@ -38,7 +39,10 @@ std::future<BatchSummary> Workflows::onStartClicked() {
   auto promise = std::make_shared<std::promise<BatchSummary>>();
   std::future<BatchSummary> summary = promise->get_future();
   queue_.post([this, rows = std::move(rows), promise](const StopFlag& stop) {
-    promise->set_value(runBatchRenaming(controls_, rows, options_, stop));
+    // The settings are those of the controls when the run starts.
+    const RunOptions options = runOptionsFromControls(controls_, base_);
+    const std::unique_ptr<CardReader> reader = makeReader_(options.service, options.keys);
+    promise->set_value(runBatchRenaming(rows, options, *reader, observer_, stop));
   });
   return summary;
 }
@@ -47,7 +51,10 @@ void Workflows::onPictureDropped(const std::vector<Text>& paths) {
   for (const Text& path : paths) {
     if (path.empty()) continue;
     queue_.post([this, path](const StopFlag& stop) {
-      if (!stop.requested()) recognizeDroppedFile(controls_, path, options_.service);
+      if (stop.requested()) return;
+      const std::unique_ptr<CardReader> reader =
+          makeReader_(base_.service, defaults::builtInKeyPair());
+      recognizeDroppedFile(path, *reader, observer_, stop);
     });
   }
 }

@@ -17,7 +17,6 @@
 
 #include "app/picture_preview.h"
 #include "window_test_helpers.h"
-#include "workflow/globals.h"
 
 namespace idr::test {
 namespace {
@@ -167,7 +166,6 @@ TEST_F(WindowLayoutTest, SettingsStartInTheirInitialState) {
   EXPECT_EQ(list->header()->sectionSize(0), list->viewport()->width());
 
   EXPECT_FALSE(control<PicturePreview>(window, "previewPicture")->showsPicture());
-  EXPECT_EQ(idCardMode.load(), 1);
 }
 
 TEST_F(WindowLayoutTest, EditBoxesTakeLongTextsAndMultiLineOnesWrap) {

@@ -57,7 +57,7 @@ TEST_F(WindowSettingsTest, FirstStartGivesTheDefaults) {
   EXPECT_EQ(loaded.idKeyword, QStringLiteral("身份证正面"));
   EXPECT_EQ(loaded.portraitKeyword, QStringLiteral("人脸"));
   EXPECT_EQ(loaded.separator, QStringLiteral("-"));
-  EXPECT_EQ(loaded.order, NameOrder::idFirst);
+  EXPECT_EQ(loaded.order, NameOrder::numberFirst);
   EXPECT_FALSE(loaded.engine.has_value());
 }
 
@@ -69,7 +69,7 @@ TEST_F(WindowSettingsTest, DamagedValuesFallBackToTheDefaults) {
   QSettings settings(path, QSettings::IniFormat);
   const WindowSettings loaded = loadWindowSettings(settings, defaults());
   EXPECT_EQ(loaded.suffixIndex, 0);
-  EXPECT_EQ(loaded.order, NameOrder::idFirst);
+  EXPECT_EQ(loaded.order, NameOrder::numberFirst);
   EXPECT_FALSE(loaded.engine.has_value());
   EXPECT_EQ(loaded.queriesPerSecond, 0);
 }

@@ -74,9 +74,9 @@ bool dropOnto(QWidget& window, QMimeData* data) {
 class WindowWorkflowsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    BatchOptions options;
+    RunOptions options;
     options.service.baseUrl = server.httpUrl();
-    options.surFolder = textFromUtf8(sur.string());
+    options.copyFolder = textFromUtf8(sur.string());
     window = std::make_unique<MainWindow>(options);
     window->setFolderChooser([this](QWidget*) { return chosenFolder; });
     window->show();

@@ -7,9 +7,10 @@
 #include "fake_ocr_server.h"
 #include "person_tree.h"
 #include "picture/picture.h"
+#include "recognition/cloud_card_reader.h"
 #include "temp_dir.h"
-#include "workflow/headless_controls.h"
-#include "workflow/workflows.h"
+#include "workflow/batch_renaming.h"
+#include "workflow/picture_listing.h"
 
 namespace idr::testing {
 namespace {
@@ -20,34 +21,37 @@ const Person kLi{"李四", "110105198001010011", "李四"};
 class BatchRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    idCardMode = 1;
     root = dir.path() / "人员";
     sur = dir.path() / "sur";
     options.service.baseUrl = gbk(server.httpUrl());
-    options.surFolder = textPath(sur);
-    controls.setEditText(EditBox::apiKey, "K");
-    controls.setEditText(EditBox::secretKey, "S");
+    options.copyFolder = textPath(sur);
+    options.keys = {"K", "S"};
   }
 
-  // Lists the tree into the controls and runs over the rows.
-  BatchSummary run(HeadlessControls& into) {
-    listPictureFolder(into, textPath(root));
-    std::vector<Text> rows;
-    for (int i = 0; i < into.pictureCount(); ++i) rows.push_back(into.pictureAt(i));
+  // Collects the log lines as the log box would hold them.
+  struct LogRecorder : RunObserver {
+    void logLine(const Text& line) override { text += utf8(line) + "\r\n"; }
+    std::string text;
+  };
+
+  // Lists the tree and runs over the rows, as they would stand in the window's list.
+  BatchSummary run(LogRecorder& into) {
+    rows = listedRows(textPath(root), options.suffix);
+    CloudCardReader reader(options.service, options.keys);
     StopFlag stop;
-    return runBatchRenaming(into, rows, options, stop);
+    return runBatchRenaming(rows, options, reader, into, stop);
   }
-  BatchSummary run() { return run(controls); }
+  BatchSummary run() { return run(recorder); }
 
-  std::string log(HeadlessControls& of) { return utf8(of.editText(EditBox::log)); }
-  std::string log() { return log(controls); }
+  std::string log() { return recorder.text; }
 
   TempDir dir;
   FakeOcrServer server;
   fs::path root;
   fs::path sur;
-  BatchOptions options;
-  HeadlessControls controls;
+  RunOptions options;
+  LogRecorder recorder;
+  std::vector<Text> rows;
 };
 
 TEST_F(BatchRun, RenamesEachPortraitAndCopiesItIntoAFreshSurFolder) {
@@ -66,8 +70,8 @@ TEST_F(BatchRun, RenamesEachPortraitAndCopiesItIntoAFreshSurFolder) {
 
   // One line per person, in the order of the rows (top first).
   std::string expected;
-  for (int i = 0; i < controls.pictureCount(); ++i) {
-    const std::string row = utf8(controls.pictureAt(i));
+  for (const Text& listed : rows) {
+    const std::string row = utf8(listed);
     if (row.ends_with("张三/" + kIdName)) expected += kZhang.result() + " 处理成功\r\n";
     if (row.ends_with("李四/" + kIdName)) expected += kLi.result() + " 处理成功\r\n";
   }
@@ -87,12 +91,10 @@ TEST_F(BatchRun, ARepeatedRunRefreshesTheCopyOfAnAlreadyRenamedPortrait) {
   writePerson(root, kZhang);
   EXPECT_EQ(run().succeeded, 1);
   writeFile(root / kZhang.folder / (kZhang.result() + ".jpg"), "retouched");
-  HeadlessControls again;  // a second session
-  again.setEditText(EditBox::apiKey, "K");
-  again.setEditText(EditBox::secretKey, "S");
+  LogRecorder again;  // a second session
 
   EXPECT_EQ(run(again).succeeded, 1);
-  EXPECT_EQ(log(again), kZhang.result() + " 处理成功\r\n");
+  EXPECT_EQ(again.text, kZhang.result() + " 处理成功\r\n");
   EXPECT_EQ(readFile(sur / (kZhang.result() + ".jpg")), "retouched");
 }
 
@@ -167,15 +169,15 @@ TEST_F(BatchRun, ASurFolderThatCannotBeMadeStopsBeforeTheRename) {
   EXPECT_EQ(readFile(root / kZhang.folder / kPortraitName), kZhang.portrait());
 }
 
-TEST_F(BatchRun, KeywordsSuffixOrderAndSeparatorComeFromTheControls) {
+TEST_F(BatchRun, KeywordsSuffixOrderAndSeparatorComeFromTheOptions) {
   writeFile(root / "p" / "card.png", jpegPicture(60, 40, "FAKE-ID:" + kZhang.number + ":张三\n"));
   writeFile(root / "p" / "face.png", "face");
   writeFile(root / "p" / "card.jpg", jpegPicture(60, 40, "FAKE-ID:" + kLi.number + ":李四\n"));
-  controls.selectSuffix(1);
-  controls.setEditText(EditBox::idKeyword, "card");
-  controls.setEditText(EditBox::portraitKeyword, "face");
-  controls.setEditText(EditBox::separator, "_");
-  controls.selectRadio(Radio::nameFirst);
+  options.suffix = ".png";
+  options.idKeyword = "card";
+  options.portraitKeyword = "face";
+  options.separator = "_";
+  options.order = NameOrder::nameFirst;
 
   EXPECT_EQ(run().succeeded, 1);
   EXPECT_EQ(readFile(root / "p" / ("张三_" + kZhang.number + ".png")), "face");
@@ -185,7 +187,7 @@ TEST_F(BatchRun, KeywordsSuffixOrderAndSeparatorComeFromTheControls) {
 TEST_F(BatchRun, DryRunRecognisesButChangesNoFile) {
   writePerson(root, kZhang, 900);  // wide enough to be downscaled by a real run
   const std::string card = readFile(root / kZhang.folder / kIdName);
-  options.dryRun = true;
+  options.mode = RunMode::dryRun;
 
   const BatchSummary summary = run();
   EXPECT_EQ(summary.succeeded, 1);

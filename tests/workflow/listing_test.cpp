@@ -5,9 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "headless_controls.h"
 #include "person_tree.h"
 #include "temp_dir.h"
-#include "workflow/headless_controls.h"
+#include "workflow/controls_mapping.h"
 #include "workflow/workflows.h"
 
 namespace idr::testing {

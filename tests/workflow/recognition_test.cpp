@@ -4,12 +4,13 @@
 
 #include "canned_service.h"
 #include "fake_ocr_server.h"
+#include "headless_controls.h"
 #include "person_tree.h"
-#include "recognition/idcard_recognition.h"
 #include "picture/picture.h"
+#include "recognition/cloud_card_reader.h"
 #include "temp_dir.h"
-#include "workflow/headless_controls.h"
-#include "workflow/workflows.h"
+#include "workflow/card_recognition.h"
+#include "workflow/controls_mapping.h"
 
 namespace idr::testing {
 namespace {
@@ -38,7 +39,6 @@ std::string formPicture(const std::string& bytes) {
 class Recognition : public ::testing::Test {
  protected:
   void SetUp() override {
-    idCardMode = 1;
     service.baseUrl = gbk(server.httpUrl());
     controls.setEditText(EditBox::apiKey, "K");
     controls.setEditText(EditBox::secretKey, "S");
@@ -50,10 +50,28 @@ class Recognition : public ::testing::Test {
     return path;
   }
 
+  // The batch run's step for one picture, with the key pair, order and separator of the controls.
+  RecognitionOutcome recognize(const fs::path& path,
+                               PictureRewrite rewrite = PictureRewrite::downscaleWide) {
+    const RunOptions options = runOptionsFromControls(controls, {});
+    CloudCardReader reader(service, options.keys);
+    ControlsObserver observer(controls);
+    return recognizeCardPicture(textPath(path), reader, {options.order, options.separator}, rewrite,
+                                ResultCopy::none, observer, stop);
+  }
+
+  // A dropped picture, recognised with the built-in key pair.
+  RecognitionOutcome drop(const fs::path& path) {
+    CloudCardReader reader(service, defaults::builtInKeyPair());
+    ControlsObserver observer(controls);
+    return recognizeDroppedFile(textPath(path), reader, observer, stop);
+  }
+
   TempDir dir;
   FakeOcrServer server;
   ServiceEndpoint service;
   HeadlessControls controls;
+  StopFlag stop;
 };
 
 TEST_F(Recognition, SendsTheTokenAndRecognitionRequestsByteForByte) {
@@ -63,7 +81,7 @@ TEST_F(Recognition, SendsTheTokenAndRecognitionRequestsByteForByte) {
   service.baseUrl = gbk(keyed.httpUrl());
   controls.setEditText(EditBox::apiKey, "my key");
   controls.setEditText(EditBox::secretKey, " secret ");
-  EXPECT_TRUE(recognizeIdCardPicture(controls, textPath(path), service).recognised());
+  EXPECT_TRUE(recognize(path).recognised());
 
   const auto requests = keyed.requests();
   ASSERT_EQ(requests.size(), 2u);
@@ -89,7 +107,7 @@ TEST_F(Recognition, SendsTheTokenAndRecognitionRequestsByteForByte) {
   // Not encoded either: an "&" in a key splits the form, as typed.
   keyed.clearRequests();
   controls.setEditText(EditBox::apiKey, "a&b");
-  recognizeIdCardPicture(controls, textPath(path), service);
+  recognize(path);
   EXPECT_EQ(keyed.requests().at(0).body,
             "grant_type=client_credentials&client_id=a&b&client_secret= secret ");
 }
@@ -108,7 +126,7 @@ TEST_F(Recognition, OrdersNumberAndNameWithTheSeparatorThenOneLinePerCountedFiel
   for (const Case& c : cases) {
     controls.selectRadio(c.radio);
     controls.setEditText(EditBox::separator, c.separator);
-    const RecognitionOutcome outcome = recognizeIdCardPicture(controls, textPath(path), service);
+    const RecognitionOutcome outcome = recognize(path);
     EXPECT_TRUE(outcome.recognised()) << utf8(outcome.failure);
     EXPECT_EQ(utf8(outcome.resultText), c.expected + kSixLines);
     EXPECT_EQ(utf8(controls.editText(EditBox::result)), c.expected + kSixLines);
@@ -116,7 +134,6 @@ TEST_F(Recognition, OrdersNumberAndNameWithTheSeparatorThenOneLinePerCountedFiel
     EXPECT_EQ(utf8(controls.labelCaption(Label::status)), "识别中 请等待");
   }
   EXPECT_EQ(controls.previewPicture(), Bytes(readFile(path)));
-  EXPECT_EQ(utf8(currentPicturePath()), path.string());
   EXPECT_FALSE(controls.clipboardWasSet());  // only dropped pictures go to the clipboard
 }
 
@@ -124,7 +141,7 @@ TEST_F(Recognition, WithNeitherOrderSelectedTheOldResultStaysAndTheRunFails) {
   const fs::path path = card();
   controls.clearRadios();
   controls.setEditText(EditBox::result, "old");
-  const RecognitionOutcome outcome = recognizeIdCardPicture(controls, textPath(path), service);
+  const RecognitionOutcome outcome = recognize(path);
   EXPECT_EQ(utf8(outcome.resultText), "old" + kSixLines);
   EXPECT_FALSE(outcome.recognised());
   EXPECT_TRUE(controls.isLabelVisible(Label::status));
@@ -134,14 +151,16 @@ TEST_F(Recognition, DroppedPictureIgnoresOrderAndSeparatorAndFillsTheClipboard) 
   const fs::path path = card();
   controls.selectRadio(Radio::nameFirst);
   controls.setEditText(EditBox::separator, "+");
-  const RecognitionOutcome outcome = recognizeDroppedFile(controls, textPath(path), service);
+  const RecognitionOutcome outcome = drop(path);
   const std::string expected = std::string(kNumber) + "-" + kName + kSixLines;
   EXPECT_EQ(utf8(outcome.resultText), expected);
   EXPECT_EQ(utf8(controls.clipboardText()), expected);
   EXPECT_FALSE(controls.isLabelVisible(Label::status));
   // The built-in key pair goes into the token request.
-  EXPECT_EQ(server.requests()[0].body, std::string("grant_type=client_credentials&client_id=") +
-                                           builtInApiKey + "&client_secret=" + builtInSecretKey);
+  const KeyPair builtIn = defaults::builtInKeyPair();
+  EXPECT_EQ(server.requests()[0].body,
+            "grant_type=client_credentials&client_id=" + builtIn.apiKey.str() +
+                "&client_secret=" + builtIn.secretKey.str());
 }
 
 TEST_F(Recognition, WiderThan480IsDownscaledInPlaceWhileThisRunSendsTheOriginal) {
@@ -149,8 +168,7 @@ TEST_F(Recognition, WiderThan480IsDownscaledInPlaceWhileThisRunSendsTheOriginal)
     server.clearRequests();
     const fs::path path = card(width);
     const std::string original = readFile(path);
-    recognizeIdCardPicture(controls, textPath(path), service);
-    EXPECT_EQ(currentPictureWidth.load(), width);
+    recognize(path);
     EXPECT_EQ(server.requests()[1].body, "image=" + formPicture(original) + "&id_card_side=front");
     if (width == 480) {
       EXPECT_EQ(readFile(path), original);
@@ -160,7 +178,7 @@ TEST_F(Recognition, WiderThan480IsDownscaledInPlaceWhileThisRunSendsTheOriginal)
       EXPECT_EQ(pictureWidth(Bytes(smaller)), 480);
       // The next recognition of this file shows and sends the smaller picture.
       server.clearRequests();
-      recognizeIdCardPicture(controls, textPath(path), service);
+      recognize(path);
       EXPECT_EQ(server.requests()[1].body, "image=" + formPicture(smaller) + "&id_card_side=front");
     }
   }
@@ -169,9 +187,7 @@ TEST_F(Recognition, WiderThan480IsDownscaledInPlaceWhileThisRunSendsTheOriginal)
 TEST_F(Recognition, DryRunLeavesAWidePictureAlone) {
   const fs::path path = card(900);
   const std::string original = readFile(path);
-  RecognitionOptions options;
-  options.downscaleWidePictures = false;
-  EXPECT_TRUE(recognizeIdCardPicture(controls, textPath(path), service, options).recognised());
+  EXPECT_TRUE(recognize(path, PictureRewrite::leaveAsIs).recognised());
   EXPECT_EQ(readFile(path), original);
 }
 
@@ -198,7 +214,7 @@ TEST_F(Recognition, FailedExchangesShowTheirReasonAndLeaveTheClipboardAlone) {
     server.reset();
     server.control(c.control);
     controls.setClipboardText("before");
-    const RecognitionOutcome outcome = recognizeDroppedFile(controls, textPath(path), service);
+    const RecognitionOutcome outcome = drop(path);
     EXPECT_EQ(utf8(outcome.failure), c.reason);
     EXPECT_TRUE(controls.isLabelVisible(Label::status));
     EXPECT_EQ(utf8(controls.labelCaption(Label::status)), "识别失败：" + c.reason);
@@ -218,7 +234,7 @@ TEST_F(Recognition, RepliesThatAreScriptButNotJsonAreNeverRun) {
        {asScript, std::string(R"("{\"words_result_num\": 6}")"), sideEffect}) {
     CannedService canned(token, reply);
     service.baseUrl = gbk(canned.url());
-    const RecognitionOutcome outcome = recognizeIdCardPicture(controls, textPath(path), service);
+    const RecognitionOutcome outcome = recognize(path);
     EXPECT_EQ(utf8(outcome.failure), "识别服务无回复或回复不是JSON") << reply;
     EXPECT_EQ(utf8(outcome.resultText), "-");
   }
@@ -228,21 +244,18 @@ TEST_F(Recognition, RepliesThatAreScriptButNotJsonAreNeverRun) {
     service.baseUrl = gbk(canned.url());
     std::string lines;
     for (int i = 0; i < 100; ++i) lines += "\r\n";
-    EXPECT_EQ(utf8(recognizeIdCardPicture(controls, textPath(path), service).resultText),
-              "-" + lines);
+    EXPECT_EQ(utf8(recognize(path).resultText), "-" + lines);
   }
   // The same document as JSON is read.
   CannedService canned(token,
                        R"({"words_result": {"公民身份号码": {"words": "110105194912310029"}, )"
                        R"("姓名": {"words": "李四"}}, "words_result_num": 1})");
   service.baseUrl = gbk(canned.url());
-  EXPECT_EQ(utf8(recognizeIdCardPicture(controls, textPath(path), service).resultText),
-            "110105194912310029-李四\r\n");
+  EXPECT_EQ(utf8(recognize(path).resultText), "110105194912310029-李四\r\n");
 }
 
 TEST_F(Recognition, UnreadablePictureSendsNoDataAndFails) {
-  const RecognitionOutcome outcome =
-      recognizeDroppedFile(controls, textPath(dir.path() / "a.jpg\r\n" / "b.jpg"), service);
+  const RecognitionOutcome outcome = drop(dir.path() / "a.jpg\r\n" / "b.jpg");
   EXPECT_EQ(controls.previewPicture(), Bytes());
   EXPECT_EQ(server.requests().at(1).body, "image=&id_card_side=front");
   EXPECT_EQ(utf8(outcome.failure), "empty image");

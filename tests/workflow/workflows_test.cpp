@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "fake_ocr_server.h"
+#include "headless_controls.h"
 #include "person_tree.h"
 #include "temp_dir.h"
-#include "workflow/headless_controls.h"
 #include "workflow/workflows.h"
 
 namespace idr::testing {
@@ -37,10 +37,9 @@ TEST(HeadlessControls, StartInTheWindowsInitialState) {
 class Queue : public ::testing::Test {
  protected:
   void SetUp() override {
-    idCardMode = 1;
     root = dir.path() / "root";
     options.service.baseUrl = gbk(server.httpUrl());
-    options.surFolder = textPath(dir.path() / "sur");
+    options.copyFolder = textPath(dir.path() / "sur");
     controls.setEditText(EditBox::apiKey, "K");
     controls.setEditText(EditBox::secretKey, "S");
   }
@@ -71,7 +70,7 @@ class Queue : public ::testing::Test {
   TempDir dir;
   FakeOcrServer server;
   fs::path root;
-  BatchOptions options;
+  RunOptions options;
   HeadlessControls controls;
 };
 

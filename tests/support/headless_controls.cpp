@@ -1,13 +1,14 @@
-#include "workflow/headless_controls.h"
+#include "headless_controls.h"
 
 #include "workflow/captions.h"
+#include "workflow/run_defaults.h"
 
 namespace idr {
 
 HeadlessControls::HeadlessControls() {
   edits_[EditBox::idKeyword] = captions::defaultIdKeyword();
   edits_[EditBox::portraitKeyword] = captions::defaultPortraitKeyword();
-  edits_[EditBox::separator] = "-";
+  edits_[EditBox::separator] = defaults::kSeparator;
   statusCaption_ = captions::statusWaiting();
 }
 

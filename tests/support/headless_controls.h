@@ -9,8 +9,8 @@
 
 namespace idr {
 
-// The window's controls held in memory, starting in the window's initial state. Safe to use
-// from several threads; the command line and the tests run the workflows against it.
+// The window's controls held in memory, starting in the window's initial state, for the tests of
+// the window's behaviour that need no window. Safe to use from several threads.
 class HeadlessControls : public Controls {
  public:
   HeadlessControls();

@@ -1,0 +1,125 @@
+#include "recognition/card_reply.h"
+
+#include <algorithm>
+
+#include "json/json_check.h"
+#include "json/json_object.h"
+#include "text/encodings.h"
+
+namespace idr {
+
+namespace {
+
+// A card has a handful of fields; a reply that claims more is not believed beyond this many
+// lines (each costs a script evaluation).
+constexpr long long kMaxCountedFields = 100;
+
+const Text& numberPath() {
+  static const Text path = textFromUtf8("words_result.公民身份号码['words']");
+  return path;
+}
+
+const Text& namePath() {
+  static const Text path = textFromUtf8("words_result.姓名['words']");
+  return path;
+}
+
+ReadFailure failureOfCode(long long code) {
+  switch (code) {
+    case 17:
+    case 19:
+      return ReadFailure::quota;
+    case 18:
+      return ReadFailure::rateLimit;
+    case 110:
+    case 111:
+      return ReadFailure::tokenInvalid;
+    case 216633:
+      return ReadFailure::notACard;
+    default:
+      return ReadFailure::serviceError;
+  }
+}
+
+void failAtToken(CardReading& reading, const AccessToken& token) {
+  reading.failure = token.failure;
+  reading.failedStep = ServiceStep::token;
+  reading.serviceMessage = token.message;
+  reading.serviceCode = token.code;
+  reading.reason = token.message;
+}
+
+// A label goes into a script path only when it cannot end the quoted name early: labels with a
+// quote, a backslash or a control byte anywhere (even as the second byte of a character) are
+// left out of the fields.
+bool quotable(const Text& label) {
+  for (int i = 1; i <= label.length(); ++i) {
+    const auto byte = label.byteAt(i);
+    if (byte < 0x20 || byte == '\'' || byte == '\\' || byte == 0x7F) return false;
+  }
+  return !label.empty();
+}
+
+void readFields(JsonObject& document, CardReading& reading) {
+  std::vector<Text> labels;
+  document.memberNames(labels, "words_result");
+  for (const Text& label : labels) {
+    if (reading.fields.size() >= static_cast<std::size_t>(kMaxCountedFields)) break;
+    if (!quotable(label)) continue;
+    reading.fields.push_back({label, document.getText("words_result['" + label + "'].words")});
+  }
+}
+
+}  // namespace
+
+CardReading readCardReply(const Text& reply, const AccessToken& token) {
+  CardReading reading;
+  const bool isJson = isJsonObjectText(reply);
+  JsonObject document;
+  document.parse(isJson ? reply : Text());
+
+  reading.number = document.getText(numberPath());
+  reading.name = document.getText(namePath());
+  reading.imageStatus = document.getText("image_status");
+  if (document.exists("idcard_number_type"))
+    reading.numberType = static_cast<int>(document.getText("idcard_number_type").toInteger());
+  const long long counted =
+      std::min(document.getText("words_result_num").toInteger(), kMaxCountedFields);
+  for (long long i = 0; i < counted; ++i)
+    reading.countedFieldWords.push_back(
+        document.getText("words_result[" + Text::fromInteger(i) + "].words"));
+  readFields(document, reading);
+
+  const bool noToken = token.token.empty();
+  if (!isJson) {
+    if (noToken) {
+      failAtToken(reading, token);
+    } else {
+      reading.failure = reply.empty() ? ReadFailure::network : ReadFailure::badReply;
+      reading.failedStep = ServiceStep::card;
+    }
+  } else if (const Text message = document.getText("error_msg"); !message.empty()) {
+    if (noToken) {
+      failAtToken(reading, token);
+    } else {
+      reading.serviceCode = document.getText("error_code").toInteger();
+      reading.serviceMessage = message;
+      reading.reason = message;
+      reading.failure = failureOfCode(reading.serviceCode);
+      reading.failedStep = ServiceStep::card;
+    }
+  } else if (reading.number.empty() && reading.name.empty()) {
+    if (noToken) {
+      failAtToken(reading, token);
+    } else {
+      reading.failure = ReadFailure::incomplete;
+      reading.failedStep = ServiceStep::card;
+    }
+  } else if (reading.number.empty() || reading.name.empty()) {
+    reading.failure = ReadFailure::incomplete;
+    reading.failedStep = ServiceStep::card;
+  }
+  return reading;
+}
+
+}  // namespace idr

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "platform/stop_flag.h"
+#include "text/text.h"
+
+namespace idr {
+
+// What a listing reports as it walks.
+struct ListingSink {
+  std::function<void(const Text& path)> found;  // a picture, in the order found
+  std::function<void()> enteringFolder;         // before each folder (the window handles events)
+};
+
+// Walks `folder` for every picture whose name ends in `suffix` (letter case ignored): a folder's
+// own pictures first, then its sub-folders. An empty folder or suffix lists nothing; folders
+// whose names begin with "." are skipped; a directory link back into a folder the walk is
+// already inside is not followed. A stop request (checked once per folder, after
+// `enteringFolder`) ends the walk early.
+void listPictures(const Text& folder, const Text& suffix, const ListingSink& sink,
+                  const StopFlag* stop = nullptr);
+
+// The rows a listing of `folder` puts in the window's picture list, top row first: the
+// pictures in the reverse of the order found (each one is inserted at the top).
+std::vector<Text> listedRows(const Text& folder, const Text& suffix,
+                             const StopFlag* stop = nullptr);
+
+}  // namespace idr

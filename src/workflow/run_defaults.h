@@ -1,0 +1,28 @@
+#pragma once
+
+#include <array>
+#include <string_view>
+
+#include "recognition/service_endpoint.h"
+#include "text/text.h"
+
+namespace idr::defaults {
+
+// The facts the window, the command line and the runs share, kept in this one place.
+
+// The picture suffixes in the order the window's suffix list and the command line offer them;
+// the first is selected at start.
+inline constexpr std::array<std::string_view, 3> kPictureSuffixes{".jpg", ".png", ".bmp"};
+
+// Initial texts of the keyword and separator boxes (UTF-8, as the window and --help show them).
+inline constexpr char kIdKeywordUtf8[] = "身份证正面";
+inline constexpr char kPortraitKeywordUtf8[] = "人脸";
+inline constexpr char kSeparator[] = "-";
+
+// The suffix at `index` of kPictureSuffixes; empty for any other index (nothing selected).
+Text pictureSuffix(int index);
+
+// The key pair that dropped pictures are recognised with when none is given.
+KeyPair builtInKeyPair();
+
+}  // namespace idr::defaults

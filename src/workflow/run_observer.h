@@ -1,0 +1,55 @@
+#pragma once
+
+#include <array>
+#include <optional>
+#include <vector>
+
+#include "text/bytes.h"
+#include "text/text.h"
+
+namespace idr {
+
+// The result text in the pieces the window's result box receives them: the first of number and
+// name followed by the separator, the second, then one CR LF line per field the reading counts.
+struct ResultPieces {
+  std::optional<std::array<Text, 2>> numberAndName;  // absent when no order is selected
+  std::vector<Text> lines;                           // each ends in CR LF
+
+  Text joined() const;
+};
+
+// How one recognition ended. `resultText` is the result as shown: number, separator and name in
+// the selected order, then the counted field lines.
+struct RecognitionOutcome {
+  Text resultText;
+  Text number;
+  Text name;
+  Text failure;  // a plain reason; empty when both number and name were recognised
+  bool recognised() const { return failure.empty(); }
+};
+
+// Whether a recognised result also goes to the clipboard (dropped pictures only).
+enum class ResultCopy { none, toClipboard };
+
+struct BatchProgress {
+  int done = 0;   // identity-card pictures handled so far
+  int total = 0;  // identity-card pictures in the rows of this run
+};
+
+// What recognitions and runs report while they work. The window shows it in its controls; the
+// command line prints the log and a progress bar. Every report is optional.
+class RunObserver {
+ public:
+  virtual ~RunObserver() = default;
+
+  virtual void pictureOpened(const Bytes& /*picture*/) {}
+  virtual void readingStarted() {}
+  // Shows the result and gives the result text as it is now shown.
+  virtual Text resultReady(const ResultPieces& pieces) { return pieces.joined(); }
+  virtual void recognitionEnded(const RecognitionOutcome& /*outcome*/, ResultCopy /*copy*/) {}
+  // One log line, without its line end.
+  virtual void logLine(const Text& /*line*/) {}
+  virtual void progress(const BatchProgress& /*progress*/) {}
+};
+
+}  // namespace idr
