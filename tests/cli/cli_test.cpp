@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "person_tree.h"
 #include "fake_ocr_server.h"
+#include "person_tree.h"
 #include "temp_dir.h"
 
-namespace idr::testing {
+namespace idr::test {
 namespace {
 
 const Person kZhang{"张三", "11010519491231002X", "张三"};
@@ -188,4 +188,4 @@ TEST_F(CommandLine, UsageErrorsExitWith2) {
 }
 
 }  // namespace
-}  // namespace idr::testing
+}  // namespace idr::test

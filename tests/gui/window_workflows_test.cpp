@@ -27,8 +27,8 @@ namespace idr::test {
 namespace {
 
 namespace fs = std::filesystem;
-using idr::testing::FakeOcrServer;
-using idr::testing::RecordedRequest;
+using idr::test::FakeOcrServer;
+using idr::test::RecordedRequest;
 
 constexpr int kWaitMs = 15000;
 
@@ -111,8 +111,8 @@ class WindowWorkflowsTest : public ::testing::Test {
   }
 
   FakeOcrServer server;
-  testing::TempDir tree;
-  testing::TempDir work;
+  test::TempDir tree;
+  test::TempDir work;
   fs::path sur = work.path() / "sur";
   QString chosenFolder;
   std::unique_ptr<MainWindow> window;

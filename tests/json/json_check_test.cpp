@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "person_tree.h"
 #include "json/json_check.h"
+#include "person_tree.h"
 
-namespace idr::testing {
+namespace idr::test {
 namespace {
 
 // Replies reach the script engine only when they are one JSON object; anything else could run
@@ -45,4 +45,4 @@ TEST(ReplyCheck, DeepNestingIsRefusedWithoutExhaustingTheStack) {
 }
 
 }  // namespace
-}  // namespace idr::testing
+}  // namespace idr::test

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "gbk.h"
 #include "json/json_object.h"
+#include "utf8_text.h"
 
 namespace idr {
 namespace {
 
-using testing::gbk;
+using test::gbk;
 
 JsonObject parsed(const Text& text) {
   JsonObject json;

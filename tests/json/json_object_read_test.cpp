@@ -6,14 +6,14 @@
 #include <sstream>
 #include <string>
 
-#include "gbk.h"
 #include "json/json_object.h"
 #include "json/script_engine.h"
+#include "utf8_text.h"
 
 namespace idr {
 namespace {
 
-using testing::gbk;
+using test::gbk;
 
 TEST(JsonObjectRead, FreshObjectIsAnEmptyObject) {
   JsonObject json;

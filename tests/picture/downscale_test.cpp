@@ -6,24 +6,24 @@
 #include <thread>
 #include <vector>
 
+#include "picture/picture.h"
 #include "picture_samples.h"
 #include "platform/native_path.h"
-#include "picture/picture.h"
 #include "temp_dir.h"
 
 namespace idr {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::DecodedJpeg;
-using testing::fixture;
-using testing::jpegOf;
-using testing::pngOf;
-using testing::readFile;
-using testing::readJpeg;
-using testing::Rgb;
-using testing::TempDir;
-using testing::writeFile;
+using test::DecodedJpeg;
+using test::fixture;
+using test::jpegOf;
+using test::pngOf;
+using test::readFile;
+using test::readJpeg;
+using test::Rgb;
+using test::TempDir;
+using test::writeFile;
 
 constexpr Rgb kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255}, kYellow{255, 255, 0},
     kWhite{255, 255, 255};
@@ -217,9 +217,9 @@ TEST(DownscalePicture, RewritesAPngInPlaceAsTheAgreedJpeg) {
   EXPECT_EQ(jpeg.components, 3);
   EXPECT_FALSE(jpeg.progressive);
   EXPECT_FALSE(jpeg.arithmetic);
-  EXPECT_EQ(jpeg.quantTables, testing::referenceQuantTables(75));
+  EXPECT_EQ(jpeg.quantTables, test::referenceQuantTables(75));
   // Optimised tables are fitted to the picture; none of them is one of the standard tables.
-  const auto standard = testing::standardHuffmanBits();
+  const auto standard = test::standardHuffmanBits();
   ASSERT_FALSE(jpeg.huffmanBits.empty());
   for (const auto& bits : jpeg.huffmanBits) {
     for (const auto& s : standard) EXPECT_NE(bits, s);

@@ -15,9 +15,9 @@ namespace idr {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::readFile;
-using testing::TempDir;
-using testing::writeFile;
+using test::readFile;
+using test::TempDir;
+using test::writeFile;
 
 // A 936 path for a file in `folder`; "身份证正面.jpg" in GBK.
 Text gbkPath(const TempDir& folder, const Text& name) {

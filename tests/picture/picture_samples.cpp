@@ -12,7 +12,7 @@
 
 #include <jpeglib.h>
 
-namespace idr::testing {
+namespace idr::test {
 namespace {
 
 struct JpegFailure {
@@ -193,4 +193,4 @@ void writeFile(const std::filesystem::path& path, const Bytes& data) {
   out.write(data.data(), static_cast<std::streamsize>(data.size()));
 }
 
-}  // namespace idr::testing
+}  // namespace idr::test

@@ -9,7 +9,7 @@
 
 #include "text/bytes.h"
 
-namespace idr::testing {
+namespace idr::test {
 
 struct Rgb {
   std::uint8_t red = 0, green = 0, blue = 0;
@@ -43,4 +43,4 @@ Bytes fixture(const std::string& name);  // tests/fixtures/picture/<name>
 Bytes readFile(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, const Bytes& data);
 
-}  // namespace idr::testing
+}  // namespace idr::test

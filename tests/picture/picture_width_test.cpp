@@ -3,19 +3,19 @@
 #include <filesystem>
 #include <string>
 
+#include "picture/picture.h"
 #include "picture_samples.h"
 #include "platform/native_path.h"
-#include "picture/picture.h"
 #include "temp_dir.h"
 
 namespace idr {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::fixture;
-using testing::jpegOf;
-using testing::pngOf;
-using testing::Rgb;
+using test::fixture;
+using test::jpegOf;
+using test::pngOf;
+using test::Rgb;
 
 Rgb grey(int, int) {
   return {128, 128, 128};
@@ -137,10 +137,10 @@ TEST(PictureWidth, BmpVariantsAndIconSizes) {
 // Bytes that spell the path of an existing file, up to their first zero byte, are measured
 // from that file. A folder is no file, and its path is no picture either.
 TEST(PictureWidth, MeasuresTheFileThatTheBytesName) {
-  testing::TempDir folder;
+  test::TempDir folder;
   const Text name("\xC8\xCB\xC1\xB3.png");  // "人脸.png" in GBK
   const Text path = textFromNativePath(folder.str()) + Text("/") + name;
-  testing::writeFile(fs::path(nativePath(path)), pngOf(481, 3, grey));
+  test::writeFile(fs::path(nativePath(path)), pngOf(481, 3, grey));
 
   EXPECT_EQ(pictureWidth(path.toBytes()), 481);
   Bytes withTail = path.toBytes();

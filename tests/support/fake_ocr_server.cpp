@@ -14,7 +14,7 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
-namespace idr::testing {
+namespace idr::test {
 
 namespace {
 
@@ -255,7 +255,8 @@ void FakeOcrServer::reset() {
 }
 
 std::string FakeOcrServer::get(const std::string& path) const {
-  auto [status, body] = controlExchange(port_, "GET " + path + " HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n");
+  auto [status, body] =
+      controlExchange(port_, "GET " + path + " HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n");
   if (status != 200) throw std::runtime_error("GET " + path + " gave " + std::to_string(status));
   return body;
 }
@@ -280,4 +281,4 @@ void FakeOcrServer::clearRequests() {
   controlExchange(port_, "DELETE /__requests HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n");
 }
 
-}  // namespace idr::testing
+}  // namespace idr::test

@@ -9,7 +9,7 @@
 
 #include "temp_dir.h"
 
-namespace idr::testing {
+namespace idr::test {
 
 // One request as the fake OCR service received it.
 struct RecordedRequest {
@@ -80,4 +80,4 @@ class FakeOcrServer {
   int tlsPort_ = -1;
 };
 
-}  // namespace idr::testing
+}  // namespace idr::test

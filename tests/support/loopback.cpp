@@ -7,7 +7,7 @@
 
 #include <stdexcept>
 
-namespace idr::testing {
+namespace idr::test {
 
 LoopbackListener listenOnLoopback(int backlog) {
   LoopbackListener listener;
@@ -26,4 +26,4 @@ LoopbackListener listenOnLoopback(int backlog) {
   return listener;
 }
 
-}  // namespace idr::testing
+}  // namespace idr::test

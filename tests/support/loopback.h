@@ -1,6 +1,6 @@
 #pragma once
 
-namespace idr::testing {
+namespace idr::test {
 
 // A socket listening on a free port of 127.0.0.1. Throws when none can be had.
 struct LoopbackListener {
@@ -9,4 +9,4 @@ struct LoopbackListener {
 };
 LoopbackListener listenOnLoopback(int backlog);
 
-}  // namespace idr::testing
+}  // namespace idr::test

@@ -8,24 +8,15 @@
 #include <iterator>
 #include <string>
 
-#include "text/encodings.h"
 #include "picture/jpeg_codec.h"
 #include "picture/resample.h"
+#include "text/encodings.h"
 #include "text/text.h"
+#include "utf8_text.h"
 
-namespace idr::testing {
+namespace idr::test {
 
 namespace fs = std::filesystem;
-
-inline Text gbk(const std::string& utf8) {
-  return utf8ToText(Bytes(utf8));
-}
-inline std::string utf8(const Text& text) {
-  return std::string(textToUtf8(text).view());
-}
-inline Text textPath(const fs::path& path) {
-  return gbk(path.string());
-}
 
 inline const std::string kIdName = "身份证正面.jpg";
 inline const std::string kPortraitName = "人脸.jpg";
@@ -68,4 +59,4 @@ inline void writePerson(const fs::path& root, const Person& person, int width = 
   writeFile(root / person.folder / kPortraitName, person.portrait());
 }
 
-}  // namespace idr::testing
+}  // namespace idr::test

@@ -3,11 +3,11 @@
 #include <filesystem>
 #include <string>
 
-namespace idr::testing {
+namespace idr::test {
 
 // A fresh folder under the system's temporary folder, removed with everything in it.
 class TempDir {
-public:
+ public:
   TempDir();
   ~TempDir();
   TempDir(const TempDir&) = delete;
@@ -16,8 +16,8 @@ public:
   const std::filesystem::path& path() const { return path_; }
   std::string str() const { return path_.string(); }
 
-private:
+ private:
   std::filesystem::path path_;
 };
 
-}  // namespace idr::testing
+}  // namespace idr::test

@@ -8,7 +8,7 @@
 namespace idr {
 namespace {
 
-using testing::FakeOcrServer;
+using test::FakeOcrServer;
 
 Text form(const std::string& pictureBytes) {
   Text base64 = base64Encode(Bytes(pictureBytes));

@@ -19,7 +19,7 @@ namespace {
 class SilentListener {
  public:
   SilentListener() {
-    const testing::LoopbackListener listener = testing::listenOnLoopback(0);
+    const test::LoopbackListener listener = test::listenOnLoopback(0);
     fd_ = listener.fd;
     port_ = listener.port;
     sockaddr_in address{};

@@ -61,7 +61,7 @@ TEST(WebRequestTls, CertificateForAnotherHostIsRefused) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.altNames);
-    testing::TempDir folder;
+    test::TempDir folder;
     ASSERT_TRUE(makeCertificate(folder.str(), c.altNames));
     ServerWithCertificate server(folder.str() + "/cert.pem", folder.str() + "/key.pem");
     ASSERT_GT(server.tlsPort(), 0);

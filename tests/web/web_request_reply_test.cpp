@@ -18,8 +18,8 @@
 namespace idr {
 namespace {
 
-using testing::FakeOcrServer;
-using testing::RawHttpRecorder;
+using test::FakeOcrServer;
+using test::RawHttpRecorder;
 
 const std::string kNoHeaders(5000, ' ');
 
@@ -155,14 +155,14 @@ TEST(WebRequestReply, Redirects) {
   auto requests = server.requests();
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_TRUE(requests[1].starts_with("GET /next HTTP/1.1\r\n")) << requests[1];
-  EXPECT_EQ(testing::bodyOf(requests[1]), "");
+  EXPECT_EQ(test::bodyOf(requests[1]), "");
 
   Outcome kept = call(server.url() + "/temporary", post);
   EXPECT_EQ(kept.body.str(), "final");
   requests = server.requests();
   ASSERT_EQ(requests.size(), 4u);
   EXPECT_TRUE(requests[3].starts_with("POST /next HTTP/1.1\r\n")) << requests[3];
-  EXPECT_EQ(testing::bodyOf(requests[3]), "k=v");
+  EXPECT_EQ(test::bodyOf(requests[3]), "k=v");
 
   post.noRedirect = true;
   Outcome stopped = call(server.url() + "/found", post);
@@ -172,7 +172,7 @@ TEST(WebRequestReply, Redirects) {
 }
 
 int closedPort() {
-  const testing::LoopbackListener listener = testing::listenOnLoopback(1);
+  const test::LoopbackListener listener = test::listenOnLoopback(1);
   ::close(listener.fd);
   return listener.port;
 }

@@ -10,9 +10,9 @@
 namespace idr {
 namespace {
 
-using testing::bodyOf;
-using testing::headerSection;
-using testing::RawHttpRecorder;
+using test::bodyOf;
+using test::headerSection;
+using test::RawHttpRecorder;
 
 const std::string kAgentLine = "User-Agent: Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)\r\n";
 

@@ -12,7 +12,7 @@
 #include "workflow/batch_renaming.h"
 #include "workflow/picture_listing.h"
 
-namespace idr::testing {
+namespace idr::test {
 namespace {
 
 const Person kZhang{"张三", "11010519491231002X", "张三"};
@@ -201,4 +201,4 @@ TEST_F(BatchRun, DryRunRecognisesButChangesNoFile) {
 }
 
 }  // namespace
-}  // namespace idr::testing
+}  // namespace idr::test

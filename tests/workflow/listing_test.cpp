@@ -11,7 +11,7 @@
 #include "workflow/controls_mapping.h"
 #include "workflow/workflows.h"
 
-namespace idr::testing {
+namespace idr::test {
 namespace {
 
 // Counts the event pumps the listing grants the window.
@@ -146,4 +146,4 @@ TEST(PictureListing, LinkBackIntoTheWalkIsNotFollowedButOtherLinksAre) {
 }
 
 }  // namespace
-}  // namespace idr::testing
+}  // namespace idr::test

@@ -12,7 +12,7 @@
 #include "workflow/card_recognition.h"
 #include "workflow/controls_mapping.h"
 
-namespace idr::testing {
+namespace idr::test {
 namespace {
 
 constexpr char kNumber[] = "11010519491231002X";
@@ -263,4 +263,4 @@ TEST_F(Recognition, UnreadablePictureSendsNoDataAndFails) {
 }
 
 }  // namespace
-}  // namespace idr::testing
+}  // namespace idr::test

@@ -11,7 +11,7 @@
 #include "temp_dir.h"
 #include "workflow/workflows.h"
 
-namespace idr::testing {
+namespace idr::test {
 namespace {
 
 const Person kZhang{"张三", "11010519491231002X", "张三"};
@@ -148,4 +148,4 @@ TEST_F(Queue, AStopEndsABatchRunBetweenPersonsAndDropsQueuedWork) {
 }
 
 }  // namespace
-}  // namespace idr::testing
+}  // namespace idr::test

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-namespace idr::testing {
+namespace idr::test {
 
 // A listener on 127.0.0.1 that records the exact bytes of every request it receives and
 // answers each with what the responder returns (nothing: the connection just closes). One
@@ -48,4 +48,4 @@ class RawHttpRecorder {
 std::string headerSection(const std::string& request);
 std::string bodyOf(const std::string& request);
 
-}  // namespace idr::testing
+}  // namespace idr::test

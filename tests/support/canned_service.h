@@ -14,7 +14,7 @@
 
 #include "loopback.h"
 
-namespace idr::testing {
+namespace idr::test {
 
 class CannedService {
  public:
@@ -74,4 +74,4 @@ class CannedService {
   std::thread thread_;
 };
 
-}  // namespace idr::testing
+}  // namespace idr::test

@@ -10,7 +10,7 @@
 
 #include "loopback.h"
 
-namespace idr::testing {
+namespace idr::test {
 
 namespace {
 
@@ -129,4 +129,4 @@ std::string bodyOf(const std::string& request) {
   return end == std::string::npos ? "" : request.substr(end + 4);
 }
 
-}  // namespace idr::testing
+}  // namespace idr::test
