@@ -32,6 +32,14 @@ QTextBlockFormat blockFormat(LogLineKind kind, bool summary) {
 }  // namespace
 
 QString runSummaryLine(const RunTally& tally) {
+  if (tally.dryRun) {
+    return QStringLiteral("%1：共 %2 人，可改名 %3，无法改名 %4，未处理 %5；没有改动任何文件")
+        .arg(tally.stopped ? QStringLiteral("预览已停止") : QStringLiteral("预览完成"))
+        .arg(tally.persons + tally.notAttempted)
+        .arg(tally.renamed)
+        .arg(tally.failed)
+        .arg(tally.notAttempted);
+  }
   QString line = tally.stopped ? QStringLiteral("已停止：") : QStringLiteral("完成：");
   line += QStringLiteral("共 %1 人，已改名 %2，失败 %3，未处理 %4")
               .arg(tally.persons + tally.notAttempted)

@@ -18,6 +18,7 @@ struct RunTally {
   int notAttempted = 0;  // persons left when the run was stopped
   QString copyFolder;    // where the renamed portraits were copied
   bool stopped = false;
+  bool dryRun = false;  // a preview: nothing was renamed, the counts say what would be
 };
 
 // The summary line of a run, as the log shows it.

@@ -1,8 +1,10 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QIcon>
+#include <QSettings>
 #include <utility>
 
+#include "app/keychain_key_store.h"
 #include "app/main_window.h"
 #include "app/qt_translations.h"
 #include "app/text_conversion.h"
@@ -37,7 +39,14 @@ int main(int argc, char* argv[]) {
     options.service.baseUrl = idr::fromQString(parser.value(serviceUrl));
   if (parser.isSet(caFile)) options.service.caFile = idr::fromQString(parser.value(caFile));
 
-  idr::MainWindow window(std::move(options));
+  // The settings live in the user's configuration folder, the keys (when remembered) in the
+  // system keyring.
+  QSettings settings;
+  idr::KeychainKeyStore keyStore;
+  idr::WindowServices services;
+  services.settings = &settings;
+  services.keyStore = &keyStore;
+  idr::MainWindow window(std::move(options), std::move(services));
   window.show();
   return QApplication::exec();
 }

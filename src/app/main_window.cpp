@@ -3,17 +3,21 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -22,6 +26,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QSplitter>
+#include <QStandardItemModel>
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
@@ -33,6 +38,7 @@
 #include "app/picture_list_model.h"
 #include "app/picture_preview.h"
 #include "app/qt_controls.h"
+#include "app/remembered_keys.h"
 #include "app/run_plan_model.h"
 #include "app/text_conversion.h"
 #include "app/window_placement.h"
@@ -85,9 +91,19 @@ QPushButton* makeButton(QWidget* parent, const char* name, const QString& captio
   return button;
 }
 
-QString chooseFolderWithDialog(QWidget* owner) {
-  return QFileDialog::getExistingDirectory(owner, QStringLiteral("请选择文件夹:"));
+QString chooseFolderWithDialog(QWidget* owner, const QString& start) {
+  return QFileDialog::getExistingDirectory(owner, QStringLiteral("请选择文件夹:"), start);
 }
+
+void showMessageBox(QWidget* owner, const QString& message) {
+  QMessageBox::warning(owner, QString::fromUtf8(kCaption), message);
+}
+
+// Pictures larger than this are not read for a preview: a click must not stall the window.
+constexpr qint64 kLargestPreviewFile = 64 * 1024 * 1024;
+
+// How long a close may wait for the work to stop before the window goes out of sight.
+constexpr int kCloseGraceMs = 1500;
 
 // The local files of a drag, in the order the source lists them; text and web links give none.
 QStringList droppedFiles(const QMimeData* data) {
@@ -106,8 +122,12 @@ const QUrl& MainWindow::keyManagementPage() {
   return page;
 }
 
-MainWindow::MainWindow(RunOptions options, QWidget* parent)
-    : QWidget(parent), chooseFolder_(chooseFolderWithDialog) {
+MainWindow::MainWindow(RunOptions options, WindowServices services, QWidget* parent)
+    : QWidget(parent),
+      services_(std::move(services)),
+      baseOptions_(options),
+      chooseFolder_(chooseFolderWithDialog),
+      showMessage_(showMessageBox) {
   setObjectName(QStringLiteral("MainWindow"));
   setWindowTitle(QString::fromUtf8(kCaption));
   // Opens at 1640 x 554 where the screen has room (fitOntoScreen), and can be resized down to
@@ -121,7 +141,7 @@ MainWindow::MainWindow(RunOptions options, QWidget* parent)
 
   ControlWidgets widgets;
   widgets.resultEdit = resultEdit_;
-  widgets.logEdit = logEdit_;
+  widgets.log = logView_;
   widgets.apiKeyEdit = apiKeyEdit_;
   widgets.secretKeyEdit = secretKeyEdit_;
   widgets.separatorEdit = separatorEdit_;
@@ -133,14 +153,35 @@ MainWindow::MainWindow(RunOptions options, QWidget* parent)
   widgets.nameFirstRadio = nameFirstRadio_;
   widgets.pictureList = pictureList_;
   widgets.previewPicture = previewPicture_;
+  widgets.showProgress = [this](const BatchProgress& progress) { showProgress(progress); };
+  widgets.showPersonReport = [this](const PersonReport& report) { showPersonReport(report); };
   controls_ = std::make_unique<QtControls>(widgets, this);
-  workflows_ = std::make_unique<Workflows>(*controls_, std::move(options));
+  // Each run and each drop reads cards with the engine chosen when it starts.
+  CardReaderFactory makeReader = [this](const ServiceEndpoint& service, const KeyPair& keys) {
+    if (engine_.load() == EngineChoice::offline && services_.offlineReader)
+      return services_.offlineReader(service, keys);
+    return services_.cloudReader(service, keys);
+  };
+  workflows_ = std::make_unique<Workflows>(*controls_, std::move(options), std::move(makeReader));
 
-  connect(openFolderButton_, &QPushButton::clicked, this, &MainWindow::onOpenFolderClicked);
-  connect(startButton_, &QPushButton::clicked, this, &MainWindow::onStartClicked);
-  secretKeyLabel_->installEventFilter(this);
-
+  if (services_.settings != nullptr) {
+    WindowSettings defaults = currentSettings();
+    defaults.engine.reset();
+    applySettings(loadWindowSettings(*services_.settings, defaults));
+  }
+  if (services_.keyStore != nullptr) {
+    rememberedKeys_ = new RememberedKeys(*services_.keyStore, rememberKeysBox_, apiKeyEdit_,
+                                         secretKeyEdit_, this);
+  } else {
+    rememberKeysBox_->setEnabled(false);
+    rememberKeysBox_->setToolTip(QStringLiteral("本机没有可用的系统密钥环"));
+  }
+  connectControls();
   onCreated();
+  if (rememberedKeys_ != nullptr)
+    rememberedKeys_->restore();
+  else
+    onKeysRestored(false);
 }
 
 MainWindow::~MainWindow() {
@@ -152,6 +193,10 @@ MainWindow::~MainWindow() {
 
 Controls& MainWindow::controls() {
   return *controls_;
+}
+
+EngineChoice MainWindow::engine() const {
+  return engine_.load();
 }
 
 void MainWindow::createControls() {
@@ -310,8 +355,9 @@ void MainWindow::createControls() {
   runProgress_->setRange(0, 1);
   runProgress_->setValue(0);
   runProgress_->setFormat(QStringLiteral("未开始"));
+  queueLabel_ = makeLabel(this, "queueLabel", QString());
+  queueLabel_->hide();
   logView_ = new LogView(this);
-  logEdit_ = logView_->textBox();
 
   auto* mainButtons = new QHBoxLayout;
   mainButtons->addWidget(openFolderButton_);
@@ -326,6 +372,7 @@ void MainWindow::createControls() {
   right->addLayout(mainButtons);
   right->addLayout(runButtons);
   right->addWidget(runProgress_);
+  right->addWidget(queueLabel_);
   right->addWidget(logView_, 1);
 
   auto* leftPane = new QWidget(this);
@@ -351,6 +398,75 @@ void MainWindow::onCreated() {
   // its own (an edit box would otherwise paste the file's path into itself).
   for (QWidget* child : findChildren<QWidget*>()) child->setAcceptDrops(false);
   setAcceptDrops(true);
+}
+
+void MainWindow::connectControls() {
+  connect(openFolderButton_, &QPushButton::clicked, this, &MainWindow::onOpenFolderClicked);
+  connect(startButton_, &QPushButton::clicked, this, &MainWindow::onStartClicked);
+  connect(previewButton_, &QPushButton::clicked, this, &MainWindow::onPreviewClicked);
+  connect(stopButton_, &QPushButton::clicked, this, &MainWindow::onStopClicked);
+  connect(logView_, &LogView::saveRequested, this, &MainWindow::saveLog);
+  connect(pictureListView_, &QTreeView::clicked, this,
+          [this](const QModelIndex& index) { onPictureRowClicked(index.row()); });
+  connect(engineCombo_, &QComboBox::activated, this, [this](int index) {
+    engineChosen_ = true;
+    setEngine(index == 1 ? EngineChoice::offline : EngineChoice::cloud);
+  });
+  if (rememberedKeys_ != nullptr) {
+    connect(rememberedKeys_, &RememberedKeys::restored, this, &MainWindow::onKeysRestored);
+    connect(rememberedKeys_, &RememberedKeys::storeUnavailable, this, [this] {
+      logView_->appendLine(QStringLiteral("系统密钥环不可用，密钥没有保存"), LogLineKind::failed);
+    });
+  }
+  secretKeyLabel_->installEventFilter(this);
+  runWatch_ = new QTimer(this);
+  runWatch_->setInterval(50);
+  connect(runWatch_, &QTimer::timeout, this, &MainWindow::watchRun);
+}
+
+void MainWindow::applySettings(const WindowSettings& settings) {
+  lastFolder_ = settings.folder;
+  suffixCombo_->setCurrentIndex(settings.suffixIndex);
+  idKeywordEdit_->setText(settings.idKeyword);
+  portraitKeywordEdit_->setText(settings.portraitKeyword);
+  separatorEdit_->setText(settings.separator);
+  (settings.order == NameOrder::nameFirst ? nameFirstRadio_ : idFirstRadio_)->setChecked(true);
+  if (settings.queriesPerSecond > 0) qpsSpin_->setValue(settings.queriesPerSecond);
+  if (settings.engine) {
+    engineChosen_ = true;
+    setEngine(*settings.engine);
+  }
+}
+
+WindowSettings MainWindow::currentSettings() const {
+  WindowSettings settings;
+  settings.folder = lastFolder_;
+  settings.suffixIndex = suffixCombo_->currentIndex();
+  settings.idKeyword = idKeywordEdit_->text();
+  settings.portraitKeyword = portraitKeywordEdit_->text();
+  settings.separator = separatorEdit_->text();
+  settings.order = nameFirstRadio_->isChecked() ? NameOrder::nameFirst : NameOrder::numberFirst;
+  if (engineChosen_) settings.engine = engine_.load();
+  settings.queriesPerSecond = qpsSpin_->value();
+  return settings;
+}
+
+void MainWindow::saveSettings() {
+  if (services_.settings != nullptr) saveWindowSettings(*services_.settings, currentSettings());
+}
+
+void MainWindow::onKeysRestored(bool found) {
+  if (engineChosen_) return;
+  // Without keys of one's own the cloud service cannot be used for runs: the offline engine is
+  // the one that works out of the box, where it is installed.
+  setEngine(!found && services_.offlineReader ? EngineChoice::offline : EngineChoice::cloud);
+}
+
+void MainWindow::setEngine(EngineChoice engine) {
+  if (engine == EngineChoice::offline && !services_.offlineReader) engine = EngineChoice::cloud;
+  engine_ = engine;
+  engineCombo_->setCurrentIndex(engine == EngineChoice::offline ? 1 : 0);
+  qpsSpin_->setEnabled(engine == EngineChoice::cloud);
 }
 
 void MainWindow::showEvent(QShowEvent* event) {
@@ -398,8 +514,10 @@ void MainWindow::dropEvent(QDropEvent* event) {
 
 void MainWindow::onOpenFolderClicked() {
   if (closeRequested_) return;
-  const QString folder = chooseFolder_(this);
+  const QString folder = chooseFolder_(this, lastFolder_);
   if (folder.isEmpty() || closeRequested_) return;  // cancelled: nothing to list
+  lastFolder_ = folder;
+  saveSettings();
   ++listingDepth_;
   workflows_->onOpenFolderChosen(fromQString(QDir::toNativeSeparators(folder)));
   --listingDepth_;
@@ -407,30 +525,189 @@ void MainWindow::onOpenFolderClicked() {
   if (listingDepth_ == 0 && closeRequested_) closeWhenIdle();
 }
 
+bool MainWindow::readyToRun() {
+  if (closeRequested_ || runUnderWay_) return false;
+  if (engine_.load() == EngineChoice::cloud &&
+      (apiKeyEdit_->text().isEmpty() || secretKeyEdit_->text().isEmpty())) {
+    showMessage_(this, QStringLiteral("云端识别需要百度API Key和Secret Key：请填写两个密钥框，"
+                                      "或在“识别引擎”中改用离线识别。没有改动任何文件。"));
+    return false;
+  }
+  return true;
+}
+
 void MainWindow::onStartClicked() {
-  if (closeRequested_) return;
-  workflows_->onStartClicked();
+  if (readyToRun()) startRun(RunMode::changeFiles);
+}
+
+void MainWindow::onPreviewClicked() {
+  if (readyToRun()) startRun(RunMode::dryRun);
+}
+
+void MainWindow::startRun(RunMode mode) {
+  if (rememberedKeys_ != nullptr) rememberedKeys_->storeIfRemembered();
+  saveSettings();
+  runUnderWay_ = true;
+  runMode_ = mode;
+  lastProgress_ = {};
+  if (mode == RunMode::dryRun) {
+    runPlan_->clear();
+    planTable_->show();
+  }
+  runProgress_->setRange(0, 0);  // busy until the first person is done
+  runProgress_->setFormat(QStringLiteral("准备中…"));
+  showRunButtons();
+  runSummary_ = workflows_->onStartClicked(mode);
+  runWatch_->start();
+}
+
+void MainWindow::watchRun() {
+  showQueuedDrops();
+  if (!runUnderWay_) {
+    if (queuedDrops_ == 0) runWatch_->stop();
+    return;
+  }
+  if (runSummary_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+  try {
+    finishRun(runSummary_.get());
+  } catch (const std::future_error&) {
+    finishRun(std::nullopt);  // stopped before it began
+  }
+}
+
+void MainWindow::finishRun(const std::optional<BatchSummary>& summary) {
+  runUnderWay_ = false;
+  RunTally tally;
+  if (summary) {
+    tally.persons = summary->persons;
+    tally.renamed = summary->succeeded;
+    tally.failed = summary->failed;
+    tally.stopped = summary->stopped;
+  } else {
+    tally.stopped = true;
+  }
+  tally.notAttempted = std::max(0, lastProgress_.total - tally.persons);
+  tally.dryRun = runMode_ == RunMode::dryRun;
+  tally.copyFolder = QDir::toNativeSeparators(
+      toQString(baseOptions_.copyFolder.empty() ? defaultSurFolder() : baseOptions_.copyFolder));
+  logView_->appendSummary(tally);
+  runProgress_->setRange(0, std::max(1, lastProgress_.total));
+  runProgress_->setValue(lastProgress_.done);
+  runProgress_->setFormat(
+      tally.stopped
+          ? QStringLiteral("已停止 %1 / %2 人").arg(lastProgress_.done).arg(lastProgress_.total)
+          : QStringLiteral("完成 %1 / %2 人").arg(lastProgress_.done).arg(lastProgress_.total));
+  showRunButtons();
+}
+
+void MainWindow::showRunButtons() {
+  startButton_->setEnabled(!runUnderWay_);
+  previewButton_->setEnabled(!runUnderWay_);
+  stopButton_->setEnabled(runUnderWay_);
+}
+
+void MainWindow::showProgress(const BatchProgress& progress) {
+  lastProgress_ = progress;
+  runProgress_->setRange(0, std::max(1, progress.total));
+  runProgress_->setValue(progress.done);
+  runProgress_->setFormat(QStringLiteral("%1 / %2 人").arg(progress.done).arg(progress.total));
+}
+
+void MainWindow::showPersonReport(const PersonReport& report) {
+  if (runMode_ != RunMode::dryRun) return;
+  PlannedRename row;
+  row.card = QDir::toNativeSeparators(toQString(report.card));
+  row.portrait = QDir::toNativeSeparators(toQString(report.portrait));
+  row.newName = QFileInfo(toQString(report.newPath)).fileName();
+  switch (report.outcome) {
+    case PersonOutcome::planned:
+      row.status = QStringLiteral("将改名");
+      break;
+    case PersonOutcome::renamed:
+      row.status = QStringLiteral("已改名");
+      break;
+    case PersonOutcome::failed:
+      row.status = QStringLiteral("无法改名：") + toQString(report.reason);
+      row.failed = true;
+      break;
+  }
+  runPlan_->append(row);
+}
+
+void MainWindow::onStopClicked() {
+  if (!runUnderWay_) return;
+  workflows_->requestStop();
+  stopButton_->setEnabled(false);
+  runProgress_->setFormat(QStringLiteral("正在停止…"));
 }
 
 void MainWindow::onPictureDropped(const std::vector<Text>& paths) {
   if (closeRequested_) return;
-  workflows_->onPictureDropped(paths);
+  if (!workflows_->onPictureDropped(paths)) {
+    showMessage_(this, QStringLiteral("只填了一个密钥：请把API Key和Secret Key都填上，"
+                                      "或都清空以使用内置密钥。"));
+    return;
+  }
+  // Drops wait for the run in hand; say so at once rather than seem to ignore them.
+  if (runUnderWay_) {
+    queuedDrops_ += static_cast<int>(paths.size());
+    showQueuedDrops();
+    runWatch_->start();
+  }
+}
+
+void MainWindow::showQueuedDrops() {
+  if (queuedDrops_ > 0 && !runUnderWay_) queuedDrops_ = 0;  // the run ended: their turn came
+  queueLabel_->setVisible(queuedDrops_ > 0);
+  queueLabel_->setText(
+      QStringLiteral("已收到 %1 张拖放的图片，排队中：当前任务结束后识别").arg(queuedDrops_));
+}
+
+void MainWindow::onPictureRowClicked(int row) {
+  const QString path = toQString(pictureList_->pathAt(row));
+  QFile file(path);
+  if (file.size() > kLargestPreviewFile || !file.open(QIODevice::ReadOnly)) {
+    previewPicture_->setPicture(Bytes());
+    return;
+  }
+  const QByteArray data = file.read(kLargestPreviewFile);
+  previewPicture_->setPicture(Bytes(data.constData(), static_cast<std::size_t>(data.size())));
+}
+
+void MainWindow::saveLog() {
+  const QString start =
+      QDir(lastFolder_.isEmpty() ? QDir::homePath() : lastFolder_)
+          .filePath(
+              QStringLiteral("证件识别日志-%1.txt")
+                  .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"))));
+  const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("保存日志"), start,
+                                                    QStringLiteral("文本文件 (*.txt)"));
+  if (path.isEmpty()) return;
+  if (!logView_->saveTo(path)) showMessage_(this, QStringLiteral("日志没能保存到 %1").arg(path));
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
   if (listingDepth_ == 0 && !workflows_->busy()) {
+    saveSettings();
     event->accept();
     return;
   }
-  // Work is under way: stop a listing at its next folder and a batch between two persons, let
-  // the current recognition finish so no folder is left half renamed, and close once the work
-  // has ended. The window keeps handling events meanwhile, which the worker's control calls need.
+  // Work is under way: stop a listing at its next folder and a run at once (a transfer in
+  // flight is cancelled; the person in hand is finished or put back), and close once the work
+  // has ended. The window keeps handling events meanwhile, which the worker's control calls
+  // need; should the work take longer, the window goes out of sight and the program ends with
+  // the work.
   event->ignore();
   if (closeRequested_) return;
   closeRequested_ = true;
-  setEnabled(false);
+  openFolderButton_->setEnabled(false);
+  startButton_->setEnabled(false);
+  previewButton_->setEnabled(false);
+  stopButton_->setEnabled(false);
+  runProgress_->setFormat(QStringLiteral("正在停止，随后关闭…"));
   workflows_->requestStop();
   workflows_->requestStopListing();
+  QTimer::singleShot(kCloseGraceMs, this, [this] { hide(); });
   closeWhenIdle();
 }
 
@@ -440,6 +717,7 @@ void MainWindow::closeWhenIdle() {
     QTimer::singleShot(20, this, &MainWindow::closeWhenIdle);
     return;
   }
+  saveSettings();
   closeRequested_ = false;
   close();
 }

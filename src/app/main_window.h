@@ -2,11 +2,14 @@
 
 #include <QUrl>
 #include <QWidget>
+#include <atomic>
 #include <functional>
+#include <future>
 #include <memory>
-
+#include <optional>
 #include <vector>
 
+#include "app/window_services.h"
 #include "app/window_settings.h"
 #include "text/text.h"
 #include "workflow/workflows.h"
@@ -21,6 +24,7 @@ class QProgressBar;
 class QPushButton;
 class QRadioButton;
 class QSpinBox;
+class QTimer;
 class QTableView;
 class QToolButton;
 class QTreeView;
@@ -32,6 +36,7 @@ class LogView;
 class PictureListModel;
 class PicturePreview;
 class QtControls;
+class RememberedKeys;
 class RunPlanModel;
 
 // The one window of the program. Every control carries its identifier as its object name.
@@ -44,23 +49,35 @@ class MainWindow : public QWidget {
   static const QUrl& keyManagementPage();
 
   // `options`: where the service answers and where renamed portraits are copied; the rest of a
-  // run's options comes from the controls.
-  explicit MainWindow(RunOptions options = {}, QWidget* parent = nullptr);
+  // run's options comes from the controls. `services`: outlive the window.
+  explicit MainWindow(RunOptions options = {}, WindowServices services = {},
+                      QWidget* parent = nullptr);
   ~MainWindow() override;
 
   Controls& controls();
   PictureListModel& pictureList() { return *pictureList_; }
+  LogView& log() { return *logView_; }
+  RunPlanModel& runPlan() { return *runPlan_; }
+  EngineChoice engine() const;
+  bool runUnderWay() const { return runUnderWay_; }
 
-  // The folder dialog; replaceable so the listing can be driven without a person at the screen.
-  using FolderChooser = std::function<QString(QWidget* owner)>;
+  // The folder dialog, opened at `start`; replaceable so the listing can be driven without a
+  // person at the screen.
+  using FolderChooser = std::function<QString(QWidget* owner, const QString& start)>;
   void setFolderChooser(FolderChooser chooser) { chooseFolder_ = std::move(chooser); }
+  // Tells the user something that needs an answer before going on (a message box).
+  using MessageShower = std::function<void(QWidget* owner, const QString& message)>;
+  void setMessageShower(MessageShower shower) { showMessage_ = std::move(shower); }
 
   // Event handlers.
   void onOpenFolderClicked();
   void onStartClicked();
+  void onPreviewClicked();
+  void onStopClicked();
   // The dropped files in the order the drag source lists them.
   void onPictureDropped(const std::vector<Text>& paths);
   void onSecretKeyLabelPressed();
+  void onPictureRowClicked(int row);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -73,6 +90,23 @@ class MainWindow : public QWidget {
  private:
   void createControls();
   void onCreated();
+  void connectControls();
+  void applySettings(const WindowSettings& settings);
+  WindowSettings currentSettings() const;
+  void saveSettings();
+  void onKeysRestored(bool found);
+  void setEngine(EngineChoice engine);
+
+  // Whether a run may start with the engine and keys as they are; says why not when it may not.
+  bool readyToRun();
+  void startRun(RunMode mode);
+  void watchRun();
+  void finishRun(const std::optional<BatchSummary>& summary);
+  void showRunButtons();
+  void showProgress(const BatchProgress& progress);
+  void showPersonReport(const PersonReport& report);
+  void showQueuedDrops();
+  void saveLog();
   void closeWhenIdle();
 
   QGroupBox* previewGroup_ = nullptr;
@@ -112,10 +146,26 @@ class MainWindow : public QWidget {
   QPushButton* stopButton_ = nullptr;
   QPushButton* undoButton_ = nullptr;
   QProgressBar* runProgress_ = nullptr;
+  QLabel* queueLabel_ = nullptr;
   LogView* logView_ = nullptr;
-  QPlainTextEdit* logEdit_ = nullptr;  // the text box of logView_
 
+  WindowServices services_;
+  RunOptions baseOptions_;
   FolderChooser chooseFolder_;
+  MessageShower showMessage_;
+  RememberedKeys* rememberedKeys_ = nullptr;  // none without a key store
+  QString lastFolder_;
+  bool engineChosen_ = false;  // by the settings or the user; else by whether keys are stored
+  std::atomic<EngineChoice> engine_{EngineChoice::cloud};  // read by the worker's reader factory
+
+  // The run under way, if any.
+  bool runUnderWay_ = false;
+  RunMode runMode_ = RunMode::changeFiles;
+  std::future<BatchSummary> runSummary_;
+  BatchProgress lastProgress_;
+  QTimer* runWatch_ = nullptr;
+  int queuedDrops_ = 0;
+
   std::unique_ptr<QtControls> controls_;
   std::unique_ptr<Workflows> workflows_;  // after controls_: it uses them until it has ended
   int listingDepth_ = 0;  // a listing handles events, so a second one may start inside it

@@ -9,7 +9,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTest>
+#include <QTextBlock>
 #include <QTimer>
 #include <QTreeView>
 #include <chrono>
@@ -84,20 +86,19 @@ TEST_F(ControlsTest, EditBoxesRoundTripFromTheWindowThreadAndFromAWorker) {
   }
 }
 
-TEST_F(ControlsTest, AppendingPutsTheTextAndTheCaretAtTheEnd) {
+TEST_F(ControlsTest, AppendingAddsLogLinesAndFollowsTheNewest) {
+  window.show();
   auto* log = control<QPlainTextEdit>(window, "logEdit");
   ASSERT_NE(log, nullptr);
-  log->setPlainText("前");
-  QTextCursor start = log->textCursor();
-  start.movePosition(QTextCursor::Start);
-  log->setTextCursor(start);
   onWorker([&] {
-    controls.appendEditText(EditBox::log, fromUtf8("甲 处理成功\r\n"));
-    controls.appendEditText(EditBox::log, fromUtf8("乙 处理成功\r\n"));
+    for (int i = 0; i < 60; ++i)
+      controls.appendEditText(EditBox::log, fromUtf8("甲 处理成功\r\n乙 处理失败：没有人像图\r\n"));
   });
-  EXPECT_EQ(log->toPlainText(), "前甲 处理成功\n乙 处理成功\n");
-  EXPECT_EQ(log->textCursor().position(), log->toPlainText().size());
-  EXPECT_EQ(controls.editText(EditBox::log), fromUtf8("前甲 处理成功\r\n乙 处理成功\r\n"));
+  EXPECT_EQ(log->document()->blockCount(), 120);
+  EXPECT_EQ(log->document()->lastBlock().text(), "乙 处理失败：没有人像图");
+  EXPECT_EQ(log->verticalScrollBar()->value(), log->verticalScrollBar()->maximum());
+  EXPECT_GT(log->verticalScrollBar()->maximum(), 0);
+  EXPECT_TRUE(controls.editText(EditBox::log).startsWith(fromUtf8("甲 处理成功\r\n乙 处理失败")));
 
   controls.appendEditText(EditBox::separator, "+");
   EXPECT_EQ(shownText(control(window, "separatorEdit")), "-+");
