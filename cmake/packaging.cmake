@@ -1,5 +1,5 @@
-# Installation and the Debian package (`make package`): both programs, the desktop entry, the
-# icon, and the offline engine's models when the build put them under share/idcard-renamer.
+# Installation and the Debian package (`make package`): both programs, the desktop entry and
+# the icon (the offline engine's models are installed by src/recognition/offline).
 include(GNUInstallDirs)
 
 install(TARGETS idcard-renamer RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -11,8 +11,6 @@ if(TARGET idcard-renamer-gui)
   install(FILES data/icons/idcard-renamer.png
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/256x256/apps)
 endif()
-install(DIRECTORY ${CMAKE_BINARY_DIR}/share/idcard-renamer
-        DESTINATION ${CMAKE_INSTALL_DATADIR} OPTIONAL)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME idcard-renamer)

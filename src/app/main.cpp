@@ -6,6 +6,7 @@
 
 #include "app/keychain_key_store.h"
 #include "app/main_window.h"
+#include "app/offline_engine.h"
 #include "app/qt_translations.h"
 #include "app/text_conversion.h"
 #include "platform/program_folder.h"
@@ -46,6 +47,7 @@ int main(int argc, char* argv[]) {
   idr::WindowServices services;
   services.settings = &settings;
   services.keyStore = &keyStore;
+  if (idr::offlineModelsInstalled()) services.offlineReader = idr::sharedOfflineReader();
   idr::MainWindow window(std::move(options), std::move(services));
   window.show();
   return QApplication::exec();
