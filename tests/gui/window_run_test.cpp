@@ -189,7 +189,7 @@ TEST_F(WindowRunTest, ProgressCountsPersonsAndStopEndsTheRunWithTheRestNotAttemp
 
 TEST_F(WindowRunTest, LogMarksFailuresAndEndsWithASummaryNamingTheCopyFolder) {
   addPerson("张三", "11010519491231002X", "张三");
-  writeIdCardPhoto(tree.path() / "李四" / "身份证正面.jpg", "110105194912310037", "李四");
+  writeIdCardPhoto(tree.path() / "李四" / "身份证正面.jpg", "110105194912310038", "李四");
   listTree();
   typeKeys("k", "s");
   QTest::mouseClick(at<QPushButton>("startButton"), Qt::LeftButton);
@@ -211,7 +211,7 @@ TEST_F(WindowRunTest, LogMarksFailuresAndEndsWithASummaryNamingTheCopyFolder) {
 
 TEST_F(WindowRunTest, PreviewFillsThePlanAndChangesNothingThenStartApplies) {
   addPerson("张三", "11010519491231002X", "张三");
-  writeIdCardPhoto(tree.path() / "李四" / "身份证正面.jpg", "110105194912310037", "李四");
+  writeIdCardPhoto(tree.path() / "李四" / "身份证正面.jpg", "110105194912310038", "李四");
   listTree();
   typeKeys("k", "s");
   QTest::mouseClick(at<QPushButton>("previewButton"), Qt::LeftButton);
@@ -250,7 +250,7 @@ TEST_F(WindowRunTest, DropDuringARunIsShownAsQueuedAtOnce) {
   server.setIdcardMode("slow");
   QTest::mouseClick(at<QPushButton>("startButton"), Qt::LeftButton);
   const fs::path photo = work.path() / "dropped.jpg";
-  writeIdCardPhoto(photo, "110105194912310037", "李四");
+  writeIdCardPhoto(photo, "110105194912310038", "李四");
   ASSERT_TRUE(dropFile(*window, photo));
   auto* queued = at<QLabel>("queueLabel");
   EXPECT_TRUE(queued->isVisible());
@@ -258,7 +258,7 @@ TEST_F(WindowRunTest, DropDuringARunIsShownAsQueuedAtOnce) {
   ASSERT_TRUE(waitForRunEnd());
   ASSERT_TRUE(QTest::qWaitFor([&] { return !queued->isVisible(); }, kWaitMs));
   ASSERT_TRUE(QTest::qWaitFor(
-      [&] { return shownText(at("resultEdit")).startsWith("110105194912310037-李四"); }, kWaitMs));
+      [&] { return shownText(at("resultEdit")).startsWith("110105194912310038-李四"); }, kWaitMs));
 }
 
 TEST_F(WindowRunTest, ClickingAListedPictureShowsIt) {
