@@ -11,6 +11,9 @@
 #include <QTextCursor>
 #include <QVBoxLayout>
 
+#include "app/text_conversion.h"
+#include "workflow/captions.h"
+
 namespace idr {
 
 namespace {
@@ -32,30 +35,25 @@ QTextBlockFormat blockFormat(LogLineKind kind, bool summary) {
 }  // namespace
 
 QString runSummaryLine(const RunTally& tally) {
-  if (tally.dryRun) {
-    return QStringLiteral("%1：共 %2 人，可改名 %3，无法改名 %4，未处理 %5；没有改动任何文件")
-        .arg(tally.stopped ? QStringLiteral("预览已停止") : QStringLiteral("预览完成"))
-        .arg(tally.persons + tally.notAttempted)
-        .arg(tally.renamed)
-        .arg(tally.failed)
-        .arg(tally.notAttempted);
-  }
-  QString line = tally.stopped ? QStringLiteral("已停止：") : QStringLiteral("完成：");
-  line += QStringLiteral("共 %1 人，已改名 %2，失败 %3，未处理 %4")
-              .arg(tally.persons + tally.notAttempted)
-              .arg(tally.renamed)
-              .arg(tally.failed)
-              .arg(tally.notAttempted);
-  if (tally.renamed > 0 && !tally.copyFolder.isEmpty())
-    line += QStringLiteral("；副本在 %1").arg(tally.copyFolder);
+  const Text& format =
+      tally.dryRun
+          ? (tally.stopped ? captions::previewSummaryStopped() : captions::previewSummaryDone())
+          : (tally.stopped ? captions::summaryStopped() : captions::summaryDone());
+  QString line = toQString(format)
+                     .arg(tally.persons + tally.notAttempted)
+                     .arg(tally.renamed)
+                     .arg(tally.failed)
+                     .arg(tally.notAttempted);
+  if (!tally.dryRun && tally.renamed > 0 && !tally.copyFolder.isEmpty())
+    line += toQString(captions::summaryCopies()).arg(tally.copyFolder);
   return line;
 }
 
 LogView::LogView(QWidget* parent)
     : QWidget(parent),
       textBox_(new QPlainTextEdit(this)),
-      copyButton_(new QPushButton(QStringLiteral("复制日志"), this)),
-      saveButton_(new QPushButton(QStringLiteral("保存日志"), this)) {
+      copyButton_(new QPushButton(toQString(captions::copyLogButton()), this)),
+      saveButton_(new QPushButton(toQString(captions::saveLogButton()), this)) {
   setObjectName(QStringLiteral("logView"));
   textBox_->setObjectName(QStringLiteral("logEdit"));
   // The log is a record: read, selected and copied, not edited.

@@ -10,6 +10,7 @@
 #include "app/qt_translations.h"
 #include "app/text_conversion.h"
 #include "platform/program_folder.h"
+#include "workflow/captions.h"
 
 int main(int argc, char* argv[]) {
   idr::enterProgramFolder();
@@ -22,7 +23,7 @@ int main(int argc, char* argv[]) {
   idr::installQtChineseTranslations(app);
 
   QCommandLineParser parser;
-  parser.setApplicationDescription(QStringLiteral("证件识别"));
+  parser.setApplicationDescription(idr::toQString(idr::captions::programDescription()));
   parser.addHelpOption();
   parser.addVersionOption();
   const QCommandLineOption serviceUrl(QStringLiteral("service-url"),

@@ -49,9 +49,6 @@ namespace idr {
 
 namespace {
 
-const char* const kCaption = "证件识别 - idcard-renamer 开源版";
-const char* const kCredit = "idcard-renamer 开源版";
-
 QLabel* makeLabel(QWidget* parent, const char* name, const QString& caption) {
   auto* label = new QLabel(parent);
   // Captions are shown as the characters they are: a failure reason from the service may hold
@@ -92,11 +89,11 @@ QPushButton* makeButton(QWidget* parent, const char* name, const QString& captio
 }
 
 QString chooseFolderWithDialog(QWidget* owner, const QString& start) {
-  return QFileDialog::getExistingDirectory(owner, QStringLiteral("请选择文件夹:"), start);
+  return QFileDialog::getExistingDirectory(owner, toQString(captions::folderDialogTitle()), start);
 }
 
 void showMessageBox(QWidget* owner, const QString& message) {
-  QMessageBox::warning(owner, QString::fromUtf8(kCaption), message);
+  QMessageBox::warning(owner, toQString(captions::windowTitle()), message);
 }
 
 // Pictures larger than this are not read for a preview: a click must not stall the window.
@@ -129,7 +126,7 @@ MainWindow::MainWindow(RunOptions options, WindowServices services, QWidget* par
       chooseFolder_(chooseFolderWithDialog),
       showMessage_(showMessageBox) {
   setObjectName(QStringLiteral("MainWindow"));
-  setWindowTitle(QString::fromUtf8(kCaption));
+  setWindowTitle(toQString(captions::windowTitle()));
   // Opens at 1640 x 554 where the screen has room (fitOntoScreen), and can be resized down to
   // what its controls need, which fits a 1280 x 720 screen.
   resize(kOpeningOuterSize);
@@ -174,7 +171,7 @@ MainWindow::MainWindow(RunOptions options, WindowServices services, QWidget* par
                                          secretKeyEdit_, this);
   } else {
     rememberKeysBox_->setEnabled(false);
-    rememberKeysBox_->setToolTip(QStringLiteral("本机没有可用的系统密钥环"));
+    rememberKeysBox_->setToolTip(toQString(captions::noKeyringTip()));
   }
   connectControls();
   onCreated();
@@ -201,7 +198,7 @@ EngineChoice MainWindow::engine() const {
 
 void MainWindow::createControls() {
   // Left: what is being recognised, and the keys.
-  previewGroup_ = makeGroup(this, "previewGroup", QStringLiteral("图片预览"));
+  previewGroup_ = makeGroup(this, "previewGroup", toQString(captions::previewGroupTitle()));
   previewPicture_ = new PicturePreview(previewGroup_);
   previewPicture_->setObjectName(QStringLiteral("previewPicture"));
   previewPicture_->setMinimumSize(200, 110);
@@ -217,35 +214,41 @@ void MainWindow::createControls() {
   previewLayout->addWidget(previewPicture_, 1);
   previewLayout->addWidget(statusLabel_);
 
-  resultGroup_ = makeGroup(this, "resultGroup", QStringLiteral("识别结果"));
+  resultGroup_ = makeGroup(this, "resultGroup", toQString(captions::resultGroupTitle()));
   resultEdit_ = makeTextEdit(resultGroup_, "resultEdit");
   resultEdit_->setFixedHeight(resultEdit_->fontMetrics().lineSpacing() * 2 + 12);
   auto* resultLayout = new QVBoxLayout(resultGroup_);
   resultLayout->addWidget(resultEdit_);
 
-  apiKeyLabel_ = makeLabel(this, "apiKeyLabel", QStringLiteral("百度API Key"));
+  apiKeyLabel_ = makeLabel(this, "apiKeyLabel", toQString(captions::apiKeyLabel()));
   apiKeyEdit_ = makeLineEdit(this, "apiKeyEdit", QString());
-  secretKeyLabel_ = makeLabel(this, "secretKeyLabel", QStringLiteral("百度ASecret Key"));
+  secretKeyLabel_ = makeLabel(this, "secretKeyLabel", toQString(captions::secretKeyLabel()));
   secretKeyLabel_->setCursor(Qt::PointingHandCursor);
   secretKeyEdit_ = makeLineEdit(this, "secretKeyEdit", QString());
   secretKeyEdit_->setEchoMode(QLineEdit::Password);
   showSecretButton_ = new QToolButton(this);
   showSecretButton_->setObjectName(QStringLiteral("showSecretButton"));
-  showSecretButton_->setText(QStringLiteral("显示"));
+  showSecretButton_->setText(toQString(captions::showSecretButton()));
   showSecretButton_->setCheckable(true);
   connect(showSecretButton_, &QToolButton::toggled, this, [this](bool shown) {
     secretKeyEdit_->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
   });
-  rememberKeysBox_ = new QCheckBox(QStringLiteral("记住密钥"), this);
+  rememberKeysBox_ = new QCheckBox(toQString(captions::rememberKeysBox()), this);
   rememberKeysBox_->setObjectName(QStringLiteral("rememberKeysBox"));
-  rememberKeysBox_->setToolTip(QStringLiteral("保存在系统密钥环中，下次启动时自动填入"));
-  engineLabel_ = makeLabel(this, "engineLabel", QStringLiteral("识别引擎"));
+  rememberKeysBox_->setToolTip(toQString(captions::rememberKeysTip()));
+  engineLabel_ = makeLabel(this, "engineLabel", toQString(captions::engineLabel()));
   engineCombo_ = new QComboBox(this);
   engineCombo_->setObjectName(QStringLiteral("engineCombo"));
-  engineCombo_->addItem(QStringLiteral("百度云端识别"), static_cast<int>(EngineChoice::cloud));
-  engineCombo_->addItem(QStringLiteral("离线识别（本机）"),
-                        static_cast<int>(EngineChoice::offline));
-  creditLabel_ = makeLabel(this, "creditLabel", QString::fromUtf8(kCredit));
+  engineCombo_->addItem(toQString(captions::engineCloud()));
+  engineCombo_->addItem(toQString(captions::engineOffline()));
+  if (!services_.offlineReader) {
+    // Shown, so the choice is known to exist, but not offered until the engine is installed.
+    if (auto* items = qobject_cast<QStandardItemModel*>(engineCombo_->model())) {
+      items->item(1)->setEnabled(false);
+      items->item(1)->setToolTip(toQString(captions::engineOfflineMissing()));
+    }
+  }
+  creditLabel_ = makeLabel(this, "creditLabel", toQString(captions::windowCredit()));
 
   auto* secretRow = new QHBoxLayout;
   secretRow->addWidget(secretKeyEdit_, 1);
@@ -295,7 +298,7 @@ void MainWindow::createControls() {
   middle->addWidget(planTable_);
 
   // Right: the settings of a run, its buttons, its progress and its log.
-  suffixLabel_ = makeLabel(this, "suffixLabel", QStringLiteral("图片后缀名称"));
+  suffixLabel_ = makeLabel(this, "suffixLabel", toQString(captions::suffixLabel()));
   suffixCombo_ = new QComboBox(this);
   suffixCombo_->setObjectName(QStringLiteral("suffixCombo"));
   suffixCombo_->setEditable(false);
@@ -303,19 +306,20 @@ void MainWindow::createControls() {
     suffixCombo_->addItem(
         QString::fromLatin1(suffix.data(), static_cast<qsizetype>(suffix.size())));
   suffixCombo_->setCurrentIndex(0);
-  idKeywordLabel_ = makeLabel(this, "idKeywordLabel", QStringLiteral("证件图关键词"));
+  idKeywordLabel_ = makeLabel(this, "idKeywordLabel", toQString(captions::idKeywordLabel()));
   idKeywordEdit_ = makeLineEdit(this, "idKeywordEdit", QString::fromUtf8(defaults::kIdKeywordUtf8));
-  portraitKeywordLabel_ = makeLabel(this, "portraitKeywordLabel", QStringLiteral("人像图关键词"));
+  portraitKeywordLabel_ =
+      makeLabel(this, "portraitKeywordLabel", toQString(captions::portraitKeywordLabel()));
   portraitKeywordEdit_ =
       makeLineEdit(this, "portraitKeywordEdit", QString::fromUtf8(defaults::kPortraitKeywordUtf8));
-  separatorLabel_ = makeLabel(this, "separatorLabel", QStringLiteral("姓名证件分隔符"));
+  separatorLabel_ = makeLabel(this, "separatorLabel", toQString(captions::separatorLabel()));
   separatorEdit_ = makeLineEdit(this, "separatorEdit", QString::fromLatin1(defaults::kSeparator));
-  qpsLabel_ = makeLabel(this, "qpsLabel", QStringLiteral("每秒请求数"));
+  qpsLabel_ = makeLabel(this, "qpsLabel", toQString(captions::qpsLabel()));
   qpsSpin_ = new QSpinBox(this);
   qpsSpin_->setObjectName(QStringLiteral("qpsSpin"));
   qpsSpin_->setRange(1, 100);
   qpsSpin_->setValue(kDefaultQueriesPerSecond);
-  qpsSpin_->setToolTip(QStringLiteral("云端识别账号每秒允许的请求数"));
+  qpsSpin_->setToolTip(toQString(captions::qpsTip()));
 
   auto* form = new QGridLayout;
   form->addWidget(suffixLabel_, 0, 0);
@@ -332,29 +336,29 @@ void MainWindow::createControls() {
 
   orderGroup_ = makeGroup(this, "orderGroup", QString());
   // Both radio buttons share the group box as parent, so selecting one clears the other.
-  idFirstRadio_ = new QRadioButton(QStringLiteral("证件号码-姓名"), orderGroup_);
+  idFirstRadio_ = new QRadioButton(toQString(captions::idFirstRadio()), orderGroup_);
   idFirstRadio_->setObjectName(QStringLiteral("idFirstRadio"));
   idFirstRadio_->setChecked(true);
-  nameFirstRadio_ = new QRadioButton(QStringLiteral("姓名-证件号码"), orderGroup_);
+  nameFirstRadio_ = new QRadioButton(toQString(captions::nameFirstRadio()), orderGroup_);
   nameFirstRadio_->setObjectName(QStringLiteral("nameFirstRadio"));
   auto* orderLayout = new QHBoxLayout(orderGroup_);
   orderLayout->addWidget(idFirstRadio_);
   orderLayout->addWidget(nameFirstRadio_);
 
-  openFolderButton_ = makeButton(this, "openFolderButton", QStringLiteral("打开图片文件夹"));
-  startButton_ = makeButton(this, "startButton", QStringLiteral("开始更改"));
+  openFolderButton_ = makeButton(this, "openFolderButton", toQString(captions::openFolderButton()));
+  startButton_ = makeButton(this, "startButton", toQString(captions::startButton()));
   for (QPushButton* big : {openFolderButton_, startButton_}) big->setMinimumHeight(40);
-  previewButton_ = makeButton(this, "previewButton", QStringLiteral("预览"));
-  previewButton_->setToolTip(QStringLiteral("识别并列出将要做的更改，不改动任何文件"));
-  stopButton_ = makeButton(this, "stopButton", QStringLiteral("停止"));
+  previewButton_ = makeButton(this, "previewButton", toQString(captions::previewButton()));
+  previewButton_->setToolTip(toQString(captions::previewButtonTip()));
+  stopButton_ = makeButton(this, "stopButton", toQString(captions::stopButton()));
   stopButton_->setEnabled(false);
-  undoButton_ = makeButton(this, "undoButton", QStringLiteral("撤销上次更改"));
+  undoButton_ = makeButton(this, "undoButton", toQString(captions::undoButton()));
   undoButton_->setEnabled(false);
   runProgress_ = new QProgressBar(this);
   runProgress_->setObjectName(QStringLiteral("runProgress"));
   runProgress_->setRange(0, 1);
   runProgress_->setValue(0);
-  runProgress_->setFormat(QStringLiteral("未开始"));
+  runProgress_->setFormat(toQString(captions::progressIdle()));
   queueLabel_ = makeLabel(this, "queueLabel", QString());
   queueLabel_->hide();
   logView_ = new LogView(this);
@@ -415,7 +419,7 @@ void MainWindow::connectControls() {
   if (rememberedKeys_ != nullptr) {
     connect(rememberedKeys_, &RememberedKeys::restored, this, &MainWindow::onKeysRestored);
     connect(rememberedKeys_, &RememberedKeys::storeUnavailable, this, [this] {
-      logView_->appendLine(QStringLiteral("系统密钥环不可用，密钥没有保存"), LogLineKind::failed);
+      logView_->appendLine(toQString(captions::keyringUnavailable()), LogLineKind::failed);
     });
   }
   secretKeyLabel_->installEventFilter(this);
@@ -529,8 +533,7 @@ bool MainWindow::readyToRun() {
   if (closeRequested_ || runUnderWay_) return false;
   if (engine_.load() == EngineChoice::cloud &&
       (apiKeyEdit_->text().isEmpty() || secretKeyEdit_->text().isEmpty())) {
-    showMessage_(this, QStringLiteral("云端识别需要百度API Key和Secret Key：请填写两个密钥框，"
-                                      "或在“识别引擎”中改用离线识别。没有改动任何文件。"));
+    showMessage_(this, toQString(captions::needKeysForCloud()));
     return false;
   }
   return true;
@@ -555,7 +558,7 @@ void MainWindow::startRun(RunMode mode) {
     planTable_->show();
   }
   runProgress_->setRange(0, 0);  // busy until the first person is done
-  runProgress_->setFormat(QStringLiteral("准备中…"));
+  runProgress_->setFormat(toQString(captions::progressPreparing()));
   showRunButtons();
   runSummary_ = workflows_->onStartClicked(mode);
   runWatch_->start();
@@ -595,8 +598,8 @@ void MainWindow::finishRun(const std::optional<BatchSummary>& summary) {
   runProgress_->setValue(lastProgress_.done);
   runProgress_->setFormat(
       tally.stopped
-          ? QStringLiteral("已停止 %1 / %2 人").arg(lastProgress_.done).arg(lastProgress_.total)
-          : QStringLiteral("完成 %1 / %2 人").arg(lastProgress_.done).arg(lastProgress_.total));
+          ? toQString(captions::progressStopped()).arg(lastProgress_.done).arg(lastProgress_.total)
+          : toQString(captions::progressDone()).arg(lastProgress_.done).arg(lastProgress_.total));
   showRunButtons();
 }
 
@@ -610,7 +613,8 @@ void MainWindow::showProgress(const BatchProgress& progress) {
   lastProgress_ = progress;
   runProgress_->setRange(0, std::max(1, progress.total));
   runProgress_->setValue(progress.done);
-  runProgress_->setFormat(QStringLiteral("%1 / %2 人").arg(progress.done).arg(progress.total));
+  runProgress_->setFormat(
+      toQString(captions::progressCount()).arg(progress.done).arg(progress.total));
 }
 
 void MainWindow::showPersonReport(const PersonReport& report) {
@@ -621,13 +625,13 @@ void MainWindow::showPersonReport(const PersonReport& report) {
   row.newName = QFileInfo(toQString(report.newPath)).fileName();
   switch (report.outcome) {
     case PersonOutcome::planned:
-      row.status = QStringLiteral("将改名");
+      row.status = toQString(captions::planWillRename());
       break;
     case PersonOutcome::renamed:
-      row.status = QStringLiteral("已改名");
+      row.status = toQString(captions::planRenamed());
       break;
     case PersonOutcome::failed:
-      row.status = QStringLiteral("无法改名：") + toQString(report.reason);
+      row.status = toQString(captions::planCannotRename()) + toQString(report.reason);
       row.failed = true;
       break;
   }
@@ -638,14 +642,13 @@ void MainWindow::onStopClicked() {
   if (!runUnderWay_) return;
   workflows_->requestStop();
   stopButton_->setEnabled(false);
-  runProgress_->setFormat(QStringLiteral("正在停止…"));
+  runProgress_->setFormat(toQString(captions::progressStopping()));
 }
 
 void MainWindow::onPictureDropped(const std::vector<Text>& paths) {
   if (closeRequested_) return;
   if (!workflows_->onPictureDropped(paths)) {
-    showMessage_(this, QStringLiteral("只填了一个密钥：请把API Key和Secret Key都填上，"
-                                      "或都清空以使用内置密钥。"));
+    showMessage_(this, toQString(captions::halfKeyPair()));
     return;
   }
   // Drops wait for the run in hand; say so at once rather than seem to ignore them.
@@ -659,8 +662,7 @@ void MainWindow::onPictureDropped(const std::vector<Text>& paths) {
 void MainWindow::showQueuedDrops() {
   if (queuedDrops_ > 0 && !runUnderWay_) queuedDrops_ = 0;  // the run ended: their turn came
   queueLabel_->setVisible(queuedDrops_ > 0);
-  queueLabel_->setText(
-      QStringLiteral("已收到 %1 张拖放的图片，排队中：当前任务结束后识别").arg(queuedDrops_));
+  queueLabel_->setText(toQString(captions::queuedDrops()).arg(queuedDrops_));
 }
 
 void MainWindow::onPictureRowClicked(int row) {
@@ -678,12 +680,12 @@ void MainWindow::saveLog() {
   const QString start =
       QDir(lastFolder_.isEmpty() ? QDir::homePath() : lastFolder_)
           .filePath(
-              QStringLiteral("证件识别日志-%1.txt")
+              toQString(captions::saveLogName())
                   .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"))));
-  const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("保存日志"), start,
-                                                    QStringLiteral("文本文件 (*.txt)"));
+  const QString path = QFileDialog::getSaveFileName(this, toQString(captions::saveLogTitle()),
+                                                    start, toQString(captions::saveLogFilter()));
   if (path.isEmpty()) return;
-  if (!logView_->saveTo(path)) showMessage_(this, QStringLiteral("日志没能保存到 %1").arg(path));
+  if (!logView_->saveTo(path)) showMessage_(this, toQString(captions::logNotSaved()).arg(path));
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
@@ -704,7 +706,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   startButton_->setEnabled(false);
   previewButton_->setEnabled(false);
   stopButton_->setEnabled(false);
-  runProgress_->setFormat(QStringLiteral("正在停止，随后关闭…"));
+  runProgress_->setFormat(toQString(captions::progressClosing()));
   workflows_->requestStop();
   workflows_->requestStopListing();
   QTimer::singleShot(kCloseGraceMs, this, [this] { hide(); });

@@ -4,6 +4,9 @@
 #include <QColor>
 #include <algorithm>
 
+#include "app/text_conversion.h"
+#include "workflow/captions.h"
+
 namespace idr {
 
 int RunPlanModel::rowCount(const QModelIndex& parent) const {
@@ -39,13 +42,13 @@ QVariant RunPlanModel::headerData(int section, Qt::Orientation orientation, int 
   if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
   switch (section) {
     case card:
-      return QStringLiteral("证件图");
+      return toQString(captions::planCard());
     case portrait:
-      return QStringLiteral("人像图");
+      return toQString(captions::planPortrait());
     case newName:
-      return QStringLiteral("新名称");
+      return toQString(captions::planNewName());
     case status:
-      return QStringLiteral("状态");
+      return toQString(captions::planStatus());
     default:
       return {};
   }

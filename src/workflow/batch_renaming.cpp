@@ -86,11 +86,9 @@ class PersonRun {
     if (portraitThere && fileExists(renamed)) return fail(result, captions::reasonTargetExists());
 
     if (dryRun) {
-      static const Text renameWord = captions::fromUtf8(" 改名为 ");
-      static const Text thenCopyWord = captions::fromUtf8("，复制到 ");
-      static const Text copyWord = captions::fromUtf8(" 复制到 ");
-      const Text plan = portraitThere ? portrait + renameWord + renamed + thenCopyWord + copy
-                                      : renamed + copyWord + copy;
+      const Text plan = portraitThere ? portrait + captions::logDryRunRename() + renamed +
+                                            captions::logDryRunThenCopy() + copy
+                                      : renamed + captions::logDryRunCopy() + copy;
       log(result + captions::logDryRunPrefix() + plan);
       report(PersonOutcome::planned);
       return true;

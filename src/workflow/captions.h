@@ -11,9 +11,12 @@ const Text& statusRecognising();   // statusLabel while a recognition runs
 const Text& statusFailedPrefix();  // statusLabel after a failed recognition, before the reason
 const Text& defaultIdKeyword();
 const Text& defaultPortraitKeyword();
-const Text& logSucceeded();     // after the result in the log line
-const Text& logFailedPrefix();  // after the result (or path), before the reason
-const Text& logDryRunPrefix();  // after the result, before what would be done
+const Text& logSucceeded();       // after the result in the log line
+const Text& logFailedPrefix();    // after the result (or path), before the reason
+const Text& logDryRunPrefix();    // after the result, before what would be done
+const Text& logDryRunRename();    // between the portrait and its new name
+const Text& logDryRunThenCopy();  // after the new name, before the copy
+const Text& logDryRunCopy();      // between an already renamed portrait and its copy
 
 // Plain failure reasons.
 const Text& reasonTokenFailed();    // the token exchange gave no usable reply
@@ -29,9 +32,70 @@ const Text& reasonRenameFailed();
 const Text& reasonCopyFailed();
 const Text& reasonSurFolderMissing();  // the copy folder could not be created
 
-const Text& fullWidthColon();  // between a reason and its detail
+// The window's own texts (titles, labels, buttons).
+const Text& windowTitle();
+const Text& windowCredit();
+const Text& folderDialogTitle();
+const Text& previewGroupTitle();
+const Text& resultGroupTitle();
+const Text& apiKeyLabel();
+const Text& secretKeyLabel();
+const Text& suffixLabel();
+const Text& idKeywordLabel();
+const Text& portraitKeywordLabel();
+const Text& separatorLabel();
+const Text& idFirstRadio();
+const Text& nameFirstRadio();
+const Text& openFolderButton();
+const Text& startButton();
+const Text& pictureListHeader();
+const Text& programDescription();  // the window program's --help
 
-// Turns a UTF-8 literal into a 936 text (for texts outside this list).
-Text fromUtf8(const char* utf8);
+// The window's further controls and messages (%1, %2 ...: numbers or paths filled in).
+const Text& showSecretButton();
+const Text& rememberKeysBox();
+const Text& rememberKeysTip();
+const Text& noKeyringTip();
+const Text& keyringUnavailable();  // log line
+const Text& engineLabel();
+const Text& engineCloud();
+const Text& engineOffline();
+const Text& engineOfflineMissing();
+const Text& qpsLabel();
+const Text& qpsTip();
+const Text& previewButton();
+const Text& previewButtonTip();
+const Text& stopButton();
+const Text& undoButton();
+const Text& progressIdle();
+const Text& progressPreparing();
+const Text& progressCount();  // persons done, persons in the run
+const Text& progressDone();
+const Text& progressStopped();
+const Text& progressStopping();
+const Text& progressClosing();
+const Text& queuedDrops();
+const Text& needKeysForCloud();
+const Text& halfKeyPair();
+const Text& logNotSaved();
+const Text& saveLogTitle();
+const Text& saveLogName();  // %1: date and time
+const Text& saveLogFilter();
+const Text& copyLogButton();
+const Text& saveLogButton();
+const Text& summaryDone();
+const Text& summaryStopped();
+const Text& summaryCopies();
+const Text& previewSummaryDone();
+const Text& previewSummaryStopped();
+const Text& planCard();
+const Text& planPortrait();
+const Text& planNewName();
+const Text& planStatus();
+const Text& planWillRename();
+const Text& planRenamed();
+const Text& planCannotRename();
+
+const Text& fullWidthColon();  // between a reason and its detail
 
 }  // namespace idr::captions

@@ -21,13 +21,14 @@
 #include "app/picture_preview.h"
 #include "app/qt_controls.h"
 #include "app/text_conversion.h"
+#include "utf8_text.h"
 #include "window_test_helpers.h"
 #include "workflow/captions.h"
 
 namespace idr::test {
 namespace {
 
-using captions::fromUtf8;
+using test::gbk;
 
 // Runs `work` on a worker thread while the window's thread keeps handling events, the way a
 // batch run or a drop recognition uses the controls.
@@ -77,8 +78,8 @@ const EditCase kEditCases[] = {
 TEST_F(ControlsTest, EditBoxesRoundTripFromTheWindowThreadAndFromAWorker) {
   for (const EditCase& c : kEditCases) {
     SCOPED_TRACE(c.identifier);
-    const Text written = fromUtf8(c.written);
-    controls.setEditText(c.box, fromUtf8("旧"));
+    const Text written = gbk(c.written);
+    controls.setEditText(c.box, gbk("旧"));
     onWorker([&] { controls.setEditText(c.box, written); });
     EXPECT_EQ(shownText(control(window, c.identifier)), QString::fromUtf8(c.shown));
     EXPECT_EQ(onWorker([&] { return controls.editText(c.box); }), written);
@@ -92,13 +93,13 @@ TEST_F(ControlsTest, AppendingAddsLogLinesAndFollowsTheNewest) {
   ASSERT_NE(log, nullptr);
   onWorker([&] {
     for (int i = 0; i < 60; ++i)
-      controls.appendEditText(EditBox::log, fromUtf8("甲 处理成功\r\n乙 处理失败：没有人像图\r\n"));
+      controls.appendEditText(EditBox::log, gbk("甲 处理成功\r\n乙 处理失败：没有人像图\r\n"));
   });
   EXPECT_EQ(log->document()->blockCount(), 120);
   EXPECT_EQ(log->document()->lastBlock().text(), "乙 处理失败：没有人像图");
   EXPECT_EQ(log->verticalScrollBar()->value(), log->verticalScrollBar()->maximum());
   EXPECT_GT(log->verticalScrollBar()->maximum(), 0);
-  EXPECT_TRUE(controls.editText(EditBox::log).startsWith(fromUtf8("甲 处理成功\r\n乙 处理失败")));
+  EXPECT_TRUE(controls.editText(EditBox::log).startsWith(gbk("甲 处理成功\r\n乙 处理失败")));
 
   controls.appendEditText(EditBox::separator, "+");
   EXPECT_EQ(shownText(control(window, "separatorEdit")), "-+");
@@ -120,7 +121,7 @@ TEST_F(ControlsTest, StatusLabelCaptionAndVisibility) {
   window.show();
   auto* status = control<QLabel>(window, "statusLabel");
   ASSERT_NE(status, nullptr);
-  onWorker([&] { controls.setLabelCaption(Label::status, fromUtf8("识别中 请等待")); });
+  onWorker([&] { controls.setLabelCaption(Label::status, gbk("识别中 请等待")); });
   EXPECT_EQ(status->text(), "识别中 请等待");
   EXPECT_TRUE(status->isVisible());
   onWorker([&] { controls.setLabelVisible(Label::status, false); });
@@ -137,7 +138,7 @@ TEST_F(ControlsTest, StatusCaptionShowsMarkupAsPlainCharacters) {
   ASSERT_NE(status, nullptr);
   for (const char* caption : {"识别失败：<b>x</b>", "识别失败：&lt;x&gt;", "<img src=\"a.png\">"}) {
     SCOPED_TRACE(caption);
-    controls.setLabelCaption(Label::status, fromUtf8(caption));
+    controls.setLabelCaption(Label::status, gbk(caption));
     const QString shown = QString::fromUtf8(caption);
     EXPECT_EQ(status->text(), shown);
     // Laid out as plain text, the label needs the width of every character of the caption.
@@ -149,8 +150,8 @@ TEST_F(ControlsTest, PicturesGoInAtTheGivenRowAndReadBackByIndex) {
   auto* view = control<QTreeView>(window, "pictureList");
   ASSERT_NE(view, nullptr);
   onWorker([&] {
-    controls.insertPicture(0, fromUtf8("/图片/甲/身份证正面.jpg"));
-    controls.insertPicture(0, fromUtf8("/图片/乙/身份证正面.jpg"));
+    controls.insertPicture(0, gbk("/图片/甲/身份证正面.jpg"));
+    controls.insertPicture(0, gbk("/图片/乙/身份证正面.jpg"));
     controls.insertPicture(7, "/beyond/the/end.jpg");  // appended
     controls.insertPicture(1, "/middle.jpg");
   });
@@ -161,7 +162,7 @@ TEST_F(ControlsTest, PicturesGoInAtTheGivenRowAndReadBackByIndex) {
   EXPECT_EQ(model->index(2, 0).data().toString(), "/图片/甲/身份证正面.jpg");
   EXPECT_EQ(model->index(3, 0).data().toString(), "/beyond/the/end.jpg");
   EXPECT_EQ(controls.pictureCount(), 4);
-  EXPECT_EQ(onWorker([&] { return controls.pictureAt(0); }), fromUtf8("/图片/乙/身份证正面.jpg"));
+  EXPECT_EQ(onWorker([&] { return controls.pictureAt(0); }), gbk("/图片/乙/身份证正面.jpg"));
   EXPECT_EQ(controls.pictureAt(3), Text("/beyond/the/end.jpg"));
   EXPECT_EQ(controls.pictureAt(4), Text());
   EXPECT_EQ(controls.pictureAt(-1), Text());
@@ -212,7 +213,7 @@ TEST_F(ControlsTest, PreviewFitsALargePhotoKeepingItsProportionsAndKeepsTheBytes
 }
 
 TEST_F(ControlsTest, ClipboardGetsTheTextAsItIs) {
-  const Text result = fromUtf8("11010519491231002X-张三\r\n\r\n");
+  const Text result = gbk("11010519491231002X-张三\r\n\r\n");
   onWorker([&] { controls.setClipboardText(result); });
   EXPECT_EQ(QGuiApplication::clipboard()->text(), "11010519491231002X-张三\r\n\r\n");
 }
