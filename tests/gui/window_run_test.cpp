@@ -187,6 +187,25 @@ TEST_F(WindowRunTest, ProgressCountsPersonsAndStopEndsTheRunWithTheRestNotAttemp
   EXPECT_FALSE(at<QPushButton>("stopButton")->isEnabled());
 }
 
+TEST_F(WindowRunTest, ClosingWhileTheServiceIsSlowTakesTheWindowAwayWithoutWaitingForIt) {
+  addPerson("张三", "11010519491231002X", "张三");
+  addPerson("李四", "110105194912310038", "李四");
+  listTree();
+  typeKeys("k", "s");
+  server.setDelayMs(8000);  // the window is gone long before this
+  server.setIdcardMode("slow");
+  QTest::mouseClick(at<QPushButton>("startButton"), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shownText(at("statusLabel")) == "识别中 请等待"; },
+                              kWaitMs));
+  EXPECT_FALSE(window->close());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, kWaitMs));
+  window.reset();  // the run is let go and waited for: no person is left half done
+  for (const char* person : {"张三", "李四"}) {
+    const bool original = fs::exists(tree.path() / person / "人脸.jpg");
+    EXPECT_TRUE(original) << person << ": renamed although the service never answered";
+  }
+}
+
 TEST_F(WindowRunTest, LogMarksFailuresAndEndsWithASummaryNamingTheCopyFolder) {
   addPerson("张三", "11010519491231002X", "张三");
   writeIdCardPhoto(tree.path() / "李四" / "身份证正面.jpg", "110105194912310038", "李四");
