@@ -20,7 +20,8 @@ RememberedKeys::RememberedKeys(KeyStore& store, QCheckBox* rememberBox, QLineEdi
 }
 
 StoredKeys RememberedKeys::typed() const {
-  return {apiKeyEdit_->text().trimmed(), secretKeyEdit_->text().trimmed()};
+  // Kept exactly as typed: the runs send the keys as typed too.
+  return {apiKeyEdit_->text(), secretKeyEdit_->text()};
 }
 
 void RememberedKeys::restore() {

@@ -64,7 +64,7 @@ TEST_F(RememberedKeysTest, PairTypedWhileTheKeyringAnswersIsKept) {
 }
 
 TEST_F(RememberedKeysTest, TickingStoresTheTypedPairAndClearingErasesIt) {
-  boxes.apiKey.setText(QStringLiteral("  api-1 "));
+  boxes.apiKey.setText(QStringLiteral("api-1"));
   boxes.secretKey.setText(QStringLiteral("secret-1"));
   boxes.remember.click();
   settle();
@@ -82,7 +82,7 @@ TEST_F(RememberedKeysTest, TickingStoresTheTypedPairAndClearingErasesIt) {
   boxes.remember.click();
   settle();
   EXPECT_FALSE(store.stored.has_value());
-  EXPECT_EQ(boxes.apiKey.text(), QStringLiteral("  api-1 ")) << "the boxes keep the pair";
+  EXPECT_EQ(boxes.apiKey.text(), QStringLiteral("api-1")) << "the boxes keep the pair";
 }
 
 TEST_F(RememberedKeysTest, HalfAPairIsNotStored) {
