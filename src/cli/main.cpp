@@ -51,6 +51,7 @@ int main(int argc, char** argv) {
   prepareTerminal();
   CLI::App app{"Renames portrait photos after the identity cards beside them."};
   app.require_subcommand(1);
+  app.set_version_flag("--version", std::string("idcard-renamer ") + IDR_VERSION);
 
   ListCommand list;
   CLI::App* listApp = app.add_subcommand("list", "print the pictures a listing of FOLDER finds");
