@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 #include <unordered_map>
 
 #include "cli/terminal_output.h"
@@ -153,12 +154,18 @@ int runBatch(const BatchCommand& command) {
     reader = std::make_shared<CloudCardReader>(options.service, options.keys);
   }
   const std::vector<Text> rows = listedRows(fromArgument(command.folder), options.suffix);
+  // The offline engine's cards are read ahead, one per core, while the run renames.
+  RunOptions runOptions = options;
+  if (options.engine == CardEngine::offline) {
+    runOptions.readAheadWorkers =
+        static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  }
   TerminalObserver observer;
 
   StopFlag stop;
   interruptibleRun = &stop;
   std::signal(SIGINT, onInterrupt);
-  const BatchSummary summary = runBatchRenaming(rows, options, *reader, observer, stop);
+  const BatchSummary summary = runBatchRenaming(rows, runOptions, *reader, observer, stop);
   std::signal(SIGINT, SIG_DFL);
   interruptibleRun = nullptr;
   observer.finish();

@@ -1,6 +1,7 @@
 #include "workflow/batch_renaming.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "platform/file_operations.h"
 #include "platform/files.h"
@@ -8,6 +9,7 @@
 #include "platform/program_folder.h"
 #include "workflow/captions.h"
 #include "workflow/card_recognition.h"
+#include "workflow/read_ahead.h"
 
 namespace idr {
 
@@ -153,11 +155,18 @@ BatchSummary runBatchRenaming(const std::vector<Text>& rows, const RunOptions& o
                               CardReader& reader, RunObserver& observer, const StopFlag& stop) {
   BatchSummary summary;
   const Text surFolder = options.copyFolder.empty() ? defaultSurFolder() : options.copyFolder;
-  PersonRun person(options, reader, observer, surFolder, stop);
-
   const Text key = options.idKeyword + options.suffix;
+  std::vector<Text> cards;
+  for (const Text& path : rows) {
+    if (nameOf(path) == key) cards.push_back(path);
+  }
+  std::optional<ReadAheadCardReader> readAhead;
+  if (options.readAheadWorkers > 0)
+    readAhead.emplace(reader, cards, options.readAheadWorkers, stop);
+  PersonRun person(options, readAhead ? *readAhead : reader, observer, surFolder, stop);
+
   BatchProgress progress;
-  for (const Text& path : rows) progress.total += nameOf(path) == key ? 1 : 0;
+  progress.total = static_cast<int>(cards.size());
 
   for (const Text& path : rows) {
     if (nameOf(path) != key) continue;

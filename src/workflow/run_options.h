@@ -32,6 +32,9 @@ struct RunOptions {
   KeyPair keys;
   RunMode mode = RunMode::changeFiles;
   CardEngine engine = CardEngine::cloud;
+  // Worker threads that read the cards ahead of the run (for an engine on this machine, one per
+  // core); 0 reads each card when its person comes up.
+  int readAheadWorkers = 0;
 };
 
 }  // namespace idr
