@@ -25,10 +25,13 @@ ServiceEndpoint endpointOf(const ServiceOptions& options) {
   return endpoint;
 }
 
-// Ctrl+C stops a batch run between two persons instead of killing it in the middle of one.
+// Ctrl+C stops a batch run cleanly instead of killing it in the middle of a person: transfers
+// end within a second, the person in hand is finished or left as found, the rest is reported.
 StopFlag* interruptibleRun = nullptr;
+volatile std::sig_atomic_t interrupted = 0;
 
 extern "C" void onInterrupt(int) {
+  interrupted = 1;
   if (interruptibleRun) interruptibleRun->request();
 }
 
@@ -61,6 +64,8 @@ RunOptions runOptionsOf(const BatchCommand& command) {
   options.service = endpointOf(command.service);
   options.keys = {fromArgument(command.apiKey), fromArgument(command.secretKey)};
   options.mode = command.mode;
+  options.requestsPerSecond = command.requestsPerSecond;
+  options.parallelReads = command.jobs;
   return options;
 }
 
@@ -100,7 +105,8 @@ int runList(const ListCommand& command) {
 int runBatch(const BatchCommand& command) {
   const RunOptions options = runOptionsOf(command);
   const std::vector<Text> rows = listedRows(fromArgument(command.folder), options.suffix);
-  CloudCardReader reader(options.service, options.keys);
+  CloudCardReader reader(options.service, options.keys, std::make_shared<TokenCache>(),
+                         options.requestsPerSecond);
   TerminalObserver observer;
 
   StopFlag stop;
@@ -115,8 +121,10 @@ int runBatch(const BatchCommand& command) {
   std::string line = (dryRun ? "dry run: " : "") + std::to_string(summary.persons) + " persons, " +
                      std::to_string(summary.succeeded) + " succeeded, " +
                      std::to_string(summary.failed) + " failed";
-  if (summary.stopped) line += ", stopped before the end";
+  if (summary.notAttempted > 0) line += ", " + std::to_string(summary.notAttempted) + " not attempted";
+  if (summary.stopped) line += " (" + toUtf8(summary.stopReason) + ")";
   write(stdout, line + "\n");
+  if (interrupted && summary.stop == RunStop::cancelled) return kExitInterrupted;
   return summary.failed == 0 && !summary.stopped ? kExitOk : kExitFailed;
 }
 

@@ -1,14 +1,18 @@
 #include "recognition/card_exchange.h"
 
-#include "recognition/service_request.h"
 #include "text/encodings.h"
 
 namespace idr {
 
-Text exchangeCardPicture(const ServiceEndpoint& service, const Text& token, const Bytes& picture) {
+CardExchange exchangeCardPicture(const ServiceEndpoint& service, const Text& token,
+                                 const Bytes& picture, const StopFlag& stop) {
   const Text body = "image=" + urlEncode(base64Encode(picture), true, true) + "&id_card_side=front";
-  const Text reply(postToService(service, "/rest/2.0/ocr/v1/idcard?access_token=" + token, body));
-  return urlDecode(reply, true);
+  CardExchange exchange;
+  exchange.reply = postToService(
+      service, "/rest/2.0/ocr/v1/idcard?access_token=" + urlEncode(token, true, true), body, stop);
+  exchange.text = urlDecode(Text(exchange.reply.body), true);
+  exchange.reply.body = Bytes();
+  return exchange;
 }
 
 }  // namespace idr

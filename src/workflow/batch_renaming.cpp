@@ -1,13 +1,14 @@
 #include "workflow/batch_renaming.h"
 
 #include <algorithm>
+#include <map>
 
-#include "platform/file_operations.h"
-#include "platform/files.h"
 #include "platform/native_path.h"
 #include "platform/program_folder.h"
 #include "workflow/captions.h"
 #include "workflow/card_recognition.h"
+#include "workflow/ordered_reads.h"
+#include "workflow/person_files.h"
 
 namespace idr {
 
@@ -44,24 +45,43 @@ Text shownInLog(const Text& text) {
   return text.replaced("\r", " ").replaced("\n", " ");
 }
 
+RunStop stopOf(ReadFailure failure) {
+  switch (failure) {
+    case ReadFailure::badKeys:
+    case ReadFailure::refusedKeys:
+      return RunStop::refusedKeys;
+    case ReadFailure::quota:
+      return RunStop::quota;
+    default:
+      return RunStop::none;
+  }
+}
+
+Text stopReason(RunStop stop) {
+  switch (stop) {
+    case RunStop::none:
+      return {};
+    case RunStop::cancelled:
+      return captions::fromUtf8("运行已停止");
+    case RunStop::refusedKeys:
+      return captions::fromUtf8("密钥不可用，运行已停止");
+    case RunStop::quota:
+      return captions::fromUtf8("账户的调用额度已用完，运行已停止");
+  }
+  return {};
+}
+
 class PersonRun {
  public:
-  PersonRun(const RunOptions& options, CardReader& reader, RunObserver& observer,
-            const Text& surFolder, const StopFlag& stop)
-      : options_(options),
-        reader_(reader),
-        observer_(observer),
-        suffix_(options.suffix),
-        surFolder_(surFolder),
-        stop_(stop) {}
+  PersonRun(const RunOptions& options, RunObserver& observer, const Text& surFolder)
+      : options_(options), observer_(observer), surFolder_(surFolder) {}
 
   // True when the portrait was renamed (or had been by an earlier run) and copied.
-  bool handle(const Text& path) {
-    const bool dryRun = options_.mode == RunMode::dryRun;
+  bool handle(const Text& path, const CardPictureRead& read) {
+    observer_.pictureOpened(read.picture);
+    observer_.readingStarted();
     const RecognitionOutcome outcome =
-        recognizeCardPicture(path, reader_, {options_.order, options_.separator},
-                             dryRun ? PictureRewrite::leaveAsIs : PictureRewrite::downscaleWide,
-                             ResultCopy::none, observer_, stop_);
+        showCardRead(read, {options_.order, options_.separator}, ResultCopy::none, observer_);
     const Text result = outcome.resultText.replaced("\r\n", "");
     if (!outcome.recognised()) {
       const bool nothing = outcome.number.empty() && outcome.name.empty();
@@ -70,48 +90,41 @@ class PersonRun {
     if (!usableAsFileName(result, options_.separator))
       return fail(result, captions::reasonUnsafeName());
 
+    // One identity, one person: a second folder with the same card would take the first one's
+    // names and replace its copy.
     const Text folder = folderOf(path);
-    const Text portrait = folder + options_.portraitKeyword + suffix_;
-    const Text renamed = folder + result + suffix_;
-    const Text copy = surFolder_ + pathSeparatorText() + result + suffix_;
-    const bool portraitThere = fileExists(portrait);
-    // A portrait renamed by an earlier run only has its copy refreshed, so a run can be repeated.
-    if (!portraitThere && !fileExists(renamed))
-      return fail(result, captions::reasonPortraitMissing());
-    if (portraitThere && fileExists(renamed)) return fail(result, captions::reasonTargetExists());
+    const auto [first, added] = identities_.try_emplace(outcome.number, folder);
+    if (!added)
+      return fail(result, captions::fromUtf8("与前面的文件夹身份证号相同：") + first->second);
 
-    if (dryRun) {
+    PersonFiles files;
+    files.portrait = folder + options_.portraitKeyword + options_.suffix;
+    files.renamed = folder + result + options_.suffix;
+    files.copy = surFolder_ + pathSeparatorText() + result + options_.suffix;
+    files.copyFolder = surFolder_;
+
+    if (options_.mode == RunMode::dryRun) {
+      const PortraitState state = portraitState(files);
+      if (state == PortraitState::missing) return fail(result, captions::reasonPortraitMissing());
+      if (state == PortraitState::bothExist) return fail(result, captions::reasonTargetExists());
       static const Text renameWord = captions::fromUtf8(" 改名为 ");
       static const Text thenCopyWord = captions::fromUtf8("，复制到 ");
       static const Text copyWord = captions::fromUtf8(" 复制到 ");
-      const Text plan = portraitThere ? portrait + renameWord + renamed + thenCopyWord + copy
-                                      : renamed + copyWord + copy;
+      const Text plan = state == PortraitState::waiting
+                            ? files.portrait + renameWord + files.renamed + thenCopyWord + files.copy
+                            : files.renamed + copyWord + files.copy;
       log(result + captions::logDryRunPrefix() + plan);
       return true;
     }
 
-    if (!createFolders(surFolder_)) return fail(result, captions::reasonSurFolderMissing());
-    bool renamedNow = false;
-    if (portraitThere) {
-      switch (renameWithoutReplacing(portrait, renamed)) {
-        case RenameOutcome::renamed:
-          renamedNow = true;
-          break;
-        case RenameOutcome::targetExists:
-          return fail(result, captions::reasonTargetExists());
-        case RenameOutcome::sourceMissing:
-          return fail(result, captions::reasonPortraitMissing());
-        case RenameOutcome::failed:
-          return fail(result, captions::reasonRenameFailed());
-      }
-    }
-    if (!copyFileReplacing(renamed, copy)) {
-      // Nothing is left half done: the portrait gets its old name back.
-      if (renamedNow) renameWithoutReplacing(renamed, portrait);
-      return fail(result, captions::reasonCopyFailed());
-    }
+    const PersonCommit commit = commitPersonFiles(files);
+    if (!commit.done) return fail(result, commit.reason);
     log(result + captions::logSucceeded());
     return true;
+  }
+
+  void notAttempted(const Text& path, const Text& reason) {
+    log(shownInLog(path + captions::fromUtf8(" 未处理：") + reason));
   }
 
  private:
@@ -123,14 +136,17 @@ class PersonRun {
   void log(const Text& line) { observer_.logLine(line); }
 
   const RunOptions& options_;
-  CardReader& reader_;
   RunObserver& observer_;
-  Text suffix_;
   Text surFolder_;
-  const StopFlag& stop_;
+  std::map<Text, Text> identities_;  // number -> folder of the first person with it
 };
 
 }  // namespace
+
+int parallelReadsFor(int requestsPerSecond) {
+  if (requestsPerSecond <= 0) return 4;
+  return std::clamp(requestsPerSecond + 1, 2, 16);
+}
 
 Text defaultSurFolder() {
   return programFolder() + pathSeparatorText() + "sur";
@@ -139,29 +155,55 @@ Text defaultSurFolder() {
 BatchSummary runBatchRenaming(const std::vector<Text>& rows, const RunOptions& options,
                               CardReader& reader, RunObserver& observer, const StopFlag& stop) {
   BatchSummary summary;
-  const Text surFolder = options.copyFolder.empty() ? defaultSurFolder() : options.copyFolder;
-  PersonRun person(options, reader, observer, surFolder, stop);
+  summary.copyFolder = options.copyFolder.empty() ? defaultSurFolder() : options.copyFolder;
+  PersonRun person(options, observer, summary.copyFolder);
 
   const Text key = options.idKeyword + options.suffix;
-  BatchProgress progress;
-  for (const Text& path : rows) progress.total += nameOf(path) == key ? 1 : 0;
-
+  std::vector<Text> cards;
   for (const Text& path : rows) {
-    if (nameOf(path) != key) continue;
-    if (stop.requested()) {
-      summary.stopped = true;
-      break;
-    }
-    ++summary.persons;
-    if (person.handle(path)) {
-      ++summary.succeeded;
-    } else {
-      ++summary.failed;
-    }
-    ++progress.done;
-    progress.total = std::max(progress.total, progress.done);
-    observer.progress(progress);
+    if (nameOf(path) == key) cards.push_back(path);
   }
+  summary.persons = static_cast<int>(cards.size());
+  BatchProgress progress;
+  progress.total = summary.persons;
+
+  // The reads have their own stop, raised with the run's and also when the run must end early:
+  // then reads under way end and no other one starts.
+  StopFlag readsStop(&stop);
+  const int jobs = options.parallelReads > 0 ? options.parallelReads
+                                             : parallelReadsFor(options.requestsPerSecond);
+  OrderedReads<CardPictureRead> reads(
+      cards.size(), jobs,
+      [&](std::size_t index, const StopFlag& readStop) {
+        return readCardPicture(cards[index], reader, readStop);
+      },
+      readsStop);
+
+  for (std::size_t i = 0; i < cards.size(); ++i) {
+    if (summary.stop == RunStop::none && stop.requested()) summary.stop = RunStop::cancelled;
+    if (summary.stop == RunStop::none) {
+      const CardPictureRead read = reads.take(i);
+      if (read.reading.failure == ReadFailure::cancelled) {
+        summary.stop = RunStop::cancelled;
+      } else {
+        if (person.handle(cards[i], read)) {
+          ++summary.succeeded;
+        } else {
+          ++summary.failed;
+        }
+        ++progress.done;
+        observer.progress(progress);
+        summary.stop = stopOf(read.reading.failure);
+        if (summary.stop != RunStop::none) readsStop.request();
+        continue;
+      }
+    }
+    readsStop.request();
+    ++summary.notAttempted;
+    person.notAttempted(cards[i], stopReason(summary.stop));
+  }
+  summary.stopped = summary.stop != RunStop::none;
+  summary.stopReason = stopReason(summary.stop);
   return summary;
 }
 

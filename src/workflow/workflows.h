@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "recognition/card_reader.h"
+#include "recognition/token_cache.h"
 #include "recognition/service_endpoint.h"
 #include "text/text.h"
 #include "workflow/batch_renaming.h"
@@ -17,13 +18,14 @@
 
 namespace idr {
 
-// Makes the reader a run or a drop reads cards with.
-using CardReaderFactory =
-    std::function<std::unique_ptr<CardReader>(const ServiceEndpoint&, const KeyPair&)>;
+// Makes the reader a run or a drop reads cards with: the service, the key pair and the request
+// limit come from the options; `tokens` is the window's token cache, kept while it is open.
+using CardReaderFactory = std::function<std::unique_ptr<CardReader>(
+    const RunOptions& options, const std::shared_ptr<TokenCache>& tokens)>;
 
 // The cloud service client.
-std::unique_ptr<CardReader> makeCloudCardReader(const ServiceEndpoint& service,
-                                                const KeyPair& keys);
+std::unique_ptr<CardReader> makeCloudCardReader(const RunOptions& options,
+                                                const std::shared_ptr<TokenCache>& tokens);
 
 // The window's handlers. Recognitions (batch runs and dropped pictures) go through one queue and
 // run one after another on its worker thread; the window's thread never waits for the service.
@@ -53,7 +55,8 @@ class Workflows {
   // handles its events). A new listing starts afresh.
   void requestStopListing();
 
-  // Drops queued work and stops a batch run between two persons.
+  // Drops queued work and stops a batch run: transfers under way end within a second, the
+  // persons not yet attempted are logged as such.
   void requestStop();
   bool waitUntilIdle(std::chrono::milliseconds timeout);
   bool busy();
@@ -67,6 +70,7 @@ class Workflows {
   ControlsObserver observer_;
   RunOptions base_;
   CardReaderFactory makeReader_;
+  std::shared_ptr<TokenCache> tokens_ = std::make_shared<TokenCache>();
   StopFlag listingStop_;
   RecognitionQueue queue_;
 };
