@@ -121,7 +121,8 @@ int runBatch(const BatchCommand& command) {
   std::string line = (dryRun ? "dry run: " : "") + std::to_string(summary.persons) + " persons, " +
                      std::to_string(summary.succeeded) + " succeeded, " +
                      std::to_string(summary.failed) + " failed";
-  if (summary.notAttempted > 0) line += ", " + std::to_string(summary.notAttempted) + " not attempted";
+  if (summary.notAttempted > 0)
+    line += ", " + std::to_string(summary.notAttempted) + " not attempted";
   if (summary.stopped) line += " (" + toUtf8(summary.stopReason) + ")";
   write(stdout, line + "\n");
   if (interrupted && summary.stop == RunStop::cancelled) return kExitInterrupted;

@@ -41,8 +41,8 @@ ReadFailure failureOfCode(long long code) {
   }
 }
 
-// An escaped zero character ends the script engine's strings early: a name with an escaped zero inside
-// would read as its first part only. A reply holding one anywhere is not believed.
+// An escaped zero character ends the script engine's strings early: a name with an escaped zero
+// inside would read as its first part only. A reply holding one anywhere is not believed.
 bool holdsEscapedZero(const Text& reply) {
   const std::string& text = reply.str();
   for (std::size_t at = text.find("u0000"); at != std::string::npos;

@@ -8,7 +8,7 @@ namespace idr {
 namespace {
 
 Text caption(const char* utf8) {
-  return utf8ToText(Bytes(std::string(utf8)));
+  return textFromUtf8(utf8);
 }
 
 // Where a redirect pointed, without its path and query: those would carry the access token
@@ -58,7 +58,7 @@ Text outcomeReason(WebOutcome outcome) {
 ServiceReply postToService(const ServiceEndpoint& service, const Text& pathAndQuery,
                            const Text& body, const StopFlag& stop) {
   WebRequestArgs args;
-  args.method = 1;  // POST
+  args.method = HttpMethod::post;
   args.body = body;
   args.caFile = service.caFile;
   args.noRedirect = true;

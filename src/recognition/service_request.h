@@ -10,11 +10,11 @@ namespace idr {
 
 // How one exchange with the service went, before its body is looked at.
 struct ServiceReply {
-  Bytes body;                             // empty unless failure == none
+  Bytes body;                               // empty unless failure == none
   ReadFailure failure = ReadFailure::none;  // network, cancelled, redirected or httpStatus
-  Text reason;                            // plain words for the log when failure != none
-  int status = 0;                         // the HTTP status; 0 when none arrived
-  bool transient = false;                 // worth another try a little later
+  Text reason;                              // plain words for the log when failure != none
+  int status = 0;                           // the HTTP status; 0 when none arrived
+  bool transient = false;                   // worth another try a little later
 };
 
 // One form POST to the service within the endpoint's limits; `stop` ends it within a second.

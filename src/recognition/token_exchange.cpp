@@ -20,8 +20,7 @@ bool isWellFormedToken(const Text& token) {
   for (int i = 1; i <= token.length(); ++i) {
     const auto byte = token.byteAt(i);
     const bool allowed = (byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'Z') ||
-                         (byte >= 'a' && byte <= 'z') || byte == '.' || byte == '-' ||
-                         byte == '_';
+                         (byte >= 'a' && byte <= 'z') || byte == '.' || byte == '-' || byte == '_';
     if (!allowed) return false;
   }
   return true;
@@ -35,10 +34,10 @@ AccessToken fetchAccessToken(const ServiceEndpoint& service, const KeyPair& keys
     result.message = textFromUtf8("密钥含有控制字符");
     return result;
   }
-  ServiceReply reply = postToService(service, "/oauth/2.0/token?",
-                                     "grant_type=client_credentials&client_id=" + keys.apiKey +
-                                         "&client_secret=" + keys.secretKey,
-                                     stop);
+  ServiceReply reply = postToService(
+      service, "/oauth/2.0/token?",
+      "grant_type=client_credentials&client_id=" + keys.apiKey + "&client_secret=" + keys.secretKey,
+      stop);
   if (reply.failure != ReadFailure::none) {
     result.failure = reply.failure;
     result.message = reply.reason;

@@ -13,10 +13,10 @@ struct AccessToken {
   // none with a token; badKeys, refusedKeys, network, cancelled, redirected, httpStatus or
   // badReply (no JSON, or a token with characters no token has) otherwise
   ReadFailure failure = ReadFailure::none;
-  Text message;                  // the reply's error_description or error_msg, else plain words
-  long long code = 0;            // the reply's error_code when given
+  Text message;                    // the reply's error_description or error_msg, else plain words
+  long long code = 0;              // the reply's error_code when given
   long long expiresInSeconds = 0;  // the reply's expires_in; 0 when not given
-  bool transient = false;        // a passing network fault: worth another try
+  bool transient = false;          // a passing network fault: worth another try
 };
 
 // Whether a key can go into the form as typed: a control character would break the form (or

@@ -8,6 +8,7 @@
 #include <immintrin.h>
 #endif
 
+#include "text/ascii.h"
 #include "text/iconv_converter.h"
 
 namespace idr {
@@ -237,7 +238,7 @@ UrlEncodeTable makeUrlEncodeTable(bool keepUnreserved) {
   return t;
 }
 
-constexpr char kHex[] = "0123456789ABCDEF";
+constexpr const char* kHex = kHexDigits;
 
 // Scalar encoding of [p, end) into o; returns the end of the output.
 char* urlEncodeScalar(const UrlEncodeTable& table, const unsigned char* p, const unsigned char* end,
@@ -375,7 +376,8 @@ void urlEncodeInto(const UrlEncodeTable& table, std::string_view in, bool simd, 
 
 }  // namespace
 
-Text urlEncode(const Text& text, bool keepUnreserved, bool asUtf8) {
+Text urlEncode(const Text& text, Unreserved unreserved, PercentBytes bytes) {
+  const bool keepUnreserved = unreserved == Unreserved::keep;
   static const UrlEncodeTable kKeeping = makeUrlEncodeTable(true);
   static const UrlEncodeTable kEncodingAll = makeUrlEncodeTable(false);
   const UrlEncodeTable& table = keepUnreserved ? kKeeping : kEncodingAll;
@@ -393,7 +395,7 @@ Text urlEncode(const Text& text, bool keepUnreserved, bool asUtf8) {
   bool nonAscii = false;
   std::size_t size = urlEncodedSize(table, in, simd, nonAscii);
   Bytes converted;
-  if (asUtf8 && nonAscii) {
+  if (bytes == PercentBytes::utf8 && nonAscii) {
     converted = textToUtf8(text);
     in = converted.view();
     size = urlEncodedSize(table, in, simd, nonAscii);
@@ -442,7 +444,7 @@ bool readHexLikeScanf(std::string_view two, unsigned& value) {
 
 }  // namespace
 
-Text urlDecode(const Text& text, bool fromUtf8) {
+Text urlDecode(const Text& text, PercentBytes bytes) {
   const std::string_view in = text.view();
   if (in.empty()) return {};
   std::string out(in.size(), '\0');
@@ -475,7 +477,7 @@ Text urlDecode(const Text& text, bool fromUtf8) {
     }
   }
   out.resize(o);
-  if (fromUtf8) return utf8ToText(Bytes(std::move(out)));
+  if (bytes == PercentBytes::utf8) return utf8ToText(Bytes(std::move(out)));
   return Text(std::move(out));
 }
 

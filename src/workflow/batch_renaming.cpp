@@ -5,6 +5,7 @@
 
 #include "platform/native_path.h"
 #include "platform/program_folder.h"
+#include "text/encodings.h"
 #include "workflow/captions.h"
 #include "workflow/card_recognition.h"
 #include "workflow/ordered_reads.h"
@@ -62,11 +63,11 @@ Text stopReason(RunStop stop) {
     case RunStop::none:
       return {};
     case RunStop::cancelled:
-      return captions::fromUtf8("运行已停止");
+      return textFromUtf8("运行已停止");
     case RunStop::refusedKeys:
-      return captions::fromUtf8("密钥不可用，运行已停止");
+      return textFromUtf8("密钥不可用，运行已停止");
     case RunStop::quota:
-      return captions::fromUtf8("账户的调用额度已用完，运行已停止");
+      return textFromUtf8("账户的调用额度已用完，运行已停止");
   }
   return {};
 }
@@ -94,8 +95,7 @@ class PersonRun {
     // names and replace its copy.
     const Text folder = folderOf(path);
     const auto [first, added] = identities_.try_emplace(outcome.number, folder);
-    if (!added)
-      return fail(result, captions::fromUtf8("与前面的文件夹身份证号相同：") + first->second);
+    if (!added) return fail(result, textFromUtf8("与前面的文件夹身份证号相同：") + first->second);
 
     PersonFiles files;
     files.portrait = folder + options_.portraitKeyword + options_.suffix;
@@ -107,12 +107,10 @@ class PersonRun {
       const PortraitState state = portraitState(files);
       if (state == PortraitState::missing) return fail(result, captions::reasonPortraitMissing());
       if (state == PortraitState::bothExist) return fail(result, captions::reasonTargetExists());
-      static const Text renameWord = captions::fromUtf8(" 改名为 ");
-      static const Text thenCopyWord = captions::fromUtf8("，复制到 ");
-      static const Text copyWord = captions::fromUtf8(" 复制到 ");
       const Text plan = state == PortraitState::waiting
-                            ? files.portrait + renameWord + files.renamed + thenCopyWord + files.copy
-                            : files.renamed + copyWord + files.copy;
+                            ? files.portrait + captions::logDryRunRename() + files.renamed +
+                                  captions::logDryRunThenCopy() + files.copy
+                            : files.renamed + captions::logDryRunCopy() + files.copy;
       log(result + captions::logDryRunPrefix() + plan);
       return true;
     }
@@ -124,7 +122,7 @@ class PersonRun {
   }
 
   void notAttempted(const Text& path, const Text& reason) {
-    log(shownInLog(path + captions::fromUtf8(" 未处理：") + reason));
+    log(shownInLog(path + textFromUtf8(" 未处理：") + reason));
   }
 
  private:

@@ -5,14 +5,10 @@
 
 namespace idr::captions {
 
-Text fromUtf8(const char* utf8) {
-  return utf8ToText(Bytes(std::string(utf8)));
-}
-
-#define IDR_CAPTION(name, utf8)              \
-  const Text& name() {                       \
-    static const Text text = fromUtf8(utf8); \
-    return text;                             \
+#define IDR_CAPTION(name, utf8)                  \
+  const Text& name() {                           \
+    static const Text text = textFromUtf8(utf8); \
+    return text;                                 \
   }
 
 IDR_CAPTION(statusWaiting, "等待识别   此处支持直接拖拽单证件照识别")
@@ -23,6 +19,9 @@ IDR_CAPTION(defaultPortraitKeyword, defaults::kPortraitKeywordUtf8)
 IDR_CAPTION(logSucceeded, " 处理成功")
 IDR_CAPTION(logFailedPrefix, " 处理失败：")
 IDR_CAPTION(logDryRunPrefix, " 试运行：")
+IDR_CAPTION(logDryRunRename, " 改名为 ")
+IDR_CAPTION(logDryRunThenCopy, "，复制到 ")
+IDR_CAPTION(logDryRunCopy, " 复制到 ")
 IDR_CAPTION(reasonTokenFailed, "取访问令牌失败")
 IDR_CAPTION(reasonNoReply, "识别服务无回复或回复不是JSON")
 IDR_CAPTION(reasonNotRecognised, "未识别到证件号码和姓名")
@@ -36,6 +35,23 @@ IDR_CAPTION(reasonTargetExists, "目标文件已存在")
 IDR_CAPTION(reasonRenameFailed, "重命名失败")
 IDR_CAPTION(reasonCopyFailed, "复制失败")
 IDR_CAPTION(reasonSurFolderMissing, "无法创建复制目标文件夹")
+IDR_CAPTION(windowTitle, "证件识别 - idcard-renamer 开源版")
+IDR_CAPTION(windowCredit, "idcard-renamer 开源版")
+IDR_CAPTION(folderDialogTitle, "请选择文件夹:")
+IDR_CAPTION(previewGroupTitle, "图片预览")
+IDR_CAPTION(resultGroupTitle, "识别结果")
+IDR_CAPTION(apiKeyLabel, "百度API Key")
+IDR_CAPTION(secretKeyLabel, "百度ASecret Key")
+IDR_CAPTION(suffixLabel, "图片后缀名称")
+IDR_CAPTION(idKeywordLabel, "证件图关键词")
+IDR_CAPTION(portraitKeywordLabel, "人像图关键词")
+IDR_CAPTION(separatorLabel, "姓名证件分隔符")
+IDR_CAPTION(idFirstRadio, "证件号码-姓名")
+IDR_CAPTION(nameFirstRadio, "姓名-证件号码")
+IDR_CAPTION(openFolderButton, "打开图片文件夹")
+IDR_CAPTION(startButton, "开始更改")
+IDR_CAPTION(pictureListHeader, "图片地址")
+IDR_CAPTION(programDescription, "证件识别")
 
 #undef IDR_CAPTION
 

@@ -11,9 +11,12 @@ const Text& statusRecognising();   // statusLabel while a recognition runs
 const Text& statusFailedPrefix();  // statusLabel after a failed recognition, before the reason
 const Text& defaultIdKeyword();
 const Text& defaultPortraitKeyword();
-const Text& logSucceeded();     // after the result in the log line
-const Text& logFailedPrefix();  // after the result (or path), before the reason
-const Text& logDryRunPrefix();  // after the result, before what would be done
+const Text& logSucceeded();       // after the result in the log line
+const Text& logFailedPrefix();    // after the result (or path), before the reason
+const Text& logDryRunPrefix();    // after the result, before what would be done
+const Text& logDryRunRename();    // between the portrait and its new name
+const Text& logDryRunThenCopy();  // after the new name, before the copy
+const Text& logDryRunCopy();      // between an already renamed portrait and its copy
 
 // Plain failure reasons.
 const Text& reasonTokenFailed();    // the token exchange gave no usable reply
@@ -29,9 +32,25 @@ const Text& reasonRenameFailed();
 const Text& reasonCopyFailed();
 const Text& reasonSurFolderMissing();  // the copy folder could not be created
 
-const Text& fullWidthColon();  // between a reason and its detail
+// The window's own texts (titles, labels, buttons).
+const Text& windowTitle();
+const Text& windowCredit();
+const Text& folderDialogTitle();
+const Text& previewGroupTitle();
+const Text& resultGroupTitle();
+const Text& apiKeyLabel();
+const Text& secretKeyLabel();
+const Text& suffixLabel();
+const Text& idKeywordLabel();
+const Text& portraitKeywordLabel();
+const Text& separatorLabel();
+const Text& idFirstRadio();
+const Text& nameFirstRadio();
+const Text& openFolderButton();
+const Text& startButton();
+const Text& pictureListHeader();
+const Text& programDescription();  // the window program's --help
 
-// Turns a UTF-8 literal into a 936 text (for texts outside this list).
-Text fromUtf8(const char* utf8);
+const Text& fullWidthColon();  // between a reason and its detail
 
 }  // namespace idr::captions

@@ -4,6 +4,7 @@
 #include "picture/request_picture.h"
 #include "platform/files.h"
 #include "recognition/card_checks.h"
+#include "text/encodings.h"
 #include "workflow/captions.h"
 
 namespace idr {
@@ -71,8 +72,7 @@ Text failureReason(const CardReading& reading) {
   // Passing faults are tried again without a word; only a read that failed in the end says how
   // often it was tried.
   if (reading.retries > 0)
-    reason += captions::fromUtf8("（已重试") + Text::fromInteger(reading.retries) +
-              captions::fromUtf8("次）");
+    reason += textFromUtf8("（已重试") + Text::fromInteger(reading.retries) + textFromUtf8("次）");
   return reason;
 }
 

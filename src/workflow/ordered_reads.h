@@ -60,8 +60,7 @@ class OrderedReads {
     std::unique_lock guard(lock_);
     for (;;) {
       changed_.wait(guard, [&] {
-        return ending_ || stop_.requested() || next_ >= results_.size() ||
-               next_ < taken_ + ahead_;
+        return ending_ || stop_.requested() || next_ >= results_.size() || next_ < taken_ + ahead_;
       });
       if (ending_ || stop_.requested() || next_ >= results_.size()) break;
       const std::size_t index = next_++;

@@ -158,7 +158,7 @@ TEST_F(WindowWorkflowsTest, DroppingTextOrAWebLinkDoesNothing) {
 
 TEST_F(WindowWorkflowsTest, BatchRunClickedThroughTheWindowRenamesEachPortrait) {
   addPerson("张三", "11010519491231002X", "张三");
-  addPerson("李四", "110105194912310037", "李四");
+  addPerson("李四", "110105194912310046", "李四");
   writeFile(tree.path() / "notes.png", "not listed with .jpg selected");
 
   QTest::mouseClick(control<QPushButton>(*window, "openFolderButton"), Qt::LeftButton);
@@ -178,12 +178,12 @@ TEST_F(WindowWorkflowsTest, BatchRunClickedThroughTheWindowRenamesEachPortrait) 
 
   const QString log = shown("logEdit");
   EXPECT_TRUE(log.contains("11010519491231002X-张三 处理成功\n")) << log.toStdString();
-  EXPECT_TRUE(log.contains("110105194912310037-李四 处理成功\n")) << log.toStdString();
+  EXPECT_TRUE(log.contains("110105194912310046-李四 处理成功\n")) << log.toStdString();
   EXPECT_EQ(readFile(tree.path() / "张三" / "11010519491231002X-张三.jpg"), "portrait of 张三");
-  EXPECT_EQ(readFile(tree.path() / "李四" / "110105194912310037-李四.jpg"), "portrait of 李四");
+  EXPECT_EQ(readFile(tree.path() / "李四" / "110105194912310046-李四.jpg"), "portrait of 李四");
   EXPECT_FALSE(fs::exists(tree.path() / "张三" / "人脸.jpg"));
   EXPECT_EQ(readFile(sur / "11010519491231002X-张三.jpg"), "portrait of 张三");
-  EXPECT_EQ(readFile(sur / "110105194912310037-李四.jpg"), "portrait of 李四");
+  EXPECT_EQ(readFile(sur / "110105194912310046-李四.jpg"), "portrait of 李四");
   const RecordedRequest token = server.requests().front();
   EXPECT_NE(token.body.find("client_id=my-api-key"), std::string::npos) << token.body;
 }
