@@ -97,9 +97,12 @@ class WindowWorkflowsTest : public ::testing::Test {
   // Lists `persons` person folders and starts a batch run against a slow service; returns once
   // the first recognition is under way.
   void startSlowRun(int persons, int delayMs) {
-    for (int i = 0; i < persons; ++i) {
-      addPerson("p" + std::to_string(i), "11010519491231002X", "人" + std::to_string(i));
-    }
+    // Each person has a number and a name of their own: a run renames no two after one card.
+    static const char* const kNumbers[] = {"11010519491231002X", "110105198001010016",
+                                           "110105198001010024", "110105198001010032"};
+    static const char* const kNames[] = {"人甲", "人乙", "人丙", "人丁"};
+    for (int i = 0; i < persons && i < 4; ++i)
+      addPerson("p" + std::to_string(i), kNumbers[i], kNames[i]);
     chosenFolder = utf8(tree.path());
     window->onOpenFolderClicked();
     control<QLineEdit>(*window, "apiKeyEdit")->setText("k");
@@ -202,16 +205,17 @@ int countRenamedCheckingNoneIsHalfDone(const fs::path& root, int persons) {
   return renamed;
 }
 
-TEST_F(WindowWorkflowsTest, ClosingDuringARunFinishesThePersonUnderWayAndStops) {
+TEST_F(WindowWorkflowsTest, ClosingDuringARunEndsItsTransfersAndReportsEveryPerson) {
   constexpr int kPersons = 4;
   ASSERT_NO_FATAL_FAILURE(startSlowRun(kPersons, 400));
   EXPECT_FALSE(window->close());  // not yet: a recognition is under way
   ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, kWaitMs));
 
+  // The reads under way are ended, not waited for; nobody is half done, and each person has
+  // a line: renamed, or not attempted.
   const int renamed = countRenamedCheckingNoneIsHalfDone(tree.path(), kPersons);
-  EXPECT_GE(renamed, 1);
   EXPECT_LT(renamed, kPersons);
-  EXPECT_EQ(logLines(), renamed);
+  EXPECT_EQ(logLines(), kPersons);
   window.reset();
 }
 
