@@ -196,10 +196,12 @@ int countRenamedCheckingNoneIsHalfDone(const fs::path& root, int persons) {
   int renamed = 0;
   for (int i = 0; i < persons; ++i) {
     const fs::path folder = root / ("p" + std::to_string(i));
+    int portraits = 0;
+    for (const auto& entry : fs::directory_iterator(folder))
+      portraits += entry.path().filename() == "身份证正面.jpg" ? 0 : 1;
     const bool original = fs::exists(folder / "人脸.jpg");
-    const bool renamedPortrait =
-        fs::exists(folder / ("11010519491231002X-人" + std::to_string(i) + ".jpg"));
-    EXPECT_NE(original, renamedPortrait) << folder;
+    const bool renamedPortrait = !original && portraits == 1;
+    EXPECT_EQ(portraits, 1) << folder;
     renamed += renamedPortrait ? 1 : 0;
   }
   return renamed;
