@@ -7,7 +7,8 @@
 # (default 150) and refusing with error 18 above its limit, once with a limit of 2 and once of
 # 10 requests per second, the run told the same limit with --qps. Prints persons per second,
 # the share of the limit that is, the failed persons and the token requests of each run.
-# Goal: at least 0.9 x the limit, no failure, one token request per run.
+# Goal: at least 0.9 x the limit, no failure, one token request per run. LIMITS="10" runs
+# only the limits given.
 set -eu
 
 BUILD=${1:-build}
@@ -54,7 +55,7 @@ print(s["token_requests"], s["qps_refusals"])
 PY
 }
 
-for LIMIT in 2 10; do
+for LIMIT in ${LIMITS:-2 10}; do
   rm -rf "$WORK/sur"
   python3 - "$WORK/people" <<'PY'
 import os, sys

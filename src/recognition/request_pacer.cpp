@@ -21,10 +21,10 @@ bool sleepUntilUnlessStopped(RequestPacer::Clock::time_point until, const StopFl
 
 RequestPacer::RequestPacer(int requestsPerSecond)
     : requestsPerSecond_(std::max(requestsPerSecond, 0)),
-      // A twentieth more than 1/limit apart: N+1 starts then never fall within one second,
+      // A fiftieth more than 1/limit apart: N+1 starts then never fall within one second,
       // even when the service counts a second with both of its ends.
       spacing_(requestsPerSecond_ > 0
-                   ? std::chrono::duration_cast<Clock::duration>(std::chrono::milliseconds(1050)) /
+                   ? std::chrono::duration_cast<Clock::duration>(std::chrono::milliseconds(1020)) /
                          requestsPerSecond_
                    : Clock::duration::zero()),
       nextStart_(Clock::now()) {
