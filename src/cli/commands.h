@@ -19,6 +19,16 @@ struct ServiceOptions {
   std::string caFile;
 };
 
+// --engine: the cloud service or the offline engine. Unless one is named, the cloud reads the
+// cards when a key pair is given (flags, or IDR_API_KEY and IDR_SECRET_KEY), the offline
+// engine otherwise.
+enum class EngineChoice { byKeys, cloud, offline };
+
+struct EngineOptions {
+  EngineChoice choice = EngineChoice::byKeys;
+  std::string modelFolder;  // empty: where the program looks by default
+};
+
 struct ListCommand {
   std::string folder;
   std::string suffix = ".jpg";
@@ -38,13 +48,15 @@ struct BatchCommand {
   int requestsPerSecond = defaults::kRequestsPerSecond;  // the account's limit; 0: none
   int jobs = 0;                                          // cards read at once; 0: from the limit
   ServiceOptions service;
+  EngineOptions engine;
 };
 
 struct RecognizeCommand {
   std::string file;
-  std::string apiKey;  // both empty: the built-in pair
+  std::string apiKey;  // both empty: the built-in pair for the cloud, or the offline engine
   std::string secretKey;
   ServiceOptions service;
+  EngineOptions engine;
 };
 
 // The options of a batch run as the flags give them.

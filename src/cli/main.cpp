@@ -3,10 +3,12 @@
 
 #include <CLI/CLI.hpp>
 
+#include <map>
 #include <string>
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/terminal_output.h"
 #include "workflow/run_defaults.h"
 
 namespace {
@@ -17,6 +19,22 @@ std::vector<std::string> suffixChoices() {
 
 std::string withDefault(const char* what, const char* utf8Default) {
   return std::string(what) + " (" + utf8Default + ")";
+}
+
+void addEngine(CLI::App* command, idr::cli::EngineOptions& engine) {
+  command
+      ->add_option("--engine", engine.choice,
+                   "offline or cloud (default: cloud when keys are given by flags or "
+                   "IDR_API_KEY and IDR_SECRET_KEY, else offline)")
+      ->transform(CLI::CheckedTransformer(
+          std::map<std::string, idr::cli::EngineChoice>{
+              {"offline", idr::cli::EngineChoice::offline},
+              {"cloud", idr::cli::EngineChoice::cloud}},
+          CLI::ignore_case));
+  command->add_option("--models", engine.modelFolder,
+                      "folder of the offline engine's models (default: "
+                      "../share/idcard-renamer/models beside the program, then "
+                      "/usr/share/idcard-renamer/models)");
 }
 
 void addService(CLI::App* command, idr::cli::ServiceOptions& service) {
@@ -30,8 +48,10 @@ void addService(CLI::App* command, idr::cli::ServiceOptions& service) {
 
 int main(int argc, char** argv) {
   using namespace idr::cli;
+  prepareTerminal();
   CLI::App app{"Renames portrait photos after the identity cards beside them."};
   app.require_subcommand(1);
+  app.set_version_flag("--version", std::string("idcard-renamer ") + IDR_VERSION);
 
   ListCommand list;
   CLI::App* listApp = app.add_subcommand("list", "print the pictures a listing of FOLDER finds");
@@ -46,9 +66,12 @@ int main(int argc, char** argv) {
   CLI::App* batchApp =
       app.add_subcommand("batch", "recognise every identity card under FOLDER, rename portraits");
   batchApp->add_option("FOLDER", batch.folder, "folder of person folders")->required();
-  batchApp->add_option("--api-key", batch.apiKey, "API key of the OCR service")->required();
-  batchApp->add_option("--secret-key", batch.secretKey, "secret key of the OCR service")
-      ->required();
+  CLI::Option* batchApiKey = batchApp->add_option("--api-key", batch.apiKey,
+                                                  "API key of the OCR service (or IDR_API_KEY)");
+  CLI::Option* batchSecretKey = batchApp->add_option(
+      "--secret-key", batch.secretKey, "secret key of the OCR service (or IDR_SECRET_KEY)");
+  batchApiKey->needs(batchSecretKey);
+  batchSecretKey->needs(batchApiKey);
   batchApp->add_option("--suffix", batch.suffix, "picture suffix")
       ->check(CLI::IsMember(suffixChoices()))
       ->capture_default_str();
@@ -76,6 +99,7 @@ int main(int argc, char** argv) {
   bool dryRun = false;
   batchApp->add_flag("--dry-run", dryRun, "recognise and print, change no file");
   addService(batchApp, batch.service);
+  addEngine(batchApp, batch.engine);
 
   RecognizeCommand recognize;
   CLI::App* recognizeApp =
@@ -88,9 +112,11 @@ int main(int argc, char** argv) {
   apiKeyOption->needs(secretKeyOption);
   secretKeyOption->needs(apiKeyOption);
   addService(recognizeApp, recognize.service);
+  addEngine(recognizeApp, recognize.engine);
 
   try {
-    app.parse(argc, argv);
+    std::vector<std::string> arguments = utf8Arguments(argc, argv);
+    app.parse(arguments);
   } catch (const CLI::ParseError& error) {
     const int code = app.exit(error);
     return code == 0 ? kExitOk : kExitUsage;

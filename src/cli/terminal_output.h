@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "text/text.h"
 
@@ -10,6 +12,14 @@ namespace idr::cli {
 // Command-line texts are UTF-8; the system's texts are 936.
 Text fromArgument(const std::string& utf8);
 std::string toUtf8(const Text& text);
+
+// The program's arguments as UTF-8, without the program name and last first (the order
+// CLI::App::parse takes). Windows hands main() the ANSI code page, which may not hold a Chinese
+// name: there they come from the UTF-16 command line.
+std::vector<std::string> utf8Arguments(int argc, char** argv);
+
+// Makes a Windows console show UTF-8 output and the bar's control sequences; nothing elsewhere.
+void prepareTerminal();
 
 // Writes UTF-8 bytes to a stream as they come.
 void write(std::FILE* stream, std::string_view utf8);

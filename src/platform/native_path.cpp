@@ -4,20 +4,14 @@
 
 namespace idr {
 
+// UTF-8 on Windows as well: it holds every name the system's UTF-16 calls can return, and the
+// Windows file calls convert it to UTF-16 where they are made (wide_path_win.h).
 std::string nativePath(const Text& path) {
-#ifdef _WIN32
-  return path.str();
-#else
   return std::move(textToUtf8(path)).str();
-#endif
 }
 
 Text textFromNativePath(const std::string& path) {
-#ifdef _WIN32
-  return Text(path);
-#else
   return utf8ToText(Bytes(path));
-#endif
 }
 
 }  // namespace idr

@@ -7,7 +7,8 @@
 namespace idr {
 
 // Paths travel through the system as 936 texts; the file system wants its own encoding
-// (UTF-8 on Linux). These convert at the boundary.
+// (UTF-8; on Windows the file calls take UTF-8 to UTF-16 themselves). These convert at the
+// boundary.
 std::string nativePath(const Text& path);
 Text textFromNativePath(const std::string& path);
 

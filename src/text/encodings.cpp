@@ -9,11 +9,23 @@
 #endif
 
 #include "text/ascii.h"
+#ifdef _WIN32
+#include "text/codepage_converter_win.h"
+#else
 #include "text/iconv_converter.h"
+#endif
 
 namespace idr {
 
 namespace {
+
+// iconv on POSIX systems, the system's code-page functions on Windows: the same encoding names,
+// the same reports of refused input.
+#ifdef _WIN32
+using Converter = CodePageConverter;
+#else
+using Converter = IconvConverter;
+#endif
 
 const char* iconvName(int codePage) {
   switch (codePage) {
@@ -89,7 +101,7 @@ Bytes bytesToUtf16(const Bytes& data, int codePage) {
   if (in.empty()) return {};
   // Every input byte yields at most one UTF-16 unit; one more for the terminator.
   std::string out((in.size() + 1) * 2, '\0');
-  IconvConverter converter(iconvName(codePage), "UTF-16LE");
+  Converter converter(iconvName(codePage), "UTF-16LE");
   // Malformed input (or a lone lead byte at the end) becomes U+FFFD, one byte at a time.
   std::size_t used =
       converter.convert(in, out.data(), out.size() - 2, [](std::string_view) -> InvalidInput {
@@ -120,7 +132,7 @@ Bytes utf16ToBytes(const Bytes& utf16, int codePage) {
   in = in.substr(0, units * 2);
   // Three bytes per unit is the most any target needs (UTF-8 of the BMP).
   std::string out(units * 3, '\0');
-  IconvConverter converter("UTF-16LE", iconvName(codePage));
+  Converter converter("UTF-16LE", iconvName(codePage));
   const std::string_view replacement = narrowReplacement(codePage);
   std::size_t used =
       converter.convert(in, out.data(), out.size(), [&](std::string_view rest) -> InvalidInput {
@@ -143,7 +155,7 @@ Bytes textToUtf8(const Text& text) {
   // 936 to UTF-8 directly gives the same bytes as going through UTF-16: a two-byte
   // character becomes at most three bytes, a malformed byte U+FFFD (three bytes).
   std::string out(in.size() * 3, '\0');
-  IconvConverter converter("CP936", "UTF-8");
+  Converter converter("CP936", "UTF-8");
   std::size_t used =
       converter.convert(in, out.data(), out.size(), [&](std::string_view) -> InvalidInput {
         return {1, kReplacementUtf8};
@@ -157,7 +169,7 @@ Text utf8ToText(const Bytes& utf8) {
   if (isAscii(in)) return Text(in);
   // No UTF-8 sequence grows when it becomes 936 or "?" (a four-byte one becomes "??").
   std::string out(in.size(), '\0');
-  IconvConverter converter("UTF-8", "CP936");
+  Converter converter("UTF-8", "CP936");
   std::size_t used =
       converter.convert(in, out.data(), out.size(), [&](std::string_view rest) -> InvalidInput {
         bool complete = false;

@@ -79,6 +79,8 @@ class PersonRun {
 
   // True when the portrait was renamed (or had been by an earlier run) and copied.
   bool handle(const Text& path, const CardPictureRead& read) {
+    report_ = PersonReport{};
+    report_.card = path;
     observer_.pictureOpened(read.picture);
     observer_.readingStarted();
     const RecognitionOutcome outcome =
@@ -102,6 +104,9 @@ class PersonRun {
     files.renamed = folder + result + options_.suffix;
     files.copy = surFolder_ + pathSeparatorText() + result + options_.suffix;
     files.copyFolder = surFolder_;
+    report_.portrait = files.portrait;
+    report_.newPath = files.renamed;
+    report_.copyPath = files.copy;
 
     if (options_.mode == RunMode::dryRun) {
       const PortraitState state = portraitState(files);
@@ -112,31 +117,45 @@ class PersonRun {
                                   captions::logDryRunThenCopy() + files.copy
                             : files.renamed + captions::logDryRunCopy() + files.copy;
       log(result + captions::logDryRunPrefix() + plan);
+      report(PersonOutcome::planned);
       return true;
     }
 
     const PersonCommit commit = commitPersonFiles(files);
     if (!commit.done) return fail(result, commit.reason);
     log(result + captions::logSucceeded());
+    report(PersonOutcome::renamed);
     return true;
   }
 
+  // A person the run stopped before: reported as not renamed, with the reason of the stop.
   void notAttempted(const Text& path, const Text& reason) {
     log(shownInLog(path + textFromUtf8(" 未处理：") + reason));
+    report_ = PersonReport{};
+    report_.card = path;
+    report_.reason = reason;
+    report(PersonOutcome::failed);
   }
 
  private:
   bool fail(const Text& shown, const Text& reason) {
     // The reason may be the service's own message, which can hold line breaks too.
     log(shownInLog(shown + captions::logFailedPrefix() + reason));
+    report_.reason = shownInLog(reason);
+    report(PersonOutcome::failed);
     return false;
   }
   void log(const Text& line) { observer_.logLine(line); }
+  void report(PersonOutcome outcome) {
+    report_.outcome = outcome;
+    observer_.personReported(report_);
+  }
 
   const RunOptions& options_;
   RunObserver& observer_;
   Text surFolder_;
   std::map<Text, Text> identities_;  // number -> folder of the first person with it
+  PersonReport report_;              // of the person in hand
 };
 
 }  // namespace
