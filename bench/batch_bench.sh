@@ -6,9 +6,10 @@
 # 1. A batch over PERSONS person folders (default 1000), each with an identity-card photo of
 #    about 200 KB and a portrait, against tools/fake-ocr-server on loopback. With photos 480
 #    pixels wide: a dry run, a first run (rename and copy) and a second (portraits already
-#    renamed, copies refreshed). With wider photos: a first run, which also rewrites each photo
-#    at 480 x 302. Reports persons per second and the program's own CPU time (user + system) per
-#    person; the service's time is not in it.
+#    renamed, copies refreshed). With wider photos (1000 pixels, still within what the service
+#    takes, so sent as they are and never rewritten): a first run. No request limit (--qps 0),
+#    four cards at once: the tool's own cost, not an account's pace. Reports persons per second
+#    and the program's own CPU time (user + system) per person; the service's time is not in it.
 # 2. `idcard-renamer list` over PICTURES pictures (default 40000) against
 #    `find DIR -type f -iname '*.jpg'`, best of five runs each, warm cache.
 #
@@ -71,12 +72,14 @@ people() {  # people PHOTO: PERSONS folders, each an identity card with its own 
   python3 - "$WORK/people" "$1" "$PERSONS" <<'PY'
 import os, sys
 root, photo, persons = sys.argv[1], open(sys.argv[2], "rb").read(), int(sys.argv[3])
+weights = [7, 9, 10, 5, 8, 4, 2, 1, 6, 3, 7, 9, 10, 5, 8, 4, 2]
 for i in range(persons):
     folder = os.path.join(root, f"人员{i:05d}")
     os.makedirs(folder)
-    number = f"1101051980{i:07d}X"[:18]
+    body = f"1101051980{i // 1000 % 12 + 1:02d}{i // 1000 // 12 % 28 + 1:02d}{i % 1000:03d}"
+    number = body + "10X98765432"[sum(int(d) * w for d, w in zip(body, weights)) % 11]
     with open(os.path.join(folder, "身份证正面.jpg"), "wb") as f:
-        f.write(photo + f"FAKE-ID:{number}:测试{i}\n".encode())
+        f.write(photo + f"FAKE-ID:{number}:测试{chr(0x4e00 + i % 20000)}\n".encode())
     with open(os.path.join(folder, "人脸.jpg"), "wb") as f:
         f.write(photo[:20000])
 PY
@@ -103,7 +106,7 @@ PY
 }
 
 set -- "$PROGRAM" batch "$WORK/people" --api-key K --secret-key S --service-url "$URL" \
-  --sur-dir "$WORK/sur"
+  --sur-dir "$WORK/sur" --qps 0 --jobs 4
 echo "service: $URL"
 
 # Photos of 480 pixels' width are sent as they are: the tool's own work per person.
@@ -114,11 +117,11 @@ report "  dry run" $(measure "$@" --dry-run)
 report "  run 1 (rename, copy)" $(measure "$@")
 report "  run 2 (already renamed, copies refreshed)" $(measure "$@")
 
-# Wider photos are also rewritten at 480 x 302 on their first recognition.
+# Wider photos: more bytes to read and send; the files stay as they are.
 photo 1000 630 "$WORK/wide.jpg"
 echo "wide photos: $(wc -c < "$WORK/wide.jpg") bytes, 1000 x 630; preparing $PERSONS persons ..."
 people "$WORK/wide.jpg"
-report "  run 1 (downscale, rename, copy)" $(measure "$@")
+report "  run 1 (rename, copy)" $(measure "$@")
 
 [ -n "$SERVER_PID" ] && kill "$SERVER_PID" 2>/dev/null || true
 SERVER_PID=""

@@ -154,10 +154,11 @@ MainWindow::MainWindow(RunOptions options, WindowServices services, QWidget* par
   widgets.showPersonReport = [this](const PersonReport& report) { showPersonReport(report); };
   controls_ = std::make_unique<QtControls>(widgets, this);
   // Each run and each drop reads cards with the engine chosen when it starts.
-  CardReaderFactory makeReader = [this](const ServiceEndpoint& service, const KeyPair& keys) {
+  CardReaderFactory makeReader = [this](const RunOptions& options,
+                                        const std::shared_ptr<TokenCache>& tokens) {
     if (engine_.load() == EngineChoice::offline && services_.offlineReader)
-      return services_.offlineReader(service, keys);
-    return services_.cloudReader(service, keys);
+      return services_.offlineReader(options, tokens);
+    return services_.cloudReader(options, tokens);
   };
   workflows_ = std::make_unique<Workflows>(*controls_, std::move(options), std::move(makeReader));
 

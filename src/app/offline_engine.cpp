@@ -32,7 +32,8 @@ struct LoadedEngine {
 
 CardReaderFactory sharedOfflineReader() {
   auto loaded = std::make_shared<LoadedEngine>();
-  return [loaded](const ServiceEndpoint&, const KeyPair&) -> std::unique_ptr<CardReader> {
+  return [loaded](const RunOptions&,
+                  const std::shared_ptr<TokenCache>&) -> std::unique_ptr<CardReader> {
     const std::lock_guard<std::mutex> guard(loaded->lock);
     if (!loaded->reader) loaded->reader = makeOfflineCardReader().reader;
     return std::make_unique<SharedReader>(loaded->reader);

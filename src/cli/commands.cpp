@@ -66,10 +66,13 @@ std::shared_ptr<CardReader> offlineReader(const EngineOptions& options) {
   return engine.reader;
 }
 
-// Ctrl+C stops a batch run between two persons instead of killing it in the middle of one.
+// Ctrl+C stops a batch run cleanly instead of killing it in the middle of a person: transfers
+// end within a second, the person in hand is finished or left as found, the rest is reported.
 StopFlag* interruptibleRun = nullptr;
+volatile std::sig_atomic_t interrupted = 0;
 
 extern "C" void onInterrupt(int) {
+  interrupted = 1;
   if (interruptibleRun) interruptibleRun->request();
 }
 
@@ -102,6 +105,8 @@ RunOptions runOptionsOf(const BatchCommand& command) {
   options.service = endpointOf(command.service);
   options.keys = givenKeys(command.apiKey, command.secretKey);
   options.mode = command.mode;
+  options.requestsPerSecond = command.requestsPerSecond;
+  options.parallelReads = command.jobs;
   options.engine = chosenEngine(command.engine, options.keys);
   return options;
 }
@@ -151,7 +156,8 @@ int runBatch(const BatchCommand& command) {
           "IDR_SECRET_KEY)\n");
     return kExitUsage;
   } else {
-    reader = std::make_shared<CloudCardReader>(options.service, options.keys);
+    reader = std::make_shared<CloudCardReader>(
+        options.service, options.keys, std::make_shared<TokenCache>(), options.requestsPerSecond);
   }
   const std::vector<Text> rows = listedRows(fromArgument(command.folder), options.suffix);
   // The offline engine's cards are read ahead, one per core, while the run renames.
@@ -174,8 +180,11 @@ int runBatch(const BatchCommand& command) {
   std::string line = (dryRun ? "dry run: " : "") + std::to_string(summary.persons) + " persons, " +
                      std::to_string(summary.succeeded) + " succeeded, " +
                      std::to_string(summary.failed) + " failed";
-  if (summary.stopped) line += ", stopped before the end";
+  if (summary.notAttempted > 0)
+    line += ", " + std::to_string(summary.notAttempted) + " not attempted";
+  if (summary.stopped) line += " (" + toUtf8(summary.stopReason) + ")";
   write(stdout, line + "\n");
+  if (interrupted && summary.stop == RunStop::cancelled) return kExitInterrupted;
   return summary.failed == 0 && !summary.stopped ? kExitOk : kExitFailed;
 }
 

@@ -12,6 +12,7 @@ namespace idr::cli {
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2;
+inline constexpr int kExitInterrupted = 130;  // 128 + SIGINT, as shells report it
 
 struct ServiceOptions {
   std::string serviceUrl = kDefaultServiceUrl;
@@ -44,6 +45,8 @@ struct BatchCommand {
   NameOrder order = NameOrder::numberFirst;
   std::string surDir;  // empty: the folder "sur" beside the program
   RunMode mode = RunMode::changeFiles;
+  int requestsPerSecond = defaults::kRequestsPerSecond;  // the account's limit; 0: none
+  int jobs = 0;                                          // cards read at once; 0: from the limit
   ServiceOptions service;
   EngineOptions engine;
 };

@@ -89,6 +89,13 @@ int main(int argc, char** argv) {
       ->capture_default_str();
   batchApp->add_option("--sur-dir", batch.surDir,
                        "where renamed portraits are copied (default: sur beside the program)");
+  batchApp
+      ->add_option("--qps", batch.requestsPerSecond,
+                   "the account's limit of card requests per second (0: none)")
+      ->check(CLI::Range(0, 1000))
+      ->capture_default_str();
+  batchApp->add_option("--jobs", batch.jobs, "cards read at the same time (default: from --qps)")
+      ->check(CLI::Range(1, 64));
   bool dryRun = false;
   batchApp->add_flag("--dry-run", dryRun, "recognise and print, change no file");
   addService(batchApp, batch.service);

@@ -1,14 +1,20 @@
 #pragma once
 
+#include "platform/stop_flag.h"
 #include "recognition/service_endpoint.h"
+#include "recognition/service_request.h"
 #include "text/bytes.h"
 #include "text/text.h"
 
 namespace idr {
 
 // Sends the picture to the identity-card recognition (front side) with the access token, which
-// may be empty: the service then says why it refuses. Gives the reply as text, URL-decoded;
-// empty when the exchange failed.
-Text exchangeCardPicture(const ServiceEndpoint& service, const Text& token, const Bytes& picture);
+// goes into the address percent-encoded. The reply's body is URL-decoded into a text.
+struct CardExchange {
+  ServiceReply reply;  // how the exchange went; its body is left empty
+  Text text;           // the decoded body when reply.failure == none
+};
+CardExchange exchangeCardPicture(const ServiceEndpoint& service, const Text& token,
+                                 const Bytes& picture, const StopFlag& stop);
 
 }  // namespace idr

@@ -58,6 +58,7 @@ struct CardReading {
   // text gives each counted field a line: the words at that position of words_result, empty when
   // the reply keys its fields by label (as the identity-card service does).
   std::vector<Text> countedFieldWords;
+  int retries = 0;  // further tries after passing faults (rate limit, network, service errors)
 
   bool ok() const { return failure == ReadFailure::none; }
 };

@@ -41,12 +41,17 @@ ReadFailure failureOfCode(long long code) {
   }
 }
 
-void failAtToken(CardReading& reading, const AccessToken& token) {
-  reading.failure = token.failure;
-  reading.failedStep = ServiceStep::token;
-  reading.serviceMessage = token.message;
-  reading.serviceCode = token.code;
-  reading.reason = token.message;
+// An escaped zero character ends the script engine's strings early: a name with an escaped zero
+// inside would read as its first part only. A reply holding one anywhere is not believed.
+bool holdsEscapedZero(const Text& reply) {
+  const std::string& text = reply.str();
+  for (std::size_t at = text.find("u0000"); at != std::string::npos;
+       at = text.find("u0000", at + 1)) {
+    std::size_t backslashes = 0;
+    while (backslashes < at && text[at - 1 - backslashes] == '\\') ++backslashes;
+    if (backslashes % 2 == 1) return true;
+  }
+  return false;
 }
 
 // A label goes into a script path only when it cannot end the quoted name early: labels with a
@@ -72,11 +77,25 @@ void readFields(JsonObject& document, CardReading& reading) {
 
 }  // namespace
 
-CardReading readCardReply(const Text& reply, const AccessToken& token) {
+bool isTransientServiceCode(long long code) {
+  return code == 1 || code == 2 || code == 4 || code == 282000;
+}
+
+CardReading readCardReply(const Text& reply) {
   CardReading reading;
+  reading.failedStep = ServiceStep::card;
   const bool isJson = isJsonObjectText(reply);
+  if (!isJson) {
+    reading.failure = reply.empty() ? ReadFailure::network : ReadFailure::badReply;
+    return reading;
+  }
+  if (holdsEscapedZero(reply)) {
+    reading.failure = ReadFailure::badReply;
+    reading.reason = textFromUtf8("识别结果含有空字符，可能被截断");
+    return reading;
+  }
   JsonObject document;
-  document.parse(isJson ? reply : Text());
+  document.parse(reply);
 
   reading.number = document.getText(numberPath());
   reading.name = document.getText(namePath());
@@ -90,34 +109,16 @@ CardReading readCardReply(const Text& reply, const AccessToken& token) {
         document.getText("words_result[" + Text::fromInteger(i) + "].words"));
   readFields(document, reading);
 
-  const bool noToken = token.token.empty();
-  if (!isJson) {
-    if (noToken) {
-      failAtToken(reading, token);
-    } else {
-      reading.failure = reply.empty() ? ReadFailure::network : ReadFailure::badReply;
-      reading.failedStep = ServiceStep::card;
-    }
-  } else if (const Text message = document.getText("error_msg"); !message.empty()) {
-    if (noToken) {
-      failAtToken(reading, token);
-    } else {
-      reading.serviceCode = document.getText("error_code").toInteger();
-      reading.serviceMessage = message;
-      reading.reason = message;
-      reading.failure = failureOfCode(reading.serviceCode);
-      reading.failedStep = ServiceStep::card;
-    }
-  } else if (reading.number.empty() && reading.name.empty()) {
-    if (noToken) {
-      failAtToken(reading, token);
-    } else {
-      reading.failure = ReadFailure::incomplete;
-      reading.failedStep = ServiceStep::card;
-    }
+  if (const Text message = document.getText("error_msg");
+      !message.empty() || document.exists("error_code")) {
+    reading.serviceCode = document.getText("error_code").toInteger();
+    reading.serviceMessage = message;
+    reading.reason = message;
+    reading.failure = failureOfCode(reading.serviceCode);
   } else if (reading.number.empty() || reading.name.empty()) {
     reading.failure = ReadFailure::incomplete;
-    reading.failedStep = ServiceStep::card;
+  } else {
+    reading.failedStep = ServiceStep::none;
   }
   return reading;
 }

@@ -1,14 +1,17 @@
 #pragma once
 
 #include "recognition/card_reader.h"
-#include "recognition/token_exchange.h"
 #include "text/text.h"
 
 namespace idr {
 
-// Reads the service's reply to a card exchange into a card reading. Without a token the reading
-// fails as the token exchange did, unless the reply still names the card. The first cause wins:
-// no JSON reply, the service's error, neither number nor name, then a missing number or name.
-CardReading readCardReply(const Text& reply, const AccessToken& token);
+// Reads the body of a card exchange that arrived whole with a 2xx status into a card reading.
+// The first cause wins: no JSON reply, an escaped zero character in it, the service's error,
+// then a missing number or name.
+CardReading readCardReply(const Text& reply);
+
+// Whether the service's error code is worth another try a little later (internal errors,
+// the service unavailable for a moment).
+bool isTransientServiceCode(long long code);
 
 }  // namespace idr

@@ -1,22 +1,104 @@
 #include "recognition/cloud_card_reader.h"
 
+#include <algorithm>
+#include <random>
 #include <utility>
 
 #include "recognition/card_exchange.h"
 #include "recognition/card_reply.h"
-#include "recognition/token_exchange.h"
 
 namespace idr {
 
-CloudCardReader::CloudCardReader(ServiceEndpoint service, KeyPair keys)
-    : service_(std::move(service)), keys_(std::move(keys)) {
+namespace {
+
+// base × 2^attempt, at most 8 × base, spread by a random half either way so that threads that
+// met the same fault do not all come back at once.
+std::chrono::milliseconds backOff(std::chrono::milliseconds base, int attempt) {
+  thread_local std::minstd_rand random{std::random_device{}()};
+  const long long grown = base.count() << std::min(attempt, 3);
+  std::uniform_int_distribution<long long> spread(grown / 2, grown + grown / 2);
+  return std::chrono::milliseconds(spread(random));
 }
 
-CardReading CloudCardReader::read(const Bytes& picture, const StopFlag&) {
-  // Without a token the card exchange is still made: the service's answer to it decides, as
-  // the reply may still name the card.
-  const AccessToken token = fetchAccessToken(service_, keys_);
-  return readCardReply(exchangeCardPicture(service_, token.token, picture), token);
+CardReading failedAtToken(const AccessToken& token) {
+  CardReading reading;
+  reading.failure = token.failure;
+  reading.failedStep = ServiceStep::token;
+  reading.serviceMessage = token.message;
+  reading.serviceCode = token.code;
+  reading.reason = token.message;
+  return reading;
+}
+
+CardReading failedExchange(const ServiceReply& reply) {
+  CardReading reading;
+  reading.failure = reply.failure;
+  reading.failedStep = ServiceStep::card;
+  reading.reason = reply.reason;
+  return reading;
+}
+
+}  // namespace
+
+CloudCardReader::CloudCardReader(ServiceEndpoint service, KeyPair keys,
+                                 std::shared_ptr<TokenCache> tokens, int requestsPerSecond,
+                                 RetryPolicy retries)
+    : service_(std::move(service)),
+      keys_(std::move(keys)),
+      tokens_(tokens ? std::move(tokens) : std::make_shared<TokenCache>()),
+      pacer_(requestsPerSecond),
+      retries_(retries) {
+}
+
+CardReading CloudCardReader::read(const Bytes& picture, const StopFlag& stop) {
+  bool tokenRenewed = false;
+  int rateLimited = 0;
+  int transient = 0;
+  const auto tryAgainAfter = [&](std::chrono::milliseconds pause) {
+    return sleepUnlessStopped(pause, stop);
+  };
+  for (;;) {
+    CardReading reading;
+    const AccessToken token = tokens_->token(service_, keys_, stop);
+    if (token.failure != ReadFailure::none) {
+      reading = failedAtToken(token);
+      if (token.transient && transient < retries_.transientRetries &&
+          tryAgainAfter(backOff(retries_.transientPause, transient))) {
+        ++transient;
+        continue;
+      }
+    } else if (!pacer_.waitTurn(stop)) {
+      reading.failure = ReadFailure::cancelled;
+    } else {
+      const CardExchange exchange = exchangeCardPicture(service_, token.token, picture, stop);
+      const bool exchanged = exchange.reply.failure == ReadFailure::none;
+      reading = exchanged ? readCardReply(exchange.text) : failedExchange(exchange.reply);
+      if (reading.failure == ReadFailure::tokenInvalid && !tokenRenewed) {
+        tokens_->forget(service_, keys_, token.token);
+        tokenRenewed = true;
+        continue;
+      }
+      if (reading.failure == ReadFailure::rateLimit && rateLimited < retries_.rateLimitRetries) {
+        const auto pause = backOff(retries_.rateLimitPause, rateLimited);
+        pacer_.holdBack(pause);
+        if (tryAgainAfter(pause)) {
+          ++rateLimited;
+          continue;
+        }
+      }
+      const bool passing = exchanged ? isTransientServiceCode(reading.serviceCode) &&
+                                           reading.failure == ReadFailure::serviceError
+                                     : exchange.reply.transient;
+      if (passing && transient < retries_.transientRetries &&
+          tryAgainAfter(backOff(retries_.transientPause, transient))) {
+        ++transient;
+        continue;
+      }
+    }
+    if (!reading.ok() && stop.requested()) reading.failure = ReadFailure::cancelled;
+    reading.retries = rateLimited + transient;
+    return reading;
+  }
 }
 
 }  // namespace idr

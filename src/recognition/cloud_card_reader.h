@@ -1,23 +1,44 @@
 #pragma once
 
+#include <memory>
+
 #include "recognition/card_reader.h"
+#include "recognition/request_pacer.h"
 #include "recognition/service_endpoint.h"
+#include "recognition/token_cache.h"
 
 namespace idr {
 
-// Reads identity cards with the cloud OCR service: a token exchange with the key pair, then the
-// card exchange with the picture as it is given. Each read makes both exchanges and keeps no
-// state, so one reader serves several threads. A read under way is finished, not cut off: the
-// callers look at their stop flag between reads.
+// How often a read tries again before it gives up.
+struct RetryPolicy {
+  int rateLimitRetries = 5;  // after error 18: back-off from 1 s, doubling, at most 8 s
+  int transientRetries = 3;  // after network faults and internal errors: from 0.5 s, doubling
+  std::chrono::milliseconds rateLimitPause{1000};
+  std::chrono::milliseconds transientPause{500};
+};
+
+// Reads identity cards with the cloud OCR service: the card exchange with the picture as it is
+// given, under a token from `tokens`. A token the service refuses (110, 111) is fetched again
+// once; error 18 waits and tries again, as do passing faults, each a bounded number of times.
+// Card requests are started through `pacer`, shared by all threads that read with this reader,
+// so a correct limit never draws error 18. One reader serves several threads at once; `stop`
+// ends a read within about a second.
 class CloudCardReader : public CardReader {
  public:
-  CloudCardReader(ServiceEndpoint service, KeyPair keys);
+  CloudCardReader(ServiceEndpoint service, KeyPair keys,
+                  std::shared_ptr<TokenCache> tokens = std::make_shared<TokenCache>(),
+                  int requestsPerSecond = 0, RetryPolicy retries = {});
 
   CardReading read(const Bytes& picture, const StopFlag& stop) override;
+
+  const TokenCache& tokens() const { return *tokens_; }
 
  private:
   ServiceEndpoint service_;
   KeyPair keys_;
+  std::shared_ptr<TokenCache> tokens_;
+  RequestPacer pacer_;
+  RetryPolicy retries_;
 };
 
 }  // namespace idr

@@ -1,12 +1,27 @@
 #pragma once
 
+#include "platform/stop_flag.h"
+#include "recognition/card_reader.h"
 #include "recognition/service_endpoint.h"
 #include "text/bytes.h"
 #include "text/text.h"
 
 namespace idr {
 
-// One form POST to the service: the reply body, or empty Bytes when the exchange failed.
-Bytes postToService(const ServiceEndpoint& service, const Text& pathAndQuery, const Text& body);
+// How one exchange with the service went, before its body is looked at.
+struct ServiceReply {
+  Bytes body;                               // empty unless failure == none
+  ReadFailure failure = ReadFailure::none;  // network, cancelled, redirected or httpStatus
+  Text reason;                              // plain words for the log when failure != none
+  int status = 0;                           // the HTTP status; 0 when none arrived
+  bool transient = false;                   // worth another try a little later
+};
+
+// One form POST to the service within the endpoint's limits; `stop` ends it within a second.
+// No redirect is followed: the service's own paths never move, and following one would send
+// the picture and the keys wherever it points. A status other than 2xx is a failure whatever
+// the body says.
+ServiceReply postToService(const ServiceEndpoint& service, const Text& pathAndQuery,
+                           const Text& body, const StopFlag& stop);
 
 }  // namespace idr

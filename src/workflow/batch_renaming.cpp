@@ -1,15 +1,15 @@
 #include "workflow/batch_renaming.h"
 
 #include <algorithm>
-#include <optional>
+#include <map>
 
-#include "platform/file_operations.h"
-#include "platform/files.h"
 #include "platform/native_path.h"
 #include "platform/program_folder.h"
+#include "text/encodings.h"
 #include "workflow/captions.h"
 #include "workflow/card_recognition.h"
-#include "workflow/read_ahead.h"
+#include "workflow/ordered_reads.h"
+#include "workflow/person_files.h"
 
 namespace idr {
 
@@ -46,27 +46,45 @@ Text shownInLog(const Text& text) {
   return text.replaced("\r", " ").replaced("\n", " ");
 }
 
+RunStop stopOf(ReadFailure failure) {
+  switch (failure) {
+    case ReadFailure::badKeys:
+    case ReadFailure::refusedKeys:
+      return RunStop::refusedKeys;
+    case ReadFailure::quota:
+      return RunStop::quota;
+    default:
+      return RunStop::none;
+  }
+}
+
+Text stopReason(RunStop stop) {
+  switch (stop) {
+    case RunStop::none:
+      return {};
+    case RunStop::cancelled:
+      return textFromUtf8("运行已停止");
+    case RunStop::refusedKeys:
+      return textFromUtf8("密钥不可用，运行已停止");
+    case RunStop::quota:
+      return textFromUtf8("账户的调用额度已用完，运行已停止");
+  }
+  return {};
+}
+
 class PersonRun {
  public:
-  PersonRun(const RunOptions& options, CardReader& reader, RunObserver& observer,
-            const Text& surFolder, const StopFlag& stop)
-      : options_(options),
-        reader_(reader),
-        observer_(observer),
-        suffix_(options.suffix),
-        surFolder_(surFolder),
-        stop_(stop) {}
+  PersonRun(const RunOptions& options, RunObserver& observer, const Text& surFolder)
+      : options_(options), observer_(observer), surFolder_(surFolder) {}
 
   // True when the portrait was renamed (or had been by an earlier run) and copied.
-  bool handle(const Text& path) {
+  bool handle(const Text& path, const CardPictureRead& read) {
     report_ = PersonReport{};
     report_.card = path;
-    const bool dryRun = options_.mode == RunMode::dryRun;
-    const bool downscale = !dryRun && options_.engine == CardEngine::cloud;
+    observer_.pictureOpened(read.picture);
+    observer_.readingStarted();
     const RecognitionOutcome outcome =
-        recognizeCardPicture(path, reader_, {options_.order, options_.separator},
-                             downscale ? PictureRewrite::downscaleWide : PictureRewrite::leaveAsIs,
-                             ResultCopy::none, observer_, stop_);
+        showCardRead(read, {options_.order, options_.separator}, ResultCopy::none, observer_);
     const Text result = outcome.resultText.replaced("\r\n", "");
     if (!outcome.recognised()) {
       const bool nothing = outcome.number.empty() && outcome.name.empty();
@@ -75,51 +93,48 @@ class PersonRun {
     if (!usableAsFileName(result, options_.separator))
       return fail(result, captions::reasonUnsafeName());
 
+    // One identity, one person: a second folder with the same card would take the first one's
+    // names and replace its copy.
     const Text folder = folderOf(path);
-    const Text portrait = folder + options_.portraitKeyword + suffix_;
-    const Text renamed = folder + result + suffix_;
-    const Text copy = surFolder_ + pathSeparatorText() + result + suffix_;
-    report_.portrait = portrait;
-    report_.newPath = renamed;
-    report_.copyPath = copy;
-    const bool portraitThere = fileExists(portrait);
-    // A portrait renamed by an earlier run only has its copy refreshed, so a run can be repeated.
-    if (!portraitThere && !fileExists(renamed))
-      return fail(result, captions::reasonPortraitMissing());
-    if (portraitThere && fileExists(renamed)) return fail(result, captions::reasonTargetExists());
+    const auto [first, added] = identities_.try_emplace(outcome.number, folder);
+    if (!added) return fail(result, textFromUtf8("与前面的文件夹身份证号相同：") + first->second);
 
-    if (dryRun) {
-      const Text plan = portraitThere ? portrait + captions::logDryRunRename() + renamed +
-                                            captions::logDryRunThenCopy() + copy
-                                      : renamed + captions::logDryRunCopy() + copy;
+    PersonFiles files;
+    files.portrait = folder + options_.portraitKeyword + options_.suffix;
+    files.renamed = folder + result + options_.suffix;
+    files.copy = surFolder_ + pathSeparatorText() + result + options_.suffix;
+    files.copyFolder = surFolder_;
+    report_.portrait = files.portrait;
+    report_.newPath = files.renamed;
+    report_.copyPath = files.copy;
+
+    if (options_.mode == RunMode::dryRun) {
+      const PortraitState state = portraitState(files);
+      if (state == PortraitState::missing) return fail(result, captions::reasonPortraitMissing());
+      if (state == PortraitState::bothExist) return fail(result, captions::reasonTargetExists());
+      const Text plan = state == PortraitState::waiting
+                            ? files.portrait + captions::logDryRunRename() + files.renamed +
+                                  captions::logDryRunThenCopy() + files.copy
+                            : files.renamed + captions::logDryRunCopy() + files.copy;
       log(result + captions::logDryRunPrefix() + plan);
       report(PersonOutcome::planned);
       return true;
     }
 
-    if (!createFolders(surFolder_)) return fail(result, captions::reasonSurFolderMissing());
-    bool renamedNow = false;
-    if (portraitThere) {
-      switch (renameWithoutReplacing(portrait, renamed)) {
-        case RenameOutcome::renamed:
-          renamedNow = true;
-          break;
-        case RenameOutcome::targetExists:
-          return fail(result, captions::reasonTargetExists());
-        case RenameOutcome::sourceMissing:
-          return fail(result, captions::reasonPortraitMissing());
-        case RenameOutcome::failed:
-          return fail(result, captions::reasonRenameFailed());
-      }
-    }
-    if (!copyFileReplacing(renamed, copy)) {
-      // Nothing is left half done: the portrait gets its old name back.
-      if (renamedNow) renameWithoutReplacing(renamed, portrait);
-      return fail(result, captions::reasonCopyFailed());
-    }
+    const PersonCommit commit = commitPersonFiles(files);
+    if (!commit.done) return fail(result, commit.reason);
     log(result + captions::logSucceeded());
     report(PersonOutcome::renamed);
     return true;
+  }
+
+  // A person the run stopped before: reported as not renamed, with the reason of the stop.
+  void notAttempted(const Text& path, const Text& reason) {
+    log(shownInLog(path + textFromUtf8(" 未处理：") + reason));
+    report_ = PersonReport{};
+    report_.card = path;
+    report_.reason = reason;
+    report(PersonOutcome::failed);
   }
 
  private:
@@ -137,15 +152,18 @@ class PersonRun {
   }
 
   const RunOptions& options_;
-  CardReader& reader_;
   RunObserver& observer_;
-  Text suffix_;
   Text surFolder_;
-  const StopFlag& stop_;
-  PersonReport report_;  // of the person in hand
+  std::map<Text, Text> identities_;  // number -> folder of the first person with it
+  PersonReport report_;              // of the person in hand
 };
 
 }  // namespace
+
+int parallelReadsFor(int requestsPerSecond) {
+  if (requestsPerSecond <= 0) return 4;
+  return std::clamp(requestsPerSecond + 1, 2, 16);
+}
 
 Text defaultSurFolder() {
   return programFolder() + pathSeparatorText() + "sur";
@@ -154,36 +172,57 @@ Text defaultSurFolder() {
 BatchSummary runBatchRenaming(const std::vector<Text>& rows, const RunOptions& options,
                               CardReader& reader, RunObserver& observer, const StopFlag& stop) {
   BatchSummary summary;
-  const Text surFolder = options.copyFolder.empty() ? defaultSurFolder() : options.copyFolder;
+  summary.copyFolder = options.copyFolder.empty() ? defaultSurFolder() : options.copyFolder;
+  PersonRun person(options, observer, summary.copyFolder);
+
   const Text key = options.idKeyword + options.suffix;
   std::vector<Text> cards;
   for (const Text& path : rows) {
     if (nameOf(path) == key) cards.push_back(path);
   }
-  std::optional<ReadAheadCardReader> readAhead;
-  if (options.readAheadWorkers > 0)
-    readAhead.emplace(reader, cards, options.readAheadWorkers, stop);
-  PersonRun person(options, readAhead ? *readAhead : reader, observer, surFolder, stop);
-
+  summary.persons = static_cast<int>(cards.size());
   BatchProgress progress;
-  progress.total = static_cast<int>(cards.size());
+  progress.total = summary.persons;
 
-  for (const Text& path : rows) {
-    if (nameOf(path) != key) continue;
-    if (stop.requested()) {
-      summary.stopped = true;
-      break;
+  // The reads have their own stop, raised with the run's and also when the run must end early:
+  // then reads under way end and no other one starts.
+  StopFlag readsStop(&stop);
+  // An engine on this machine reads one card per core; a service as many as its limit allows.
+  const int jobs = options.parallelReads > 0      ? options.parallelReads
+                   : options.readAheadWorkers > 0 ? options.readAheadWorkers
+                                                  : parallelReadsFor(options.requestsPerSecond);
+  OrderedReads<CardPictureRead> reads(
+      cards.size(), jobs,
+      [&](std::size_t index, const StopFlag& readStop) {
+        return readCardPicture(cards[index], reader, readStop);
+      },
+      readsStop);
+
+  for (std::size_t i = 0; i < cards.size(); ++i) {
+    if (summary.stop == RunStop::none && stop.requested()) summary.stop = RunStop::cancelled;
+    if (summary.stop == RunStop::none) {
+      const CardPictureRead read = reads.take(i);
+      if (read.reading.failure == ReadFailure::cancelled) {
+        summary.stop = RunStop::cancelled;
+      } else {
+        if (person.handle(cards[i], read)) {
+          ++summary.succeeded;
+        } else {
+          ++summary.failed;
+        }
+        ++progress.done;
+        observer.progress(progress);
+        summary.stop = stopOf(read.reading.failure);
+        if (summary.stop != RunStop::none) readsStop.request();
+        continue;
+      }
     }
-    ++summary.persons;
-    if (person.handle(path)) {
-      ++summary.succeeded;
-    } else {
-      ++summary.failed;
-    }
-    ++progress.done;
-    progress.total = std::max(progress.total, progress.done);
-    observer.progress(progress);
+    readsStop.request();
+    ++summary.notAttempted;
+    person.notAttempted(cards[i], stopReason(summary.stop));
   }
+  summary.stopped = summary.stop != RunStop::none;
+  summary.stopReason = stopReason(summary.stop);
   return summary;
 }
 

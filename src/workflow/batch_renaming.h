@@ -13,19 +13,35 @@ namespace idr {
 // The folder "sur" beside the program, where renamed portraits are copied by default.
 Text defaultSurFolder();
 
+// Why a run ended before every person was attempted.
+enum class RunStop {
+  none,
+  cancelled,    // the user stopped it (Ctrl+C, the window's stop or close)
+  refusedKeys,  // the service refused the key pair, or a key cannot be sent
+  quota,        // the account's daily or total limit is used up
+};
+
 struct BatchSummary {
-  int persons = 0;    // identity-card pictures handled
-  int succeeded = 0;  // portrait renamed (or already renamed) and copied
-  int failed = 0;
-  bool stopped = false;  // a stop was requested before every person was handled
+  int persons = 0;       // identity-card pictures in the run's rows
+  int succeeded = 0;     // portrait renamed (or already renamed) and copied
+  int failed = 0;        // attempted, nothing changed
+  int notAttempted = 0;  // left alone because the run stopped first
+  bool stopped = false;  // the run ended before every person was attempted
+  RunStop stop = RunStop::none;
+  Text stopReason;  // plain words for `stop`; empty when none
+  Text copyFolder;  // where the copies went
 };
 
 // The batch renaming run over `rows` (the listed pictures, top row first): every row named
 // <idKeyword><suffix> is an identity-card picture, read with `reader`; the portrait
 // <portraitKeyword><suffix> beside it is renamed after the result and copied into the copy
-// folder. One log line per identity-card picture: "<result> 处理成功" when the portrait was
-// renamed and copied, "<result or path> 处理失败：<reason>" otherwise (then nothing is renamed or
-// copied). A stop request ends the run between two persons.
+// folder. Up to options.parallelReads cards are read at once, but the results are acted on and
+// logged in the order of the rows, so the log reads as if one person followed the other.
+// One log line per identity-card picture: "<result> 处理成功" when the portrait was renamed and
+// copied, "<result or path> 处理失败：<reason>" otherwise (then nothing is renamed or copied),
+// "<path> 未处理：<reason>" for each person the run did not attempt because it stopped: on a
+// stop request (transfers under way are ended within a second), on keys the service refuses,
+// or on a used-up quota. The card pictures themselves are never changed.
 BatchSummary runBatchRenaming(const std::vector<Text>& rows, const RunOptions& options,
                               CardReader& reader, RunObserver& observer, const StopFlag& stop);
 

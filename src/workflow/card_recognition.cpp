@@ -1,7 +1,10 @@
 #include "workflow/card_recognition.h"
 
 #include "picture/picture.h"
+#include "picture/request_picture.h"
 #include "platform/files.h"
+#include "recognition/card_checks.h"
+#include "text/encodings.h"
 #include "workflow/captions.h"
 
 namespace idr {
@@ -39,36 +42,67 @@ Text ResultPieces::joined() const {
 
 Text failureReason(const CardReading& reading) {
   if (reading.ok()) return {};
-  if (reading.failedStep == ServiceStep::token)
-    return withDetail(captions::reasonTokenFailed(), reading.serviceMessage);
-  switch (reading.failure) {
-    case ReadFailure::network:
-    case ReadFailure::badReply:
-      return captions::reasonNoReply();
-    case ReadFailure::incomplete:
-      if (reading.number.empty() && reading.name.empty()) return captions::reasonNotRecognised();
-      return reading.number.empty() ? captions::reasonNoNumber() : captions::reasonNoName();
-    default:
-      if (!reading.serviceMessage.empty()) return reading.serviceMessage;
-      // A failure is never shown as an empty reason, which would read as success.
-      return reading.reason.empty() ? captions::reasonNotRecognised() : reading.reason;
+  Text reason;
+  if (reading.failedStep == ServiceStep::token) {
+    reason = withDetail(captions::reasonTokenFailed(), reading.serviceMessage);
+  } else {
+    switch (reading.failure) {
+      case ReadFailure::network:
+      case ReadFailure::badReply:
+        reason = reading.reason.empty() ? captions::reasonNoReply() : reading.reason;
+        break;
+      case ReadFailure::incomplete:
+        if (reading.number.empty() && reading.name.empty()) {
+          reason = captions::reasonNotRecognised();
+        } else {
+          reason = reading.number.empty() ? captions::reasonNoNumber() : captions::reasonNoName();
+        }
+        break;
+      default:
+        if (!reading.reason.empty()) {
+          reason = reading.reason;
+        } else if (!reading.serviceMessage.empty()) {
+          reason = reading.serviceMessage;
+        } else {
+          // A failure is never shown as an empty reason, which would read as success.
+          reason = captions::reasonNotRecognised();
+        }
+    }
   }
+  // Passing faults are tried again without a word; only a read that failed in the end says how
+  // often it was tried.
+  if (reading.retries > 0)
+    reason += textFromUtf8("（已重试") + Text::fromInteger(reading.retries) + textFromUtf8("次）");
+  return reason;
 }
 
-RecognitionOutcome recognizeCardPicture(const Text& path, CardReader& reader,
-                                        const ResultFormat& format, PictureRewrite rewrite,
-                                        ResultCopy copy, RunObserver& observer,
-                                        const StopFlag& stop) {
-  const Bytes picture = readWholeFile(path);
-  observer.pictureOpened(picture);
-  const int width = picture.empty() ? 0 : pictureWidth(picture);
-  // The smaller file serves the next recognition of this picture; this one sends the original.
-  if (width > kDownscaledWidth && rewrite == PictureRewrite::downscaleWide)
-    downscalePicture(path, path);
+CardPictureRead readCardPicture(const Text& path, CardReader& reader, const StopFlag& stop) {
+  CardPictureRead read;
+  if (stop.requested()) {
+    read.reading.failure = ReadFailure::cancelled;
+    return read;
+  }
+  PictureFile file = readPictureFile(path);
+  read.picture = std::move(file.bytes);
+  if (!file.verdict.ok()) {
+    read.reading.failure = ReadFailure::badPicture;
+    read.reading.reason = file.verdict.reason;
+    return read;
+  }
+  const RequestPicture request = requestPicture(read.picture);
+  if (!request.verdict.ok()) {
+    read.reading.failure = ReadFailure::badPicture;
+    read.reading.reason = request.verdict.reason;
+    return read;
+  }
+  read.reading = reader.read(request.bytes, stop);
+  checkCardReading(read.reading);
+  return read;
+}
 
-  observer.readingStarted();
-  const CardReading reading = reader.read(picture, stop);
-
+RecognitionOutcome showCardRead(const CardPictureRead& read, const ResultFormat& format,
+                                ResultCopy copy, RunObserver& observer) {
+  const CardReading& reading = read.reading;
   RecognitionOutcome outcome;
   outcome.number = reading.number;
   outcome.name = reading.name;
@@ -78,6 +112,21 @@ RecognitionOutcome recognizeCardPicture(const Text& path, CardReader& reader,
     outcome.failure = captions::reasonNoOrder();
   observer.recognitionEnded(outcome, copy);
   return outcome;
+}
+
+RecognitionOutcome recognizeCardPicture(const Text& path, CardReader& reader,
+                                        const ResultFormat& format, PictureRewrite rewrite,
+                                        ResultCopy copy, RunObserver& observer,
+                                        const StopFlag& stop) {
+  const Bytes shown = readWholeFile(path);
+  observer.pictureOpened(shown);
+  observer.readingStarted();
+  CardPictureRead read = readCardPicture(path, reader, stop);
+  // The smaller file serves the next recognition of this picture; this one sends what it read.
+  const int width = read.picture.empty() ? 0 : pictureWidth(read.picture);
+  if (width > kDownscaledWidth && rewrite == PictureRewrite::downscaleWide)
+    downscalePicture(path, path);
+  return showCardRead(read, format, copy, observer);
 }
 
 RecognitionOutcome recognizeDroppedFile(const Text& path, CardReader& reader, RunObserver& observer,

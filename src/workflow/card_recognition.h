@@ -18,6 +18,22 @@ struct ResultFormat {
 // next recognition of the file sends the smaller picture (this one sends the original).
 enum class PictureRewrite { downscaleWide, leaveAsIs };
 
+// What reading one identity-card picture gave, before any of it is shown.
+struct CardPictureRead {
+  Bytes picture;        // the file's bytes as read (the preview shows them)
+  CardReading reading;  // checked (checkCardReading) when the engine read it
+};
+
+// Reads the file at `path` and has `reader` read the picture made from it for the request
+// (the original bytes when they suit the service, else a smaller copy in memory: the file is
+// never changed). Nothing is shown; safe to call on several threads at once.
+CardPictureRead readCardPicture(const Text& path, CardReader& reader, const StopFlag& stop);
+
+// Shows a read as a recognition does (the picture, the result, then the end of the
+// recognition) and gives its outcome.
+RecognitionOutcome showCardRead(const CardPictureRead& read, const ResultFormat& format,
+                                ResultCopy copy, RunObserver& observer);
+
 // Recognises the identity-card picture at `path`: opens it (the observer shows it), shrinks it
 // in place when asked and wide, reads the card with `reader` and shows the result in `format`.
 RecognitionOutcome recognizeCardPicture(const Text& path, CardReader& reader,

@@ -19,6 +19,9 @@ inline constexpr char kIdKeywordUtf8[] = "身份证正面";
 inline constexpr char kPortraitKeywordUtf8[] = "人脸";
 inline constexpr char kSeparator[] = "-";
 
+// The request limit of the service's free accounts (card requests per second).
+inline constexpr int kRequestsPerSecond = 2;
+
 // The suffix at `index` of kPictureSuffixes; empty for any other index (nothing selected).
 Text pictureSuffix(int index);
 

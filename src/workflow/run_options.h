@@ -31,10 +31,18 @@ struct RunOptions {
   ServiceEndpoint service;
   KeyPair keys;
   RunMode mode = RunMode::changeFiles;
+  // The account's limit of card requests per second (the service refuses more with error 18);
+  // 0 for none.
+  int requestsPerSecond = defaults::kRequestsPerSecond;
+  // Cards read at the same time; 0 chooses from the limit (parallelReadsFor).
+  int parallelReads = 0;
   CardEngine engine = CardEngine::cloud;
-  // Worker threads that read the cards ahead of the run (for an engine on this machine, one per
-  // core); 0 reads each card when its person comes up.
+  // Cards read at the same time by an engine on this machine (one per core); used when
+  // parallelReads is 0.
   int readAheadWorkers = 0;
 };
+
+// Enough reads at once to keep to the limit while each waits up to a second for its reply.
+int parallelReadsFor(int requestsPerSecond);
 
 }  // namespace idr

@@ -8,9 +8,10 @@
 
 namespace idr {
 
-std::unique_ptr<CardReader> makeCloudCardReader(const ServiceEndpoint& service,
-                                                const KeyPair& keys) {
-  return std::make_unique<CloudCardReader>(service, keys);
+std::unique_ptr<CardReader> makeCloudCardReader(const RunOptions& options,
+                                                const std::shared_ptr<TokenCache>& tokens) {
+  return std::make_unique<CloudCardReader>(options.service, options.keys, tokens,
+                                           options.requestsPerSecond);
 }
 
 Workflows::Workflows(Controls& controls, RunOptions base, CardReaderFactory makeReader)
@@ -50,7 +51,7 @@ std::future<BatchSummary> Workflows::onStartClicked(RunMode mode) {
     // The settings are those of the controls when the run starts.
     RunOptions options = runOptionsFromControls(controls_, base_);
     options.mode = mode;
-    const std::unique_ptr<CardReader> reader = makeReader_(options.service, options.keys);
+    const std::unique_ptr<CardReader> reader = makeReader_(options, tokens_);
     promise->set_value(runBatchRenaming(rows, options, *reader, observer_, stop));
   });
   return summary;
@@ -64,7 +65,9 @@ bool Workflows::onPictureDropped(const std::vector<Text>& paths) {
     if (path.empty()) continue;
     queue_.post([this, path, keys = *keys](const StopFlag& stop) {
       if (stop.requested()) return;
-      const std::unique_ptr<CardReader> reader = makeReader_(base_.service, keys);
+      RunOptions options = base_;
+      options.keys = keys;
+      const std::unique_ptr<CardReader> reader = makeReader_(options, tokens_);
       recognizeDroppedFile(path, *reader, observer_, stop);
     });
   }

@@ -9,6 +9,7 @@
 
 #include "recognition/card_reader.h"
 #include "recognition/service_endpoint.h"
+#include "recognition/token_cache.h"
 #include "text/text.h"
 #include "workflow/batch_renaming.h"
 #include "workflow/controls.h"
@@ -18,13 +19,14 @@
 
 namespace idr {
 
-// Makes the reader a run or a drop reads cards with.
-using CardReaderFactory =
-    std::function<std::unique_ptr<CardReader>(const ServiceEndpoint&, const KeyPair&)>;
+// Makes the reader a run or a drop reads cards with: the service, the key pair and the request
+// limit come from the options; `tokens` is the window's token cache, kept while it is open.
+using CardReaderFactory = std::function<std::unique_ptr<CardReader>(
+    const RunOptions& options, const std::shared_ptr<TokenCache>& tokens)>;
 
 // The cloud service client.
-std::unique_ptr<CardReader> makeCloudCardReader(const ServiceEndpoint& service,
-                                                const KeyPair& keys);
+std::unique_ptr<CardReader> makeCloudCardReader(const RunOptions& options,
+                                                const std::shared_ptr<TokenCache>& tokens);
 
 // The key pair a dropped picture is read with: the typed pair when both boxes are filled, the
 // built-in pair when both are empty, none when only one is filled.
@@ -60,7 +62,8 @@ class Workflows {
   // handles its events). A new listing starts afresh.
   void requestStopListing();
 
-  // Drops queued work and stops a batch run between two persons.
+  // Drops queued work and stops a batch run: transfers under way end within a second, the
+  // persons not yet attempted are logged as such.
   void requestStop();
   bool waitUntilIdle(std::chrono::milliseconds timeout);
   bool busy();
@@ -74,6 +77,7 @@ class Workflows {
   ControlsObserver observer_;
   RunOptions base_;
   CardReaderFactory makeReader_;
+  std::shared_ptr<TokenCache> tokens_ = std::make_shared<TokenCache>();
   StopFlag listingStop_;
   RecognitionQueue queue_;
 };

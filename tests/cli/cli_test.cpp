@@ -4,8 +4,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fake_ocr_server.h"
@@ -16,7 +19,7 @@ namespace idr::test {
 namespace {
 
 const Person kZhang{"张三", "11010519491231002X", "张三"};
-const Person kLi{"李四", "110105198001010011", "李四"};
+const Person kLi{"李四", "110105198001010016", "李四"};
 
 fs::path program() {
   return fs::read_symlink("/proc/self/exe").parent_path() / "idcard-renamer";
@@ -29,8 +32,9 @@ struct ProgramRun {
 };
 
 // Runs the program with stdout and stderr in files (or stderr on a terminal when `errFd` is
-// given).
-ProgramRun runProgram(const std::vector<std::string>& args, int errFd = -1) {
+// given); `whileRunning` is called with its process id before it is waited for.
+ProgramRun runProgram(const std::vector<std::string>& args, int errFd = -1,
+                      const std::function<void(pid_t)>& whileRunning = {}) {
   TempDir scratch;
   const fs::path outPath = scratch.path() / "out";
   const fs::path errPath = scratch.path() / "err";
@@ -48,6 +52,7 @@ ProgramRun runProgram(const std::vector<std::string>& args, int errFd = -1) {
     execv(path.c_str(), argv.data());
     _exit(127);
   }
+  if (whileRunning) whileRunning(pid);
   int status = 0;
   waitpid(pid, &status, 0);
   ProgramRun run;
@@ -123,6 +128,34 @@ TEST_F(CommandLine, BatchSettingsAndFailuresShowInOutputAndExitCode) {
       << run.out;
   EXPECT_TRUE(run.out.ends_with("2 persons, 1 succeeded, 1 failed\n"));
   EXPECT_TRUE(fs::exists(root / "张三" / ("张三_" + kZhang.number + ".jpg")));
+}
+
+TEST_F(CommandLine, CtrlCEndsARunWaitingForTheServiceWithExitCode130) {
+  writePerson(root, kZhang);
+  writePerson(root, kLi);
+  server.control("idcard=slow&delay_ms=600000");
+  const ProgramRun run = runProgram(batchArgs({"--qps", "10", "--jobs", "1"}), -1, [&](pid_t pid) {
+    while (server.stats().cardRequests == 0)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    kill(pid, SIGINT);
+  });
+  EXPECT_EQ(run.exitCode, 130) << run.out << run.err;
+  EXPECT_TRUE(run.out.ends_with("2 persons, 0 succeeded, 0 failed, 2 not attempted (运行已停止)\n"))
+      << run.out;
+  for (const Person& person : {kZhang, kLi})
+    EXPECT_EQ(readFile(root / person.folder / kPortraitName), person.portrait());
+}
+
+TEST_F(CommandLine, RefusedKeysEndTheRunWithExitCode1) {
+  writePerson(root, kZhang);
+  writePerson(root, kLi);
+  server.setTokenMode("bad-key");
+  const ProgramRun run = runProgram(batchArgs());
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_TRUE(run.out.ends_with(
+      "2 persons, 0 succeeded, 1 failed, 1 not attempted (密钥不可用，运行已停止)\n"))
+      << run.out;
+  EXPECT_EQ(server.stats().tokenRequests, 1);
 }
 
 TEST_F(CommandLine, DryRunChangesNoFile) {

@@ -68,9 +68,12 @@ class WindowWorkflowsTest : public ::testing::Test {
   // Lists `persons` person folders and starts a batch run against a slow service; returns once
   // the first recognition is under way.
   void startSlowRun(int persons, int delayMs) {
-    for (int i = 0; i < persons; ++i) {
-      addPerson("p" + std::to_string(i), "11010519491231002X", "人" + std::to_string(i));
-    }
+    // Each person has a number and a name of their own: a run renames no two after one card.
+    static const char* const kNumbers[] = {"11010519491231002X", "110105198001010016",
+                                           "110105198001010024", "110105198001010032"};
+    static const char* const kNames[] = {"人甲", "人乙", "人丙", "人丁"};
+    for (int i = 0; i < persons && i < 4; ++i)
+      addPerson("p" + std::to_string(i), kNumbers[i], kNames[i]);
     chosenFolder = utf8(tree.path());
     window->onOpenFolderClicked();
     control<QLineEdit>(*window, "apiKeyEdit")->setText("k");
@@ -131,7 +134,7 @@ TEST_F(WindowWorkflowsTest, DroppingTextOrAWebLinkDoesNothing) {
 
 TEST_F(WindowWorkflowsTest, BatchRunClickedThroughTheWindowRenamesEachPortrait) {
   addPerson("张三", "11010519491231002X", "张三");
-  addPerson("李四", "110105194912310037", "李四");
+  addPerson("李四", "110105194912310046", "李四");
   writeFile(tree.path() / "notes.png", "not listed with .jpg selected");
 
   QTest::mouseClick(control<QPushButton>(*window, "openFolderButton"), Qt::LeftButton);
@@ -151,12 +154,12 @@ TEST_F(WindowWorkflowsTest, BatchRunClickedThroughTheWindowRenamesEachPortrait) 
 
   const QStringList log = window->log().lines();
   EXPECT_TRUE(log.contains("11010519491231002X-张三 处理成功")) << shown("logEdit").toStdString();
-  EXPECT_TRUE(log.contains("110105194912310037-李四 处理成功")) << shown("logEdit").toStdString();
+  EXPECT_TRUE(log.contains("110105194912310046-李四 处理成功")) << shown("logEdit").toStdString();
   EXPECT_EQ(readFile(tree.path() / "张三" / "11010519491231002X-张三.jpg"), "portrait of 张三");
-  EXPECT_EQ(readFile(tree.path() / "李四" / "110105194912310037-李四.jpg"), "portrait of 李四");
+  EXPECT_EQ(readFile(tree.path() / "李四" / "110105194912310046-李四.jpg"), "portrait of 李四");
   EXPECT_FALSE(fs::exists(tree.path() / "张三" / "人脸.jpg"));
   EXPECT_EQ(readFile(sur / "11010519491231002X-张三.jpg"), "portrait of 张三");
-  EXPECT_EQ(readFile(sur / "110105194912310037-李四.jpg"), "portrait of 李四");
+  EXPECT_EQ(readFile(sur / "110105194912310046-李四.jpg"), "portrait of 李四");
   const RecordedRequest token = server.requests().front();
   EXPECT_NE(token.body.find("client_id=my-api-key"), std::string::npos) << token.body;
 }
@@ -166,25 +169,28 @@ int countRenamedCheckingNoneIsHalfDone(const fs::path& root, int persons) {
   int renamed = 0;
   for (int i = 0; i < persons; ++i) {
     const fs::path folder = root / ("p" + std::to_string(i));
+    int portraits = 0;
+    for (const auto& entry : fs::directory_iterator(folder))
+      portraits += entry.path().filename() == "身份证正面.jpg" ? 0 : 1;
     const bool original = fs::exists(folder / "人脸.jpg");
-    const bool renamedPortrait =
-        fs::exists(folder / ("11010519491231002X-人" + std::to_string(i) + ".jpg"));
-    EXPECT_NE(original, renamedPortrait) << folder;
+    const bool renamedPortrait = !original && portraits == 1;
+    EXPECT_EQ(portraits, 1) << folder;
     renamed += renamedPortrait ? 1 : 0;
   }
   return renamed;
 }
 
-TEST_F(WindowWorkflowsTest, ClosingDuringARunFinishesThePersonUnderWayAndStops) {
+TEST_F(WindowWorkflowsTest, ClosingDuringARunEndsItsTransfersAndReportsEveryPerson) {
   constexpr int kPersons = 4;
   ASSERT_NO_FATAL_FAILURE(startSlowRun(kPersons, 400));
   EXPECT_FALSE(window->close());  // not yet: a recognition is under way
   ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, kWaitMs));
 
+  // The reads under way are ended, not waited for; nobody is half done, and each person has
+  // a line: renamed, or not attempted.
   const int renamed = countRenamedCheckingNoneIsHalfDone(tree.path(), kPersons);
-  EXPECT_GE(renamed, 1);
   EXPECT_LT(renamed, kPersons);
-  EXPECT_EQ(logLines(), renamed);
+  EXPECT_EQ(logLines(), kPersons);
   window.reset();
 }
 

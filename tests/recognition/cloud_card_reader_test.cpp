@@ -19,7 +19,10 @@ class CloudReader : public ::testing::Test {
   CardReading read() {
     ServiceEndpoint service;
     service.baseUrl = gbk(server.httpUrl());
-    CloudCardReader reader(service, {"K", "S"});
+    // Retries without their pauses: the cases below are about how a read ends.
+    CloudCardReader reader(service, {"K", "S"}, std::make_shared<TokenCache>(), 0,
+                           {.rateLimitPause = std::chrono::milliseconds(1),
+                            .transientPause = std::chrono::milliseconds(1)});
     return reader.read(picture, stop);
   }
 
@@ -63,7 +66,7 @@ TEST_F(CloudReader, TellsWhichExchangeFailedAndWhy) {
     const char* message;
   } cases[] = {
       {"token=bad-key", ReadFailure::refusedKeys, ServiceStep::token, 0, "unknown client id"},
-      {"token=drop", ReadFailure::network, ServiceStep::token, 0, ""},
+      {"token=drop", ReadFailure::network, ServiceStep::token, 0, "识别服务的回复不完整"},
       {"idcard=token-expired", ReadFailure::tokenInvalid, ServiceStep::card, 111,
        "Access token expired"},
       {"idcard=qps-limit", ReadFailure::rateLimit, ServiceStep::card, 18,

@@ -16,7 +16,7 @@ namespace idr::test {
 namespace {
 
 const Person kZhang{"张三", "11010519491231002X", "张三"};
-const Person kLi{"李四", "110105198001010011", "李四"};
+const Person kLi{"李四", "110105198001010016", "李四"};
 
 class BatchRun : public ::testing::Test {
  protected:
@@ -59,14 +59,14 @@ TEST_F(BatchRun, RenamesEachPortraitAndCopiesItIntoAFreshSurFolder) {
   writePerson(root, kLi);
   // Listed (the wildcard ignores case) but not an identity-card picture for the run.
   writeFile(root / "王五" / "身份证正面.JPG",
-            jpegPicture(50, 50, "FAKE-ID:110105198001010038:王五\n"));
+            jpegPicture(50, 50, "FAKE-ID:110105198001010032:王五\n"));
   writeFile(root / "王五" / kPortraitName, "w");
 
   const BatchSummary summary = run();
   EXPECT_EQ(summary.persons, 2);
   EXPECT_EQ(summary.succeeded, 2);
   EXPECT_EQ(summary.failed, 0);
-  EXPECT_EQ(server.requests().size(), 4u);  // token and recognition per person, none for 王五
+  EXPECT_EQ(server.requests().size(), 3u);  // one token, a recognition per person, none for 王五
 
   // One line per person, in the order of the rows (top first).
   std::string expected;
@@ -99,19 +99,19 @@ TEST_F(BatchRun, ARepeatedRunRefreshesTheCopyOfAnAlreadyRenamedPortrait) {
 }
 
 TEST_F(BatchRun, FailuresAreLoggedWithTheirReasonAndChangeNothing) {
-  const Person noPortrait{"无人像", "110105198001010020", "赵六"};
+  const Person noPortrait{"无人像", "110105198001010024", "赵六"};
   writeFile(root / noPortrait.folder / kIdName,
             jpegPicture(60, 40, "FAKE-ID:" + noPortrait.number + ":" + noPortrait.name + "\n"));
 
-  const Person taken{"已占用", "110105198001010039", "钱七"};
+  const Person taken{"已占用", "110105198001010040", "钱七"};
   writePerson(root, taken);
   writeFile(root / taken.folder / (taken.result() + ".jpg"), "someone else");
 
-  const Person slash{"斜杠", "110105198001010047", "../逃逸"};
+  const Person slash{"斜杠", "110105198001010059", "../逃逸"};
   writePerson(root, slash);
-  const Person pipe{"竖线", "110105198001010055", "a|b"};
+  const Person pipe{"竖线", "110105198001010067", "a|b"};
   writePerson(root, pipe);
-  const Person backslash{"反斜杠", "110105198001010063", "a\\b"};
+  const Person backslash{"反斜杠", "110105198001010075", "a\\b"};
   writePerson(root, backslash);
 
   writeFile(root / "无证件" / kIdName, jpegPicture(60, 40));  // the service finds no card
@@ -128,9 +128,9 @@ TEST_F(BatchRun, FailuresAreLoggedWithTheirReasonAndChangeNothing) {
   };
   line(noPortrait.result() + " 处理失败：人像图不存在");
   line(taken.result() + " 处理失败：目标文件已存在");
-  line(slash.result() + " 处理失败：识别结果不能用作文件名");
-  line(pipe.result() + " 处理失败：识别结果不能用作文件名");
-  line(backslash.result() + " 处理失败：识别结果不能用作文件名");
+  line(slash.result() + " 处理失败：姓名含有非文字字符");
+  line(pipe.result() + " 处理失败：姓名含有非文字字符");
+  line(backslash.result() + " 处理失败：姓名含有非文字字符");
   line((root / "无证件" / kIdName).string() + " 处理失败：recognize idcard error");
   EXPECT_EQ(text.find("处理成功"), std::string::npos);
 

@@ -36,6 +36,10 @@ std::string formPicture(const std::string& bytes) {
   return out;
 }
 
+// Retries without their pauses: these tests are about what a recognition shows.
+constexpr RetryPolicy kQuickRetries{.rateLimitPause = std::chrono::milliseconds(1),
+                                    .transientPause = std::chrono::milliseconds(1)};
+
 class Recognition : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -54,7 +58,7 @@ class Recognition : public ::testing::Test {
   RecognitionOutcome recognize(const fs::path& path,
                                PictureRewrite rewrite = PictureRewrite::downscaleWide) {
     const RunOptions options = runOptionsFromControls(controls, {});
-    CloudCardReader reader(service, options.keys);
+    CloudCardReader reader(service, options.keys, std::make_shared<TokenCache>(), 0, kQuickRetries);
     ControlsObserver observer(controls);
     return recognizeCardPicture(textPath(path), reader, {options.order, options.separator}, rewrite,
                                 ResultCopy::none, observer, stop);
@@ -62,7 +66,8 @@ class Recognition : public ::testing::Test {
 
   // A dropped picture, recognised with the built-in key pair.
   RecognitionOutcome drop(const fs::path& path) {
-    CloudCardReader reader(service, defaults::builtInKeyPair());
+    CloudCardReader reader(service, defaults::builtInKeyPair(), std::make_shared<TokenCache>(), 0,
+                           kQuickRetries);
     ControlsObserver observer(controls);
     return recognizeDroppedFile(textPath(path), reader, observer, stop);
   }
@@ -199,15 +204,15 @@ TEST_F(Recognition, FailedExchangesShowTheirReasonAndLeaveTheClipboardAlone) {
   } cases[] = {
       {"token=bad-key", "取访问令牌失败：unknown client id"},
       {"token=bad-secret", "取访问令牌失败：Client authentication failed"},
-      {"token=drop", "取访问令牌失败"},
+      {"token=drop", "取访问令牌失败：识别服务的回复不完整（已重试3次）"},
       {"idcard=token-expired", "Access token expired"},
-      {"idcard=qps-limit", "Open api qps request limit reached"},
+      {"idcard=qps-limit", "Open api qps request limit reached（已重试5次）"},
       {"idcard=no-card", "recognize idcard error"},
       {"idcard=empty-result", "未识别到证件号码和姓名"},
       {"idcard=malformed-json", "识别服务无回复或回复不是JSON"},
       {"idcard=truncated-json", "识别服务无回复或回复不是JSON"},
-      {"idcard=drop", "识别服务无回复或回复不是JSON"},
-      {"idcard=drop-mid", "识别服务无回复或回复不是JSON"},
+      {"idcard=drop", "识别服务的回复不完整（已重试3次）"},
+      {"idcard=drop-mid", "识别服务的回复不完整（已重试3次）"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.control);
@@ -227,7 +232,7 @@ TEST_F(Recognition, RepliesThatAreScriptButNotJsonAreNeverRun) {
   const fs::path path = card();
   const std::string token = R"({"access_token": "t"})";
   const std::string asScript =
-      R"({words_result: {"公民身份号码": {words: "110105194912310029"}, "姓名": {words: "李四"}}, )"
+      R"({words_result: {"公民身份号码": {words: "110105194912310038"}, "姓名": {words: "李四"}}, )"
       R"(words_result_num: 6})";
   const std::string sideEffect = "(words_result = {'姓名': {words: 'x'}}, {})";
   for (const std::string& reply :
@@ -248,17 +253,17 @@ TEST_F(Recognition, RepliesThatAreScriptButNotJsonAreNeverRun) {
   }
   // The same document as JSON is read.
   CannedService canned(token,
-                       R"({"words_result": {"公民身份号码": {"words": "110105194912310029"}, )"
+                       R"({"words_result": {"公民身份号码": {"words": "110105194912310038"}, )"
                        R"("姓名": {"words": "李四"}}, "words_result_num": 1})");
   service.baseUrl = gbk(canned.url());
-  EXPECT_EQ(utf8(recognize(path).resultText), "110105194912310029-李四\r\n");
+  EXPECT_EQ(utf8(recognize(path).resultText), "110105194912310038-李四\r\n");
 }
 
-TEST_F(Recognition, UnreadablePictureSendsNoDataAndFails) {
+TEST_F(Recognition, UnreadablePictureSendsNothingAndFails) {
   const RecognitionOutcome outcome = drop(dir.path() / "a.jpg\r\n" / "b.jpg");
   EXPECT_EQ(controls.previewPicture(), Bytes());
-  EXPECT_EQ(server.requests().at(1).body, "image=&id_card_side=front");
-  EXPECT_EQ(utf8(outcome.failure), "empty image");
+  EXPECT_TRUE(server.requests().empty());
+  EXPECT_FALSE(outcome.recognised());
   EXPECT_EQ(utf8(outcome.resultText), "-");
 }
 

@@ -15,8 +15,8 @@ namespace idr::test {
 namespace {
 
 const Person kZhang{"张三", "11010519491231002X", "张三"};
-const Person kLi{"李四", "110105198001010011", "李四"};
-const Person kWang{"王五", "110105198001010038", "王五"};
+const Person kLi{"李四", "110105198001010016", "李四"};
+const Person kWang{"王五", "110105198001010032", "王五"};
 
 TEST(HeadlessControls, StartInTheWindowsInitialState) {
   HeadlessControls controls;
@@ -40,19 +40,17 @@ class Queue : public ::testing::Test {
     root = dir.path() / "root";
     options.service.baseUrl = gbk(server.httpUrl());
     options.copyFolder = textPath(dir.path() / "sur");
+    options.parallelReads = 1;  // cards reach the service in the order of the rows
+    options.requestsPerSecond = 0;
     controls.setEditText(EditBox::apiKey, "K");
     controls.setEditText(EditBox::secretKey, "S");
   }
 
-  // The picture bytes each recognition request carried, in the order the service got them;
-  // fails when a token request and its recognition request are not next to each other.
+  // The picture bytes each recognition request carried, in the order the service got them.
   std::vector<std::string> recognisedPictures() {
     std::vector<std::string> pictures;
-    const auto requests = server.requests();
-    for (std::size_t i = 0; i < requests.size(); ++i) {
-      const bool token = i % 2 == 0;
-      EXPECT_EQ(requests[i].path, token ? "/oauth/2.0/token" : "/rest/2.0/ocr/v1/idcard") << i;
-      if (!token) pictures.push_back(requests[i].body);
+    for (const auto& request : server.requests()) {
+      if (request.path == "/rest/2.0/ocr/v1/idcard") pictures.push_back(request.body);
     }
     return pictures;
   }
@@ -126,7 +124,7 @@ TEST_F(Queue, ABatchRunWorksOnTheRowsAsTheyWereWhenItWasStarted) {
   EXPECT_TRUE(fs::exists(lateFolder / kLi.folder / kPortraitName));
 }
 
-TEST_F(Queue, AStopEndsABatchRunBetweenPersonsAndDropsQueuedWork) {
+TEST_F(Queue, AStopEndsABatchRunWithinItsReadAndDropsQueuedWork) {
   server.control("idcard=slow&delay_ms=300");
   for (const Person& person : {kZhang, kLi, kWang}) writePerson(root, person);
   const fs::path dropped = dir.path() / "dropped.jpg";
@@ -143,8 +141,10 @@ TEST_F(Queue, AStopEndsABatchRunBetweenPersonsAndDropsQueuedWork) {
     summary = batch.get();
   }
   EXPECT_TRUE(summary.stopped);
-  EXPECT_EQ(summary.persons, 1);
-  EXPECT_EQ(summary.succeeded, 1);  // the person under way is finished, not cut off
+  EXPECT_EQ(summary.persons, 3);
+  // The read under way is ended, not waited for: nobody is renamed, everybody is reported.
+  EXPECT_EQ(summary.succeeded, 0);
+  EXPECT_EQ(summary.notAttempted, 3);
   EXPECT_EQ(server.requests().size(), 2u);
   EXPECT_FALSE(controls.clipboardWasSet());
 }

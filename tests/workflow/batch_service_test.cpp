@@ -1,0 +1,277 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "canned_service.h"
+#include "fake_ocr_server.h"
+#include "person_tree.h"
+#include "recognition/cloud_card_reader.h"
+#include "temp_dir.h"
+#include "workflow/batch_renaming.h"
+#include "workflow/picture_listing.h"
+
+namespace idr::test {
+namespace {
+
+// Persons with valid numbers, in folders whose names sort as the list shows them.
+std::vector<Person> persons(int count) {
+  static const char* const kNumbers[] = {
+      "11010519491231002X", "110105198001010016", "110105198001010024", "110105198001010032",
+      "110105198001010040", "110105198001010059", "110105198001010067", "110105198001010075",
+  };
+  static const char* const kNames[] = {"张甲", "张乙", "张丙", "张丁",
+                                       "张戊", "张己", "张庚", "张辛"};
+  std::vector<Person> list;
+  for (int i = 0; i < count; ++i) list.push_back({"p" + std::to_string(i), kNumbers[i], kNames[i]});
+  return list;
+}
+
+class BatchService : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root = dir.path() / "人员";
+    sur = dir.path() / "sur";
+    options.service.baseUrl = gbk(server.httpUrl());
+    options.copyFolder = textPath(sur);
+    options.keys = {"K", "S"};
+    options.requestsPerSecond = 0;
+  }
+
+  struct LogRecorder : RunObserver {
+    void logLine(const Text& line) override { lines.push_back(utf8(line)); }
+    std::vector<std::string> lines;
+  };
+
+  BatchSummary run() {
+    rows = listedRows(textPath(root), options.suffix);
+    CloudCardReader reader(options.service, options.keys, std::make_shared<TokenCache>(),
+                           options.requestsPerSecond);
+    return runBatchRenaming(rows, options, reader, recorder, stop);
+  }
+
+  // The card rows in the order the run meets them.
+  std::vector<std::string> cardRows() const {
+    std::vector<std::string> cards;
+    for (const Text& row : rows) {
+      if (utf8(row).ends_with("/" + kIdName)) cards.push_back(utf8(row));
+    }
+    return cards;
+  }
+
+  bool untouched(const Person& person) const {
+    return readFile(root / person.folder / kPortraitName) == person.portrait();
+  }
+
+  TempDir dir;
+  FakeOcrServer server;
+  fs::path root;
+  fs::path sur;
+  RunOptions options;
+  LogRecorder recorder;
+  StopFlag stop;
+  std::vector<Text> rows;
+};
+
+TEST_F(BatchService, ParallelReadsAreLoggedAndCommittedInListOrder) {
+  const std::vector<Person> people = persons(8);
+  for (const Person& person : people) writePerson(root, person);
+  server.setLatencyMs(50);
+  options.parallelReads = 4;
+
+  const BatchSummary summary = run();
+  EXPECT_EQ(summary.succeeded, 8);
+  std::vector<std::string> expected;
+  for (const std::string& card : cardRows()) {
+    for (const Person& person : people) {
+      if (card.find("/" + person.folder + "/") != std::string::npos)
+        expected.push_back(person.result() + " 处理成功");
+    }
+  }
+  EXPECT_EQ(recorder.lines, expected);
+  EXPECT_EQ(server.stats().tokenRequests, 1);
+  EXPECT_EQ(utf8(summary.copyFolder), sur.string());
+}
+
+TEST_F(BatchService, TheAccountsLimitKeepsErrorEighteenOutOfTheLog) {
+  for (const Person& person : persons(8)) writePerson(root, person);
+  server.setQpsLimit(4);
+  options.requestsPerSecond = 4;
+  options.parallelReads = 6;
+
+  EXPECT_EQ(run().succeeded, 8);
+  EXPECT_EQ(server.stats().qpsRefusals, 0);
+  EXPECT_EQ(server.stats().tokenRequests, 1);
+}
+
+TEST_F(BatchService, RefusedKeysStopTheRunAfterTheFirstPerson) {
+  const std::vector<Person> people = persons(4);
+  for (const Person& person : people) writePerson(root, person);
+  server.setTokenMode("bad-secret");
+
+  const BatchSummary summary = run();
+  EXPECT_EQ(summary.failed, 1);
+  EXPECT_EQ(summary.notAttempted, 3);
+  EXPECT_EQ(summary.stop, RunStop::refusedKeys);
+  EXPECT_EQ(server.stats().tokenRequests, 1);
+  EXPECT_EQ(server.stats().cardRequests, 0);
+
+  const std::vector<std::string> cards = cardRows();
+  ASSERT_EQ(recorder.lines.size(), 4u);
+  EXPECT_EQ(recorder.lines[0],
+            cards[0] + " 处理失败：取访问令牌失败：Client authentication failed");
+  for (std::size_t i = 1; i < 4; ++i)
+    EXPECT_EQ(recorder.lines[i], cards[i] + " 未处理：密钥不可用，运行已停止");
+  for (const Person& person : people) EXPECT_TRUE(untouched(person));
+}
+
+TEST_F(BatchService, AUsedUpQuotaStopsTheRun) {
+  const std::vector<Person> people = persons(3);
+  for (const Person& person : people) writePerson(root, person);
+  server.setDailyQuota(1);
+  options.parallelReads = 1;
+
+  const BatchSummary summary = run();
+  EXPECT_EQ(summary.succeeded, 1);
+  EXPECT_EQ(summary.failed, 1);
+  EXPECT_EQ(summary.notAttempted, 1);
+  EXPECT_EQ(summary.stop, RunStop::quota);
+  const std::vector<std::string> cards = cardRows();
+  ASSERT_EQ(recorder.lines.size(), 3u);
+  EXPECT_EQ(recorder.lines[1], cards[1] + " 处理失败：Open api daily request limit reached");
+  EXPECT_EQ(recorder.lines[2], cards[2] + " 未处理：账户的调用额度已用完，运行已停止");
+}
+
+TEST_F(BatchService, AStopEndsARunWaitingForAServiceThatNeverAnswers) {
+  const std::vector<Person> people = persons(3);
+  for (const Person& person : people) writePerson(root, person);
+  server.control("idcard=slow&delay_ms=600000");
+
+  BatchSummary summary;
+  std::thread runner([&] { summary = run(); });
+  while (server.stats().cardRequests == 0)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  stop.request();
+  runner.join();
+
+  EXPECT_EQ(summary.stop, RunStop::cancelled);
+  EXPECT_EQ(summary.notAttempted, 3);
+  EXPECT_EQ(summary.succeeded + summary.failed, 0);
+  ASSERT_EQ(recorder.lines.size(), 3u);
+  EXPECT_TRUE(recorder.lines[0].ends_with(" 未处理：运行已停止"));
+  for (const Person& person : people) EXPECT_TRUE(untouched(person));
+}
+
+TEST_F(BatchService, TheSecondPersonWithTheSameIdentityFailsAndTheFirstCopyStays) {
+  const Person first{"甲", "11010519491231002X", "张三"};
+  const Person second{"乙", "11010519491231002X", "张三"};
+  writePerson(root, first);
+  writeFile(root / second.folder / kIdName,
+            jpegPicture(60, 40, "FAKE-ID:" + second.number + ":" + second.name + "\n"));
+  writeFile(root / second.folder / kPortraitName, "another portrait");
+
+  const BatchSummary summary = run();
+  EXPECT_EQ(summary.succeeded, 1);
+  EXPECT_EQ(summary.failed, 1);
+  const std::vector<std::string> cards = cardRows();
+  const bool firstFirst = cards[0].find("/甲/") != std::string::npos;
+  const std::string firstFolder = (root / (firstFirst ? "甲" : "乙")).string() + "/";
+  const std::string firstPortrait = firstFirst ? first.portrait() : "another portrait";
+  ASSERT_EQ(recorder.lines.size(), 2u);
+  EXPECT_EQ(recorder.lines[1],
+            first.result() + " 处理失败：与前面的文件夹身份证号相同：" + firstFolder);
+  EXPECT_EQ(readFile(sur / (first.result() + ".jpg")), firstPortrait);
+}
+
+TEST_F(BatchService, CardPicturesAreNeverRewritten) {
+  const Person wide{"宽", "11010519491231002X", "张三"};
+  writePerson(root, wide, 5000);  // wider than the service takes: sent as a smaller copy
+  const std::string card = readFile(root / wide.folder / kIdName);
+  server.setDefaultIdentity(wide.number, wide.name);  // the smaller copy loses the marker
+
+  EXPECT_EQ(run().succeeded, 1);
+  EXPECT_EQ(readFile(root / wide.folder / kIdName), card);
+}
+
+// Replies a service could give that must never name a file. Each is a whole reply of the
+// card exchange; the run over one person renames nothing and logs the reason.
+TEST_F(BatchService, ResultsThatFailTheChecksRenameNothing) {
+  struct Reply {
+    std::string number = R"("11010519491231002X")";  // as JSON
+    std::string name = "张三";
+    std::string status = "normal";
+    std::string type = "1";
+    std::string birth = {};  // the 出生 field's words; none when empty
+    std::string json() const {
+      return R"({"log_id": 1, "image_status": ")" + status + R"(", "idcard_number_type": )" + type +
+             R"(, "words_result": {"公民身份号码": {"words": )" + number +
+             (birth.empty() ? "" : R"(}, "出生": {"words": ")" + birth + "\"") +
+             R"(}, "姓名": {"words": ")" + name + R"("}}, "words_result_num": 3})";
+    }
+  };
+  struct Case {
+    const char* what;
+    Reply reply;
+    const char* reason;
+  } cases[] = {
+      // Not believed as JSON at all: a number that large is no number of a card.
+      {"a huge number", {.number = "1.5e+300"}, "识别服务无回复或回复不是JSON"},
+      {"a number as a short text", {.number = R"("1.5e+300")"}, "身份证号不是18位"},
+      {"a wrong check digit", {.number = R"("110105194912310021")"}, "身份证号校验位不符"},
+      {"a birth date not yet come",
+       {.number = R"("110105209912310016")"},
+       "身份证号出生日期晚于今天"},
+      {"a date that does not exist", {.number = R"("110105194902300018")"}, "身份证号出生日期无效"},
+      {"an option for a name", {.name = "-rf"}, "姓名含有非文字字符"},
+      {"spaces for a name", {.name = "   "}, "姓名为空"},
+      {"a dot for a name", {.name = "."}, "姓名含有非文字字符"},
+      {"the separator for a name", {.name = "-"}, "姓名含有非文字字符"},
+      {"a name cut at an escaped zero",
+       {.name = R"(张\u0000三)"},
+       "识别结果含有空字符，可能被截断"},
+      {"the back of the card", {.status = "reversed_side"}, "照片是身份证反面"},
+      {"a status the service did not list", {.status = R"(odd\r\nstatus)"}, "身份证照片状态异常"},
+      {"a number the service doubts", {.type = "3"}, "身份证号与出生日期不一致"},
+      {"a birth field that disagrees", {.birth = "19500101"}, "出生日期与身份证号不符"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(root);
+    recorder.lines.clear();
+    const Person person{"p", "11010519491231002X", "张三"};
+    writePerson(root, person);
+    CannedService canned(R"({"access_token": "t", "expires_in": 60})", c.reply.json());
+    options.service.baseUrl = gbk(canned.url());
+
+    const BatchSummary summary = run();
+    EXPECT_EQ(summary.failed, 1);
+    ASSERT_EQ(recorder.lines.size(), 1u);
+    EXPECT_TRUE(recorder.lines[0].ends_with(std::string(" 处理失败：") + c.reason))
+        << recorder.lines[0];
+    EXPECT_TRUE(untouched(person));
+    EXPECT_EQ(std::distance(fs::directory_iterator(root / person.folder), fs::directory_iterator()),
+              2);
+    EXPECT_FALSE(fs::exists(sur));
+  }
+}
+
+TEST_F(BatchService, ALowerCaseXIsTakenAsTheCheckCharacter) {
+  const Person person{"p", "11010519491231002x", "张三"};
+  writePerson(root, person);
+  EXPECT_EQ(run().succeeded, 1);
+  EXPECT_EQ(recorder.lines, std::vector<std::string>{"11010519491231002X-张三 处理成功"});
+  EXPECT_EQ(readFile(root / "p" / "11010519491231002X-张三.jpg"), person.portrait());
+}
+
+TEST_F(BatchService, AReplyWithAnErrorStatusRenamesNothing) {
+  const Person person{"p", "11010519491231002X", "张三"};
+  writePerson(root, person);
+  server.control("idcard=status-with-result&reply_status=500");
+  EXPECT_EQ(run().failed, 1);
+  EXPECT_TRUE(untouched(person));
+  EXPECT_FALSE(fs::exists(sur));
+}
+
+}  // namespace
+}  // namespace idr::test
