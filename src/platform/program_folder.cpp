@@ -26,7 +26,8 @@ std::filesystem::path programFile() {
 
 Text workOutProgramFolder() {
   const std::filesystem::path folder = programFile().parent_path();
-  Text text = textFromNativePath(folder.string());
+  // A folder whose name is no text is left unknown rather than mistaken for another one.
+  Text text = textFromNativeName(folder.string()).value_or(Text());
   // A program in a root folder keeps its root without a trailing separator ("" for "/").
   while (text.length() > 0 &&
          text.byteAt(text.length()) == static_cast<unsigned char>(kPathSeparator))
