@@ -7,7 +7,7 @@
 
 namespace idr::cli {
 
-// Command-line texts are UTF-8; the system's texts are 936.
+// Command-line texts are UTF-8; the system's texts are GB 18030.
 Text fromArgument(const std::string& utf8);
 std::string toUtf8(const Text& text);
 

@@ -1,6 +1,7 @@
 #include "platform/directory_search.h"
 
 #include <cctype>
+#include <cstdlib>
 #include <vector>
 
 #ifdef _WIN32
@@ -46,7 +47,22 @@ bool matchesWildcard(std::string_view name, std::string_view pattern) {
   return pattern.substr(p) == ".*";
 }
 
+bool isInsideFolder(const std::string& path, const std::string& folder) {
+  if (path.empty() || folder.empty()) return false;
+  if (path == folder) return true;
+  const bool rootFolder = folder.back() == '/' || folder.back() == '\\';
+  return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+         (rootFolder || path[folder.size()] == '/' || path[folder.size()] == '\\');
+}
+
 #ifdef _WIN32
+
+std::string resolvedPath(const std::string& nativePath) {
+  std::error_code error;
+  const std::filesystem::path resolved =
+      std::filesystem::canonical(std::filesystem::u8path(nativePath), error);
+  return error ? std::string() : resolved.u8string();
+}
 
 struct DirectoryReader::State {
   std::filesystem::directory_iterator it;
@@ -77,6 +93,7 @@ bool DirectoryReader::next(DirectoryEntry& entry) {
     const auto& current = *state_->it;
     entry.name = current.path().filename().string();
     entry.isDirectory = current.is_directory(error);
+    entry.isLink = current.is_symlink(error);
     state_->it.increment(error);
     if (error) state_->open = false;
     return true;
@@ -85,6 +102,14 @@ bool DirectoryReader::next(DirectoryEntry& entry) {
 }
 
 #else
+
+std::string resolvedPath(const std::string& nativePath) {
+  char* resolved = realpath(nativePath.c_str(), nullptr);
+  if (!resolved) return {};
+  std::string path(resolved);
+  std::free(resolved);
+  return path;
+}
 
 struct DirectoryReader::State {
   DIR* dir = nullptr;
@@ -120,6 +145,7 @@ bool DirectoryReader::next(DirectoryEntry& entry) {
     const char* name = found->d_name;
     if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
     entry.name.assign(name);
+    entry.isLink = found->d_type == DT_LNK;
     switch (found->d_type) {
       case DT_DIR:
         entry.isDirectory = true;
@@ -128,8 +154,12 @@ bool DirectoryReader::next(DirectoryEntry& entry) {
         entry.isDirectory = false;
         break;
       default: {
-        // Links and file systems that do not report the type: look at what the entry leads to.
+        // Links and file systems that do not report the type: look at the entry itself, then at
+        // what it leads to.
         struct stat info {};
+        if (found->d_type == DT_UNKNOWN &&
+            fstatat(dirfd(state_->dir), name, &info, AT_SYMLINK_NOFOLLOW) == 0)
+          entry.isLink = S_ISLNK(info.st_mode);
         entry.isDirectory =
             fstatat(dirfd(state_->dir), name, &info, 0) == 0 && S_ISDIR(info.st_mode);
         break;

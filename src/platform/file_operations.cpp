@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/files.h"
 #include "platform/native_path.h"
 
 #ifndef _WIN32
@@ -26,22 +27,6 @@ fs::path toPath(const Text& text) {
 #else
   return fs::path(nativePath(text));
 #endif
-}
-
-// A name beside the destination that no other copy uses at the same time.
-fs::path temporarySibling(const fs::path& destination) {
-  static std::atomic<unsigned> counter{0};
-  fs::path name = destination;
-  name += ".part-" +
-          std::to_string(
-#ifdef _WIN32
-              0
-#else
-              getpid()
-#endif
-              ) +
-          "-" + std::to_string(counter++);
-  return name;
 }
 
 }  // namespace
@@ -89,7 +74,9 @@ RenameOutcome renameWithoutReplacing(const Text& from, const Text& to) {
 bool copyFileReplacing(const Text& from, const Text& to) {
   const fs::path source = toPath(from);
   const fs::path destination = toPath(to);
-  const fs::path part = temporarySibling(destination);
+  // The partial copy carries the temporary prefix, so a run cut short leaves nothing that looks
+  // like a user's file and the next run removes it.
+  const fs::path part = toPath(temporaryBeside(to));
   std::error_code error;
   if (!fs::copy_file(source, part, fs::copy_options::overwrite_existing, error) || error) {
     fs::remove(part, error);
@@ -102,6 +89,26 @@ bool copyFileReplacing(const Text& from, const Text& to) {
     return false;
   }
   return true;
+}
+
+bool copyFileWithoutReplacing(const Text& from, const Text& to) {
+  const Text part = temporaryBeside(to);
+  if (!copyFileReplacing(from, part)) return false;
+  if (renameWithoutReplacing(part, to) == RenameOutcome::renamed) return true;
+  removeFile(part);
+  return false;
+}
+
+bool moveFileWithoutReplacing(const Text& from, const Text& to) {
+  switch (renameWithoutReplacing(from, to)) {
+    case RenameOutcome::renamed:
+      return true;
+    case RenameOutcome::failed:
+      // Another file system (the user's data folder may lie on one): copy, then remove.
+      return copyFileWithoutReplacing(from, to) && removeFile(from);
+    default:
+      return false;
+  }
 }
 
 bool folderExists(const Text& path) {

@@ -39,8 +39,16 @@ unsigned char foldAscii(unsigned char c) {
 
 bool equalAt(std::string_view hay, std::size_t pos, std::string_view needle, bool ignoreCase) {
   if (!ignoreCase) return std::memcmp(hay.data() + pos, needle.data(), needle.size()) == 0;
-  for (std::size_t i = 0; i < needle.size(); ++i) {
-    if (foldAscii(hay[pos + i]) != foldAscii(needle[i])) return false;
+  // Letters are folded only where they are characters of their own: the second byte of a
+  // two-byte character may be a letter's byte and is compared as it is.
+  for (std::size_t i = 0; i < needle.size();) {
+    const std::size_t length = characterLength(needle, i);
+    if (length == 1) {
+      if (foldAscii(hay[pos + i]) != foldAscii(needle[i])) return false;
+    } else if (std::memcmp(hay.data() + pos + i, needle.data() + i, length) != 0) {
+      return false;
+    }
+    i += length;
   }
   return true;
 }

@@ -23,6 +23,7 @@ IDR_CAPTION(defaultPortraitKeyword, defaults::kPortraitKeywordUtf8)
 IDR_CAPTION(logSucceeded, " 处理成功")
 IDR_CAPTION(logFailedPrefix, " 处理失败：")
 IDR_CAPTION(logDryRunPrefix, " 试运行：")
+IDR_CAPTION(logNotListedPrefix, " 未列出：")
 IDR_CAPTION(reasonTokenFailed, "取访问令牌失败")
 IDR_CAPTION(reasonNoReply, "识别服务无回复或回复不是JSON")
 IDR_CAPTION(reasonNotRecognised, "未识别到证件号码和姓名")
@@ -36,6 +37,7 @@ IDR_CAPTION(reasonTargetExists, "目标文件已存在")
 IDR_CAPTION(reasonRenameFailed, "重命名失败")
 IDR_CAPTION(reasonCopyFailed, "复制失败")
 IDR_CAPTION(reasonSurFolderMissing, "无法创建复制目标文件夹")
+IDR_CAPTION(reasonNameNotText, "名称不是有效的 UTF-8 文字，无法处理")
 
 #undef IDR_CAPTION
 

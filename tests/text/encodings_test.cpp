@@ -26,9 +26,10 @@ TEST(Utf16, ConvertsWithTerminatorBothWays) {
 
 TEST(Utf16, ReplacesWhatCannotBeConverted) {
   // U+D55C (Hangul) has no 936 form (a text holds it); a lone surrogate is no character at all.
-  const Bytes hangul = bytes(std::string_view("\x5C\xD5"
-                                              "A\0",
-                                              4));
+  const Bytes hangul =
+      bytes(std::string_view("\x5C\xD5"
+                             "A\0",
+                             4));
   EXPECT_EQ(utf16ToBytes(hangul, kCodePage936), bytes("?A"));
   EXPECT_EQ(textToUtf16(utf16ToText(hangul)), bytes(std::string_view("\x5C\xD5"
                                                                      "A\0\0\0",
@@ -52,9 +53,9 @@ TEST(Utf8, RoundTripsChineseAndReplacesBadInput) {
     std::string utf8;
     Text text;
   } cases[] = {
-      {"\xC3\xA9", "\xA8\xA6"},            // é is a GBK character (pinyin)
+      {"\xC3\xA9", "\xA8\xA6"},                  // é is a GBK character (pinyin)
       {"\xF0\x9F\x98\x80", "\x94\x39\xFC\x36"},  // outside the BMP: four bytes of GB 18030
-      {"\xE2\x82\xAC", "\xA2\xE3"},         // €
+      {"\xE2\x82\xAC", "\xA2\xE3"},              // €
       {"\xFF"
        "a",
        "?a"},                         // not UTF-8 at all
@@ -81,7 +82,7 @@ TEST(Utf8, EveryScriptRoundTripsExactly) {
 TEST(Utf8, ExactConversionsRefuseWhatIsNotWellFormed) {
   for (const std::string_view bad : {std::string_view("A\xFF"), std::string_view("a\xE5\xBC"),
                                      std::string_view("\xED\xA0\x80"),  // a surrogate
-                                     std::string_view("\xC0\xAF"),       // an overlong "/"
+                                     std::string_view("\xC0\xAF"),      // an overlong "/"
                                      std::string_view("a\0b", 3)}) {
     EXPECT_EQ(utf8ToTextExactly(bad), std::nullopt) << Text(bad);
   }

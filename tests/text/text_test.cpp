@@ -78,7 +78,10 @@ INSTANTIATE_TEST_SUITE_P(
                       FindCase{"\x81\x30\xD5\x30\xD5\x30", "\xD5\x30", 1, false, 5},
                       FindCase{"\x81\x30\xD5\x30", "0", 1, false, -1},
                       // case folding touches ASCII letters only
-                      FindCase{"\xC1\xE1", "\xE1\xE1", 1, true, -1}));
+                      FindCase{"\xC1\xE1", "\xE1\xE1", 1, true, -1},
+                      // nor the second byte of a character that happens to be a letter's byte
+                      FindCase{"\x81\x41.JPG", "\x81\x61.jpg", 1, true, -1},
+                      FindCase{"\x81\x41.JPG", "\x81\x41.jpg", 1, true, 1}));
 
 TEST(TextFindLast, FindsLastOccurrenceAtCharacterStart) {
   EXPECT_EQ(Text("a/b/c").findLast("/"), 4);
