@@ -24,14 +24,17 @@ int main(int argc, char** argv) {
   std::ifstream in(argv[arg], std::ios::binary);
   const idr::Bytes data(std::string(std::istreambuf_iterator<char>(in), {}));
   if (runs == 0) {
-    const idr::Text body = idr::urlEncode(idr::base64Encode(data), true, true);
+    const idr::Text body =
+        idr::urlEncode(idr::base64Encode(data), idr::Unreserved::keep, idr::PercentBytes::utf8);
     std::fwrite(body.c_str(), 1, body.str().size(), stdout);
     return 0;
   }
   const auto start = std::chrono::steady_clock::now();
   std::size_t total = 0;
   for (int i = 0; i < runs; ++i)
-    total += idr::urlEncode(idr::base64Encode(data), true, true).str().size();
+    total += idr::urlEncode(idr::base64Encode(data), idr::Unreserved::keep, idr::PercentBytes::utf8)
+                 .str()
+                 .size();
   const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
       std::chrono::steady_clock::now() - start);
   std::printf("%lld\n", static_cast<long long>(ns.count() / runs));

@@ -21,7 +21,8 @@ const idr::Bytes& picture() {
 
 void BM_Base64ThenUrlEncode(benchmark::State& state) {
   for (auto _ : state) {
-    idr::Text body = idr::urlEncode(idr::base64Encode(picture()), true, true);
+    idr::Text body = idr::urlEncode(idr::base64Encode(picture()), idr::Unreserved::keep,
+                                    idr::PercentBytes::utf8);
     benchmark::DoNotOptimize(body);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * picture().size());
@@ -36,7 +37,8 @@ BENCHMARK(BM_Base64)->Unit(benchmark::kMillisecond);
 
 void BM_UrlEncodeBase64Text(benchmark::State& state) {
   const idr::Text text = idr::base64Encode(picture());
-  for (auto _ : state) benchmark::DoNotOptimize(idr::urlEncode(text, true, true));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(idr::urlEncode(text, idr::Unreserved::keep, idr::PercentBytes::utf8));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * text.length());
 }
 BENCHMARK(BM_UrlEncodeBase64Text)->Unit(benchmark::kMillisecond);

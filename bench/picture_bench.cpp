@@ -9,11 +9,11 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/files.h"
-#include "platform/native_path.h"
 #include "picture/jpeg_codec.h"
 #include "picture/picture.h"
 #include "picture/resample.h"
+#include "platform/files.h"
+#include "platform/native_path.h"
 
 namespace {
 

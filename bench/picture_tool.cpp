@@ -8,10 +8,10 @@
 #include <cstring>
 #include <random>
 
-#include "platform/files.h"
-#include "platform/native_path.h"
 #include "picture/jpeg_codec.h"
 #include "picture/picture.h"
+#include "platform/files.h"
+#include "platform/native_path.h"
 
 namespace {
 

@@ -24,7 +24,7 @@ void BM_WebRequestPost600K(benchmark::State& state) {
     return;
   }
   idr::WebRequestArgs args;
-  args.method = 1;
+  args.method = idr::HttpMethod::post;
   args.body = idr::Text(formBody(600 * 1024));
   if (const char* ca = std::getenv("IDR_BENCH_CA")) args.caFile = idr::Text(ca);
   const idr::Text address(url);

@@ -13,6 +13,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   idr::utf16ToText(bytes);
   idr::utf16ToBytes(bytes, idr::kCodePageUtf8);
   idr::textToUtf16(idr::Text(bytes));
-  idr::urlEncode(idr::Text(bytes), true, true);
+  idr::urlEncode(idr::Text(bytes), idr::Unreserved::keep, idr::PercentBytes::utf8);
   return 0;
 }

@@ -1,11 +1,13 @@
 #include "platform/file_operations.h"
 
-#include <atomic>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
+#include "platform/file_descriptor.h"
 #include "platform/files.h"
 #include "platform/native_path.h"
+#include "platform/replacement_file.h"
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -72,23 +74,24 @@ RenameOutcome renameWithoutReplacing(const Text& from, const Text& to) {
 }
 
 bool copyFileReplacing(const Text& from, const Text& to) {
-  const fs::path source = toPath(from);
-  const fs::path destination = toPath(to);
-  // The partial copy carries the temporary prefix, so a run cut short leaves nothing that looks
-  // like a user's file and the next run removes it.
-  const fs::path part = toPath(temporaryBeside(to));
-  std::error_code error;
-  if (!fs::copy_file(source, part, fs::copy_options::overwrite_existing, error) || error) {
-    fs::remove(part, error);
-    return false;
+  // Non-blocking, so that opening a pipe cannot hang; only regular files are copied.
+  const FileDescriptor source(::open(nativePath(from).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  struct stat info {};
+  if (!source.valid() || ::fstat(source.get(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+
+  ReplacementFile copy(nativePath(to));
+  std::vector<char> buffer(std::size_t{1} << 20);
+  for (;;) {
+    const ssize_t got = ::read(source.get(), buffer.data(), buffer.size());
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (got == 0) break;
+    if (!copy.write(buffer.data(), static_cast<std::size_t>(got))) return false;
   }
-  fs::rename(part, destination, error);
-  if (error) {
-    std::error_code ignored;
-    fs::remove(part, ignored);
-    return false;
-  }
-  return true;
+  // The copy gets the permissions of its source.
+  return copy.commit(info.st_mode);
 }
 
 bool copyFileWithoutReplacing(const Text& from, const Text& to) {

@@ -12,9 +12,9 @@ enum class RenameOutcome { renamed, targetExists, sourceMissing, failed };
 // names stay as they were.
 RenameOutcome renameWithoutReplacing(const Text& from, const Text& to);
 
-// Copies a file, replacing the destination in one step (a new file beside it is renamed over it),
-// so the destination is either the old file or the whole copy. False when the source cannot be
-// read or the destination folder does not exist.
+// Copies a regular file, replacing the destination in one step (a new file beside it reaches the
+// disk, then is renamed over it), so the destination is either the old file or the whole copy.
+// False when the source cannot be read or the destination folder does not exist.
 bool copyFileReplacing(const Text& from, const Text& to);
 
 // Copies a file to a name that must be free: the whole copy appears at once under that name, or

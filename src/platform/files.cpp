@@ -7,79 +7,17 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <ctime>
 #include <limits>
-#include <random>
+#include <optional>
 #include <string>
 
+#include "platform/file_descriptor.h"
 #include "platform/native_path.h"
+#include "platform/replacement_file.h"
 
 namespace idr {
-namespace {
-
-// Closes a descriptor when it goes out of scope.
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(FileDescriptor&& other) noexcept {
-    if (this != &other) {
-      close();
-      fd_ = other.fd_;
-      other.fd_ = -1;
-    }
-    return *this;
-  }
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-  // Closes now and tells whether the close succeeded (a late write error shows up here).
-  bool close() {
-    int fd = fd_;
-    fd_ = -1;
-    return fd < 0 || ::close(fd) == 0;
-  }
-
- private:
-  int fd_;
-};
-
-bool writeAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    ssize_t written = ::write(fd, data, size);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += written;
-    size -= static_cast<std::size_t>(written);
-  }
-  return true;
-}
-
-// Process id, a per-process counter and a random value: unique among simultaneous writers in
-// this process and others.
-std::string uniqueSuffix() {
-  static std::atomic<unsigned> counter{0};
-  thread_local std::mt19937_64 random{std::random_device{}()};
-  return std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1)) + "-" +
-         std::to_string(random() & 0xFFFFFFFFu);
-}
-
-std::string folderOf(const std::string& path) {
-  std::size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-}  // namespace
-
 bool fileExists(const Text& path) {
   if (path.empty()) return false;
   std::string native = nativePath(path);
@@ -126,42 +64,18 @@ Bytes readFileStart(const Text& path, std::size_t limit) {
 
 bool writeFileAtomically(const Text& path, const Bytes& data) {
   if (path.empty()) return false;
-  std::string native = nativePath(path);
+  const std::string native = nativePath(path);
   if (native.empty() || native.back() == '/') return false;
 
-  // A fresh, uniquely named file beside the destination, so the rename stays on one file system
-  // and nobody else's file (or a planted link) is ever written to. Created with 0666 so the
-  // umask applies as for any new file.
-  std::string temporary;
-  FileDescriptor file(-1);
-  for (int attempt = 0; attempt < 16 && !file.valid(); ++attempt) {
-    temporary = folderOf(native) + "/" + kTemporaryPrefix + uniqueSuffix();
-    file = FileDescriptor(
-        ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-    if (!file.valid() && errno != EEXIST) return false;
-  }
-  if (!file.valid()) return false;
-
   // A replacement keeps the permissions of the file it replaces.
+  std::optional<mode_t> mode;
   struct stat existing {};
-  bool keepMode = false;
   if (::stat(native.c_str(), &existing) == 0) {
-    if (S_ISDIR(existing.st_mode)) {
-      file.close();
-      ::unlink(temporary.c_str());
-      return false;
-    }
-    keepMode = true;
+    if (S_ISDIR(existing.st_mode)) return false;
+    mode = existing.st_mode;
   }
-
-  // The data reaches the disk before the rename makes it the destination: the photo being
-  // replaced is a person's only identity-card picture, and a power cut must not leave it empty.
-  bool ok = (!keepMode || ::fchmod(file.get(), existing.st_mode & 07777) == 0) &&
-            writeAll(file.get(), data.data(), data.size()) && ::fsync(file.get()) == 0;
-  ok = file.close() && ok;
-  if (ok) ok = ::rename(temporary.c_str(), native.c_str()) == 0;
-  if (!ok) ::unlink(temporary.c_str());
-  return ok;
+  ReplacementFile file(native);
+  return file.write(data.data(), data.size()) && file.commit(mode);
 }
 
 FileKind fileKind(const Text& path) {
@@ -221,7 +135,7 @@ bool AppendOnlyFile::append(std::string_view data) {
 Text temporaryBeside(const Text& path) {
   const int cut = path.findLast("/");
   const Text folder = cut > 0 ? path.left(cut) : Text(".");
-  return folder + "/" + kTemporaryPrefix + uniqueSuffix();
+  return folder + "/" + Text(uniqueTemporaryName());
 }
 
 namespace {

@@ -6,7 +6,7 @@ namespace idr {
 
 Bytes postToService(const ServiceEndpoint& service, const Text& pathAndQuery, const Text& body) {
   WebRequestArgs args;
-  args.method = 1;  // POST
+  args.method = HttpMethod::post;
   args.body = body;
   args.caFile = service.caFile;
   return WebRequest(service.baseUrl + pathAndQuery, args);

@@ -8,6 +8,7 @@
 #include <immintrin.h>
 #endif
 
+#include "text/ascii.h"
 #include "text/iconv_converter.h"
 
 namespace idr {
@@ -284,7 +285,7 @@ UrlEncodeTable makeUrlEncodeTable(bool keepUnreserved) {
   return t;
 }
 
-constexpr char kHex[] = "0123456789ABCDEF";
+constexpr const char* kHex = kHexDigits;
 
 // Scalar encoding of [p, end) into o; returns the end of the output.
 char* urlEncodeScalar(const UrlEncodeTable& table, const unsigned char* p, const unsigned char* end,
@@ -422,7 +423,8 @@ void urlEncodeInto(const UrlEncodeTable& table, std::string_view in, bool simd, 
 
 }  // namespace
 
-Text urlEncode(const Text& text, bool keepUnreserved, bool asUtf8) {
+Text urlEncode(const Text& text, Unreserved unreserved, PercentBytes bytes) {
+  const bool keepUnreserved = unreserved == Unreserved::keep;
   static const UrlEncodeTable kKeeping = makeUrlEncodeTable(true);
   static const UrlEncodeTable kEncodingAll = makeUrlEncodeTable(false);
   const UrlEncodeTable& table = keepUnreserved ? kKeeping : kEncodingAll;
@@ -440,7 +442,7 @@ Text urlEncode(const Text& text, bool keepUnreserved, bool asUtf8) {
   bool nonAscii = false;
   std::size_t size = urlEncodedSize(table, in, simd, nonAscii);
   Bytes converted;
-  if (asUtf8 && nonAscii) {
+  if (bytes == PercentBytes::utf8 && nonAscii) {
     converted = textToUtf8(text);
     in = converted.view();
     size = urlEncodedSize(table, in, simd, nonAscii);
@@ -489,7 +491,7 @@ bool readHexLikeScanf(std::string_view two, unsigned& value) {
 
 }  // namespace
 
-Text urlDecode(const Text& text, bool fromUtf8) {
+Text urlDecode(const Text& text, PercentBytes bytes) {
   const std::string_view in = text.view();
   if (in.empty()) return {};
   std::string out(in.size(), '\0');
@@ -522,7 +524,7 @@ Text urlDecode(const Text& text, bool fromUtf8) {
     }
   }
   out.resize(o);
-  if (fromUtf8) return utf8ToText(Bytes(std::move(out)));
+  if (bytes == PercentBytes::utf8) return utf8ToText(Bytes(std::move(out)));
   return Text(std::move(out));
 }
 

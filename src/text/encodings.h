@@ -32,8 +32,15 @@ std::optional<std::string> textToUtf8Exactly(const Text& text);
 std::optional<Text> utf8ToTextExactly(std::string_view utf8);
 
 Text base64Encode(const Bytes& data);
-Text urlEncode(const Text& text, bool keepUnreserved, bool asUtf8);
-Text urlDecode(const Text& text, bool fromUtf8);
+
+// Whether percent-encoding leaves the unreserved characters (letters, digits, ' ( ) * - . _)
+// as they are or encodes every byte. A space always becomes "+".
+enum class Unreserved { keep, encode };
+// The bytes a percent-encoded text stands for: UTF-8, or the 936 bytes themselves.
+enum class PercentBytes { utf8, codePage936 };
+
+Text urlEncode(const Text& text, Unreserved unreserved, PercentBytes bytes);
+Text urlDecode(const Text& text, PercentBytes bytes);
 
 // A text from UTF-8 (source-code literals, command-line arguments, file-system names).
 inline Text textFromUtf8(std::string_view utf8) {

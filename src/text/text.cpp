@@ -6,6 +6,8 @@
 #include <limits>
 #include <ostream>
 
+#include "text/ascii.h"
+
 namespace idr {
 
 namespace {
@@ -34,7 +36,7 @@ std::size_t characterLength(std::string_view s, std::size_t i) {
 }
 
 unsigned char foldAscii(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c;
+  return static_cast<unsigned char>(asciiLower(static_cast<char>(c)));
 }
 
 bool equalAt(std::string_view hay, std::size_t pos, std::string_view needle, bool ignoreCase) {
@@ -241,7 +243,7 @@ Text Text::trimmed() const {
 Text Text::toUpper() const {
   Text result = *this;
   for (auto& c : result.s_) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - ('a' - 'A'));
+    c = asciiUpper(c);
   }
   return result;
 }
@@ -249,7 +251,7 @@ Text Text::toUpper() const {
 Text Text::toLower() const {
   Text result = *this;
   for (auto& c : result.s_) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
+    c = asciiLower(c);
   }
   return result;
 }
@@ -323,13 +325,12 @@ Text Text::fromInteger(long long value) {
 }
 
 std::ostream& operator<<(std::ostream& out, const Text& text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   out << '"';
   for (unsigned char c : text.view()) {
     if (c >= 0x20 && c < 0x7F && c != '\\') {
       out << static_cast<char>(c);
     } else {
-      out << "\\x" << kHex[c >> 4] << kHex[c & 15];
+      out << "\\x" << kHexDigits[c >> 4] << kHexDigits[c & 15];
     }
   }
   return out << '"';

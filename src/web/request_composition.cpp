@@ -21,14 +21,15 @@ Text removedIgnoringCase(const Text& text, const Text& what) {
 
 }  // namespace
 
-int normalizedMethod(int method) {
-  return method >= 0 && method <= 7 ? method : 0;
+HttpMethod normalizedMethod(HttpMethod method) {
+  const int number = static_cast<int>(method);
+  return number >= 0 && number <= static_cast<int>(HttpMethod::connect) ? method : HttpMethod::get;
 }
 
-Text verbOfMethod(int method) {
+Text verbOfMethod(HttpMethod method) {
   static const std::array<const char*, 8> verbs{"GET",     "POST",   "HEAD",  "PUT",
                                                 "OPTIONS", "DELETE", "TRACE", "CONNECT"};
-  return verbs[normalizedMethod(method)];
+  return verbs[static_cast<std::size_t>(normalizedMethod(method))];
 }
 
 bool isSecureAddress(const Text& address) {
@@ -42,7 +43,7 @@ Text composeHeaderText(const Text& address, const WebRequestArgs& args) {
     if (!text.contains("Accept:", true)) text += "\r\nAccept: */*";
     if (!text.contains("Referer:", true)) text += "\r\nReferer: " + address;
     if (!text.contains("Accept-Language:", true)) text += "\r\nAccept-Language: zh-cn";
-    if (normalizedMethod(args.method) == 1 && !text.contains("Content-Type:", true))
+    if (normalizedMethod(args.method) == HttpMethod::post && !text.contains("Content-Type:", true))
       text += "\r\nContent-Type: application/x-www-form-urlencoded";
   }
   if (args.cookies != nullptr && !args.cookies->empty()) {

@@ -10,9 +10,9 @@ namespace idr {
 inline constexpr const char* kDefaultUserAgent =
     "Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)";
 
-// 0..7 pick a verb; anything else counts as 0 (GET).
-int normalizedMethod(int method);
-Text verbOfMethod(int method);
+// A method numbered outside 0..7 counts as GET.
+HttpMethod normalizedMethod(HttpMethod method);
+Text verbOfMethod(HttpMethod method);
 // The address begins with "https://", ASCII case ignored.
 bool isSecureAddress(const Text& address);
 

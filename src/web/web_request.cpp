@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/native_path.h"
+#include "text/ascii.h"
 #include "web/curl_handles.h"
 #include "web/http_helpers.h"
 #include "web/request_composition.h"
@@ -87,8 +88,7 @@ int onProgress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_o
 bool sameNameIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
+    if (asciiLower(a[i]) != asciiLower(b[i])) return false;
   }
   return true;
 }
@@ -123,14 +123,13 @@ void fillHeaderList(const Text& headerText, CurlList& list) {
 // The path as libcurl's address parser accepts it. It goes out verbatim as the request target
 // anyway; the address only tells the cookie store which path the request is for.
 std::string urlSafePath(const std::string& path) {
-  static const char* hex = "0123456789ABCDEF";
   std::string out;
   for (unsigned char c : path) {
     if (c <= 0x20 || c >= 0x7F ||
         std::string_view("\"<>\\^`{|}").find(static_cast<char>(c)) != std::string_view::npos) {
       out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
+      out += kHexDigits[c >> 4];
+      out += kHexDigits[c & 15];
     } else {
       out += static_cast<char>(c);
     }
@@ -142,23 +141,24 @@ std::string urlSafePath(const std::string& path) {
 struct Hop {
   std::string url;     // where to connect (and, after a redirect, the whole address)
   std::string target;  // request target sent verbatim; empty: from `url`
-  int method = 0;
+  HttpMethod method = HttpMethod::get;
   bool secure = false;
 };
 
-void setMethod(CURL* curl, int method, const Bytes& body) {
+void setMethod(CURL* curl, HttpMethod method, const Bytes& body) {
   curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, nullptr);
   curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);  // also clears a HEAD of an earlier hop
-  if (method == 0) return;
-  if (method == 2) {  // HEAD carries no body: its reply has none to match it either
+  if (method == HttpMethod::get) return;
+  if (method == HttpMethod::head) {  // HEAD carries no body: its reply has none to match it either
     curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
     return;
   }
-  if (method == 1 || method == 3 || !body.empty()) {
+  if (method == HttpMethod::post || method == HttpMethod::put || !body.empty()) {
     curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
     curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
   }
-  if (method != 1) curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, verbOfMethod(method).c_str());
+  if (method != HttpMethod::post)
+    curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, verbOfMethod(method).c_str());
 }
 
 // The proxy for a hop, as libcurl names it; "" means none (and ignores the environment).
@@ -170,9 +170,9 @@ std::string proxyFor(const Text& proxy, bool secureHop) {
 }
 
 // After a redirect: 303 turns every method but HEAD into GET, 301 and 302 turn POST into GET.
-int methodAfterRedirect(int method, long status) {
-  if (status == 303 && method != 2) return 0;
-  if ((status == 301 || status == 302) && method == 1) return 0;
+HttpMethod methodAfterRedirect(HttpMethod method, long status) {
+  if (status == 303 && method != HttpMethod::head) return HttpMethod::get;
+  if ((status == 301 || status == 302) && method == HttpMethod::post) return HttpMethod::get;
   return method;
 }
 
@@ -196,7 +196,7 @@ Bytes WebRequest(const Text& address, const WebRequestArgs& args) {
   if (!handle) return {};  // nothing could be opened: the arguments stay as they were
   CURL* curl = handle.get();
 
-  const int method = normalizedMethod(args.method);
+  const HttpMethod method = normalizedMethod(args.method);
   const bool secure = isSecureAddress(address);
   const Text headerText = composeHeaderText(address, args);
   const Text proxy = proxyString(address, args);
@@ -206,7 +206,7 @@ Bytes WebRequest(const Text& address, const WebRequestArgs& args) {
 
   Bytes localBody;
   Bytes& bodyBytes = args.bodyBytes != nullptr ? *args.bodyBytes : localBody;
-  if (method != 0 && bodyBytes.empty()) bodyBytes = args.body.toBytes();
+  if (method != HttpMethod::get && bodyBytes.empty()) bodyBytes = args.body.toBytes();
 
   CurlList headerList;
   fillHeaderList(headerText, headerList);

@@ -105,12 +105,14 @@ TEST(Base64, PadsAsRfc4648) {
 }
 
 TEST(UrlEncode, KeepsUnreservedAndEncodesTheRest) {
-  EXPECT_EQ(urlEncode("Az09'()*-._", true, true), Text("Az09'()*-._"));
-  EXPECT_EQ(urlEncode("a b+/=!~", true, true), Text("a+b%2B%2F%3D%21%7E"));
-  EXPECT_EQ(urlEncode(kZhangSan, true, true), Text("%E5%BC%A0%E4%B8%89"));
-  EXPECT_EQ(urlEncode(kZhangSan, true, false), Text("%D5%C5%C8%FD"));
-  EXPECT_EQ(urlEncode("A1 ", false, false), Text("%41%31+"));
-  EXPECT_EQ(urlEncode("", true, true), Text());
+  EXPECT_EQ(urlEncode("Az09'()*-._", Unreserved::keep, PercentBytes::utf8), Text("Az09'()*-._"));
+  EXPECT_EQ(urlEncode("a b+/=!~", Unreserved::keep, PercentBytes::utf8),
+            Text("a+b%2B%2F%3D%21%7E"));
+  EXPECT_EQ(urlEncode(kZhangSan, Unreserved::keep, PercentBytes::utf8), Text("%E5%BC%A0%E4%B8%89"));
+  EXPECT_EQ(urlEncode(kZhangSan, Unreserved::keep, PercentBytes::codePage936),
+            Text("%D5%C5%C8%FD"));
+  EXPECT_EQ(urlEncode("A1 ", Unreserved::encode, PercentBytes::codePage936), Text("%41%31+"));
+  EXPECT_EQ(urlEncode("", Unreserved::keep, PercentBytes::utf8), Text());
 }
 
 TEST(UrlEncode, LongTextsEncodeEveryByteValueTheSameWay) {
@@ -123,8 +125,10 @@ TEST(UrlEncode, LongTextsEncodeEveryByteValueTheSameWay) {
   }
   std::string expected;
   for (unsigned char c : all)
-    expected += urlEncode(Text(std::string(1, static_cast<char>(c))), true, false).str();
-  EXPECT_EQ(urlEncode(Text(all), true, false), Text(expected));
+    expected += urlEncode(Text(std::string(1, static_cast<char>(c))), Unreserved::keep,
+                          PercentBytes::codePage936)
+                    .str();
+  EXPECT_EQ(urlEncode(Text(all), Unreserved::keep, PercentBytes::codePage936), Text(expected));
 }
 
 TEST(UrlDecode, FollowsScanfHexReading) {
@@ -146,23 +150,23 @@ TEST(UrlDecode, FollowsScanfHexReading) {
       {"%+", "% "},       // a sign without digits reads nothing; the "+" then decodes
       {"", ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(urlDecode(c.in, false), c.out) << c.in;
+  for (const auto& c : cases) EXPECT_EQ(urlDecode(c.in, PercentBytes::codePage936), c.out) << c.in;
 }
 
 TEST(UrlDecode, FromUtf8GivesCodePage936) {
-  EXPECT_EQ(urlDecode(Text(kZhangSanUtf8), true), kZhangSan);
-  EXPECT_EQ(urlDecode("%E5%BC%A0%E4%B8%89", true), kZhangSan);
-  EXPECT_EQ(textToUtf8(urlDecode("%ED%95%9C", true)), bytes("\xED\x95\x9C"));
-  EXPECT_EQ(urlDecode("%FF", true), Text("?"));
+  EXPECT_EQ(urlDecode(Text(kZhangSanUtf8), PercentBytes::utf8), kZhangSan);
+  EXPECT_EQ(urlDecode("%E5%BC%A0%E4%B8%89", PercentBytes::utf8), kZhangSan);
+  EXPECT_EQ(textToUtf8(urlDecode("%ED%95%9C", PercentBytes::utf8)), bytes("\xED\x95\x9C"));
+  EXPECT_EQ(urlDecode("%FF", PercentBytes::utf8), Text("?"));
 }
 
 TEST(RoundTrip, PictureBytesSurviveBase64AndUrlEncoding) {
   std::string all;
   for (int i = 0; i < 256; ++i) all.push_back(static_cast<char>(i));
-  const Text encoded = urlEncode(base64Encode(bytes(all)), true, true);
+  const Text encoded = urlEncode(base64Encode(bytes(all)), Unreserved::keep, PercentBytes::utf8);
   EXPECT_EQ(encoded.find("+"), -1);
   EXPECT_EQ(encoded.find("/"), -1);
-  EXPECT_EQ(urlDecode(encoded, false), base64Encode(bytes(all)));
+  EXPECT_EQ(urlDecode(encoded, PercentBytes::codePage936), base64Encode(bytes(all)));
 }
 
 }  // namespace

@@ -12,13 +12,13 @@ using test::FakeOcrServer;
 
 Text form(const std::string& pictureBytes) {
   Text base64 = base64Encode(Bytes(pictureBytes));
-  return "image=" + urlEncode(base64, true, true) + "&id_card_side=front";
+  return "image=" + urlEncode(base64, Unreserved::keep, PercentBytes::utf8) + "&id_card_side=front";
 }
 
 TEST(WebRequestService, TokenThenRecognitionOverPlainHttp) {
   FakeOcrServer server;
   WebRequestArgs tokenArgs;
-  tokenArgs.method = 1;
+  tokenArgs.method = HttpMethod::post;
   tokenArgs.body = "grant_type=client_credentials&client_id=abc&client_secret=def";
   Bytes token = WebRequest(Text(server.tokenAddress()), tokenArgs);
   EXPECT_NE(token.view().find("\"access_token\":\"" + FakeOcrServer::accessToken() + "\""),
@@ -31,7 +31,7 @@ TEST(WebRequestService, TokenThenRecognitionOverPlainHttp) {
     picture += static_cast<char>(i * 7919u % 251);
   picture += "\xFF\xD9" + FakeOcrServer::identityMarker("11010519491231002X", "张三");
   WebRequestArgs idArgs;
-  idArgs.method = 1;
+  idArgs.method = HttpMethod::post;
   idArgs.body = form(picture);
   Bytes reply = WebRequest(Text(server.idcardAddress() + FakeOcrServer::accessToken()), idArgs);
   EXPECT_NE(reply.view().find("\"words\":\"11010519491231002X\""), std::string::npos)

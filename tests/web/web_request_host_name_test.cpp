@@ -67,7 +67,7 @@ TEST(WebRequestTls, CertificateForAnotherHostIsRefused) {
     ASSERT_GT(server.tlsPort(), 0);
 
     WebRequestArgs post;
-    post.method = 1;
+    post.method = HttpMethod::post;
     post.body = "grant_type=client_credentials&client_id=k&client_secret=s";
     post.caFile = Text(folder.str() + "/cert.pem");
     const Bytes reply = WebRequest(

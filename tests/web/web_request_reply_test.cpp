@@ -146,7 +146,7 @@ TEST(WebRequestReply, Redirects) {
     return RawHttpRecorder::reply(status, "Location: /next\r\n", "moved");
   });
   WebRequestArgs post;
-  post.method = 1;
+  post.method = HttpMethod::post;
   post.body = "k=v";
 
   Outcome followed = call(server.url() + "/found", post);
@@ -181,7 +181,7 @@ TEST(WebRequestReply, UnreachableServer) {
   Text cookies("a=1;");
   Bytes bodyBytes;
   WebRequestArgs args;
-  args.method = 1;
+  args.method = HttpMethod::post;
   args.body = "k=v";
   args.cookies = &cookies;
   args.bodyBytes = &bodyBytes;
@@ -196,7 +196,7 @@ TEST(WebRequestReply, UnreachableServer) {
 TEST(WebRequestReply, FailuresOfTheService) {
   FakeOcrServer server;
   WebRequestArgs post;
-  post.method = 1;
+  post.method = HttpMethod::post;
   post.body = "grant_type=client_credentials&client_id=k&client_secret=s";
   const std::string whole = call(server.tokenAddress(), post).body.str();
   ASSERT_NE(whole.find("access_token"), std::string::npos);
@@ -238,7 +238,7 @@ TEST(WebRequestReply, BodyLimitHoldsWithoutContentLength) {
 TEST(WebRequestReply, CertificatesAreVerified) {
   FakeOcrServer server({.https = true});
   WebRequestArgs post;
-  post.method = 1;
+  post.method = HttpMethod::post;
   post.body = "grant_type=client_credentials&client_id=k&client_secret=s";
 
   Outcome refused = call(server.tokenAddress(true), post);  // unknown authority

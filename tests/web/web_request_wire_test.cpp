@@ -29,7 +29,7 @@ TEST(WebRequestWire, DefaultHeaderTextOfPostAndGet) {
   const std::string referer = "Referer: " + recorder.url() + "/a/b?c=1&d=%2F\r\n";
 
   WebRequestArgs post;
-  post.method = 1;
+  post.method = HttpMethod::post;
   post.body = "x=1&y=2";
   EXPECT_EQ(sent("/a/b?c=1&d=%2F", post, recorder),
             "POST /a/b?c=1&d=%2F HTTP/1.1\r\n" + host + kAgentLine + "Accept: */*\r\n" + referer +
@@ -57,7 +57,7 @@ TEST(WebRequestWire, VerbOfEveryMethod) {
   RawHttpRecorder recorder;
   for (const Case& c : cases) {
     WebRequestArgs args;
-    args.method = c.method;
+    args.method = static_cast<HttpMethod>(c.method);  // the fourteen-argument call's numbers
     std::string request = sent("/v", args, recorder);
     EXPECT_EQ(request.substr(0, request.find("\r\n")), c.requestLine) << "method " << c.method;
   }
@@ -125,7 +125,7 @@ TEST(WebRequestWire, BodyRules) {
   {  // an empty bodyBytes is filled from body, and that is what goes out
     Bytes bodyBytes;
     WebRequestArgs args;
-    args.method = 1;
+    args.method = HttpMethod::post;
     args.body = "k=v";
     args.bodyBytes = &bodyBytes;
     EXPECT_EQ(bodyOf(sent("/b", args, recorder)), "k=v");
@@ -134,7 +134,7 @@ TEST(WebRequestWire, BodyRules) {
   {  // given bytes win over body, zero bytes included
     Bytes bodyBytes(std::string("a\0b\xFF", 4));
     WebRequestArgs args;
-    args.method = 3;
+    args.method = HttpMethod::put;
     args.body = "not this";
     args.bodyBytes = &bodyBytes;
     std::string request = sent("/b", args, recorder);
@@ -144,7 +144,7 @@ TEST(WebRequestWire, BodyRules) {
   }
   {  // a large POST goes out at once, without waiting for "100 Continue"
     WebRequestArgs args;
-    args.method = 1;
+    args.method = HttpMethod::post;
     args.body = Text(std::string(2 << 20, 'z'));
     std::string request = sent("/b", args, recorder);
     EXPECT_EQ(bodyOf(request).size(), std::size_t{2} << 20);

@@ -58,7 +58,9 @@ class Queue : public ::testing::Test {
   }
 
   std::string bodyOf(const fs::path& picture) {
-    std::string encoded(urlEncode(base64Encode(Bytes(readFile(picture))), true, true).view());
+    std::string encoded(
+        urlEncode(base64Encode(Bytes(readFile(picture))), Unreserved::keep, PercentBytes::utf8)
+            .view());
     return "image=" + encoded + "&id_card_side=front";
   }
 

@@ -1,0 +1,204 @@
+#include "recognition/offline/card_finder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include <opencv2/imgproc.hpp>
+
+namespace idr::offline {
+
+namespace {
+
+constexpr int kWorkSide = 900;          // longer side of the working copy
+constexpr double kMinAreaShare = 0.04;  // of the picture
+constexpr double kMinAspect = 1.3;      // a card is 85.6 x 54 mm: 1.585
+constexpr double kMaxAspect = 1.95;     // wide margins for perspective
+constexpr int kFixedThresholds[] = {90, 120, 150, 175, 200, 225};
+
+double distance(cv::Point2f a, cv::Point2f b) {
+  return std::hypot(a.x - b.x, a.y - b.y);
+}
+
+// The line (point, direction) fitted to the contour points along the middle of one side.
+std::pair<cv::Point2f, cv::Point2f> sideLine(const std::vector<cv::Point>& contour, cv::Point2f a,
+                                             cv::Point2f b) {
+  const double length = std::max(1.0, distance(a, b));
+  const cv::Point2f d = (b - a) / static_cast<float>(length);
+  const double tolerance = std::max(3.0, 0.03 * length);
+  std::vector<cv::Point2f> near;
+  for (const auto& p : contour) {
+    const cv::Point2f v = cv::Point2f(p) - a;
+    const double t = v.dot(d) / length;
+    const double off = std::abs(v.x * d.y - v.y * d.x);
+    if (t > 0.12 && t < 0.88 && off < tolerance) near.emplace_back(p);
+  }
+  if (near.size() < 8) return {a, d};
+  cv::Vec4f line;
+  cv::fitLine(near, line, cv::DIST_HUBER, 0, 0.01, 0.01);
+  return {cv::Point2f(line[2], line[3]), cv::Point2f(line[0], line[1])};
+}
+
+std::optional<cv::Point2f> intersect(const std::pair<cv::Point2f, cv::Point2f>& l1,
+                                     const std::pair<cv::Point2f, cv::Point2f>& l2) {
+  const auto [p, r] = l1;
+  const auto [q, s] = l2;
+  const double cross = r.x * s.y - r.y * s.x;
+  if (std::abs(cross) < 1e-6) return std::nullopt;
+  const cv::Point2f qp = q - p;
+  const double t = (qp.x * s.y - qp.y * s.x) / cross;
+  return p + r * static_cast<float>(t);
+}
+
+// Clockwise from the corner nearest the top left, then turned so that the first side is a long
+// one.
+CardCorners ordered(std::array<cv::Point2f, 4> c) {
+  const cv::Point2f centre = (c[0] + c[1] + c[2] + c[3]) / 4.0f;
+  std::sort(c.begin(), c.end(), [&](cv::Point2f a, cv::Point2f b) {
+    return std::atan2(a.y - centre.y, a.x - centre.x) < std::atan2(b.y - centre.y, b.x - centre.x);
+  });
+  const auto first = std::min_element(
+      c.begin(), c.end(), [](cv::Point2f a, cv::Point2f b) { return a.x + a.y < b.x + b.y; });
+  std::rotate(c.begin(), first, c.end());
+  if (distance(c[0], c[1]) + distance(c[2], c[3]) < distance(c[1], c[2]) + distance(c[3], c[0])) {
+    std::rotate(c.begin(), c.begin() + 3, c.end());
+  }
+  return c;
+}
+
+bool cardShaped(const CardCorners& c) {
+  const double longSide = (distance(c[0], c[1]) + distance(c[2], c[3])) / 2;
+  const double shortSide = (distance(c[1], c[2]) + distance(c[3], c[0])) / 2;
+  if (shortSide < 20) return false;
+  const double aspect = longSide / shortSide;
+  return aspect >= kMinAspect && aspect <= kMaxAspect;
+}
+
+std::optional<CardCorners> quadrilateral(const std::vector<cv::Point>& contour, double minArea) {
+  std::vector<cv::Point> hull;
+  cv::convexHull(contour, hull);
+  if (cv::contourArea(hull) < minArea) return std::nullopt;
+  const double perimeter = cv::arcLength(hull, true);
+  std::vector<cv::Point> approx;
+  for (double share : {0.02, 0.03, 0.045, 0.06}) {
+    cv::approxPolyDP(hull, approx, share * perimeter, true);
+    if (approx.size() <= 4) break;
+  }
+  if (approx.size() != 4 || !cv::isContourConvex(approx)) return std::nullopt;
+
+  std::array<cv::Point2f, 4> rough;
+  for (int i = 0; i < 4; ++i) rough[i] = approx[i];
+  std::array<std::pair<cv::Point2f, cv::Point2f>, 4> lines;
+  for (int i = 0; i < 4; ++i) lines[i] = sideLine(contour, rough[i], rough[(i + 1) % 4]);
+  std::array<cv::Point2f, 4> fitted;
+  for (int i = 0; i < 4; ++i) {
+    const auto corner = intersect(lines[(i + 3) % 4], lines[i]);
+    const double side =
+        std::min(distance(rough[i], rough[(i + 1) % 4]), distance(rough[i], rough[(i + 3) % 4]));
+    // A fitted corner far from the rough one means a side was not straight: keep the rough one.
+    fitted[i] = corner && distance(*corner, rough[i]) < 0.15 * side ? *corner : rough[i];
+  }
+  const CardCorners corners = ordered(fitted);
+  if (!cardShaped(corners)) return std::nullopt;
+  return corners;
+}
+
+double area(const CardCorners& c) {
+  std::vector<cv::Point2f> polygon(c.begin(), c.end());
+  return cv::contourArea(polygon);
+}
+
+// True when every corner lies on the picture's edge: a threshold below the backdrop's level
+// outlines the whole picture, which is no evidence of a card (the frame is tried last anyway).
+bool hugsFrame(const CardCorners& c, cv::Size size) {
+  const auto onEdge = [&](cv::Point2f p) {
+    return (p.x < 4 || p.x > size.width - 5) && (p.y < 4 || p.y > size.height - 5);
+  };
+  return std::all_of(c.begin(), c.end(), onEdge);
+}
+
+void collect(const cv::Mat& binary, double minArea, std::vector<CardCorners>& found) {
+  std::vector<std::vector<cv::Point>> contours;
+  cv::findContours(binary, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_NONE);
+  for (const auto& contour : contours) {
+    auto corners = quadrilateral(contour, minArea);
+    if (corners && !hugsFrame(*corners, binary.size())) found.push_back(*corners);
+  }
+}
+
+}  // namespace
+
+std::vector<CardCorners> findCardCandidates(const cv::Mat& photo, CardSearch search) {
+  std::vector<CardCorners> result;
+  if (photo.empty()) return result;
+  const double scale =
+      std::min(1.0, static_cast<double>(kWorkSide) / std::max(photo.cols, photo.rows));
+  cv::Mat work;
+  cv::resize(photo, work, cv::Size(), scale, scale, cv::INTER_AREA);
+  cv::Mat grey;
+  cv::cvtColor(work, grey, cv::COLOR_BGR2GRAY);
+  cv::GaussianBlur(grey, grey, cv::Size(5, 5), 0);
+  // A one-pixel dark frame, so a card that touches the picture's edge still has an outline.
+  cv::copyMakeBorder(grey, grey, 1, 1, 1, 1, cv::BORDER_CONSTANT, cv::Scalar(0));
+
+  const double minArea = kMinAreaShare * work.cols * work.rows;
+  const cv::Mat openKernel = cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(7, 7));
+  std::vector<CardCorners> found;
+  cv::Mat binary;
+  cv::threshold(grey, binary, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
+  cv::morphologyEx(binary, binary, cv::MORPH_OPEN, openKernel);
+  collect(binary, minArea, found);
+  if (search == CardSearch::thorough) {
+    for (int level : kFixedThresholds) {
+      cv::threshold(grey, binary, level, 255, cv::THRESH_BINARY);
+      cv::morphologyEx(binary, binary, cv::MORPH_OPEN, openKernel);
+      collect(binary, minArea, found);
+    }
+    cv::Mat edges;
+    cv::Canny(grey, edges, 40, 120);
+    cv::dilate(edges, edges, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(3, 3)));
+    collect(edges, minArea, found);
+  }
+
+  std::sort(found.begin(), found.end(),
+            [](const CardCorners& a, const CardCorners& b) { return area(a) > area(b); });
+  for (auto& corners : found) {
+    for (auto& p : corners) p = (p - cv::Point2f(1, 1)) / static_cast<float>(scale);
+    const bool seen = std::any_of(result.begin(), result.end(), [&](const CardCorners& r) {
+      return sameCard(r, corners, photo.size());
+    });
+    if (!seen) result.push_back(corners);
+  }
+  // The picture's own frame, for scans and crops of the card alone.
+  const float w = static_cast<float>(photo.cols), h = static_cast<float>(photo.rows);
+  const CardCorners frame = ordered({cv::Point2f(0, 0), {w, 0}, {w, h}, {0, h}});
+  if (cardShaped(frame) && std::none_of(result.begin(), result.end(), [&](const CardCorners& r) {
+        return sameCard(r, frame, photo.size());
+      })) {
+    result.push_back(frame);
+  }
+  return result;
+}
+
+bool sameCard(const CardCorners& a, const CardCorners& b, cv::Size photoSize) {
+  const double tolerance = 0.02 * std::hypot(photoSize.width, photoSize.height);
+  for (int i = 0; i < 4; ++i) {
+    if (distance(a[i], b[i]) > tolerance) return false;
+  }
+  return true;
+}
+
+cv::Mat straightenCard(const cv::Mat& photo, const CardCorners& corners, bool upsideDown) {
+  const cv::Point2f target[4] = {{0, 0},
+                                 {static_cast<float>(kCardWidth), 0},
+                                 {static_cast<float>(kCardWidth), static_cast<float>(kCardHeight)},
+                                 {0, static_cast<float>(kCardHeight)}};
+  const cv::Mat transform = cv::getPerspectiveTransform(corners.data(), target);
+  cv::Mat card;
+  cv::warpPerspective(photo, card, transform, cv::Size(kCardWidth, kCardHeight), cv::INTER_LINEAR,
+                      cv::BORDER_REPLICATE);
+  if (upsideDown) cv::rotate(card, card, cv::ROTATE_180);
+  return card;
+}
+
+}  // namespace idr::offline

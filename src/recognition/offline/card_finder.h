@@ -1,0 +1,34 @@
+#pragma once
+
+#include <array>
+#include <vector>
+
+#include <opencv2/core.hpp>
+
+namespace idr::offline {
+
+// The card as the engine works on it: 856 x 540 pixels, 10 pixels per millimetre.
+inline constexpr int kCardWidth = 856;
+inline constexpr int kCardHeight = 540;
+
+// Four corners of a card in a photograph: top left, top right, bottom right, bottom left, with
+// the long side first (the card may still be upside down).
+using CardCorners = std::array<cv::Point2f, 4>;
+
+// How hard to look: one automatic threshold finds most cards; a ladder of fixed thresholds and
+// the edges find the rest, where lighting or backdrop mislead it.
+enum class CardSearch { quick, thorough };
+
+// Card-shaped convex quadrilaterals in a BGR photograph, most likely first (largest area).
+// Corners come from lines fitted to the straight parts of the outline, so rounded corners do
+// not pull them in. A picture that is itself card-shaped (a scan or crop of the card alone) also
+// yields its own frame, as the last candidate.
+std::vector<CardCorners> findCardCandidates(const cv::Mat& photo, CardSearch search);
+
+// True when two outlines in a photograph of this size are the same card.
+bool sameCard(const CardCorners& a, const CardCorners& b, cv::Size photoSize);
+
+// The card straightened to 856 x 540; `upsideDown` turns it by 180 degrees.
+cv::Mat straightenCard(const cv::Mat& photo, const CardCorners& corners, bool upsideDown);
+
+}  // namespace idr::offline

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <opencv2/core.hpp>
+
+namespace idr::offline {
+
+// The fields the engine reads, at their fixed places on the straightened 856 x 540 card.
+enum class CardArea { name, number };
+
+// One field cut from the card: the line of text with a margin, as the recogniser wants it, and
+// the size of its ink, which the name check compares with what was read.
+struct FieldCrop {
+  cv::Mat line;       // BGR; empty when the area holds no ink
+  int inkWidth = 0;   // from the first to the last inked column of the text line
+  int inkHeight = 0;  // of the text line's band
+};
+
+// Cuts the field's area and shrinks it to its dark ink (labels are blue and stay out).
+FieldCrop cropField(const cv::Mat& card, CardArea area);
+
+}  // namespace idr::offline

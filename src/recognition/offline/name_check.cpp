@@ -1,0 +1,146 @@
+#include "recognition/offline/name_check.h"
+
+#include <cmath>
+#include <vector>
+
+#include "text/encodings.h"
+
+namespace idr::offline {
+
+namespace {
+
+constexpr char32_t kMiddleDot = 0xB7;
+constexpr int kMaxNameCharacters = 30;
+
+// Code points of a valid UTF-8 string (the recogniser's own characters are valid).
+std::vector<char32_t> codePoints(std::string_view s) {
+  std::vector<char32_t> out;
+  for (std::size_t i = 0; i < s.size();) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    int length = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    if (i + length > s.size()) return {};
+    char32_t cp = length == 1 ? c : length == 2 ? c & 0x1F : length == 3 ? c & 0x0F : c & 0x07;
+    for (int k = 1; k < length; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    out.push_back(cp);
+    i += length;
+  }
+  return out;
+}
+
+std::string toUtf8(char32_t cp) {
+  std::string out;
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+  return out;
+}
+
+bool isHan(char32_t c) {
+  return (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) ||
+         (c >= 0xF900 && c <= 0xFAFF) || (c >= 0x20000 && c <= 0x3134F) || c == 0x3007;
+}
+
+// Letters of the scripts that names on the card are written in.
+bool isLetter(char32_t c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+         (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7) ||       // Latin with diacritics
+         (c >= 0x370 && c <= 0x3FF) || (c >= 0x400 && c <= 0x4FF) ||  // Greek, Cyrillic
+         (c >= 0x620 && c <= 0x64A) || (c >= 0x671 && c <= 0x6D3) ||  // Arabic (Uyghur)
+         (c >= 0xF40 && c <= 0xF6C) ||                                // Tibetan
+         (c >= 0x1820 && c <= 0x1878) ||                              // Mongolian
+         (c >= 0xA000 && c <= 0xA48C) ||                              // Yi
+         isHan(c);
+}
+
+// Width of a character in ems as the card's typeface sets it: Han characters are square, the
+// middle dot and Latin letters narrow.
+double emWidth(char32_t c) {
+  if (c == kMiddleDot) return 0.45;
+  if (isHan(c) || (c >= 0xA000 && c <= 0xA48C)) return 1.0;
+  return 0.6;
+}
+
+char32_t unifiedDot(char32_t c) {
+  switch (c) {
+    case 0x2022:  // bullet
+    case 0x2027:  // hyphenation point
+    case 0x22C5:  // dot operator
+    case 0x30FB:  // katakana middle dot
+    case 0xFF65:  // half-width katakana middle dot
+    case 0x2219:  // bullet operator
+      return kMiddleDot;
+    default:
+      return c;
+  }
+}
+
+}  // namespace
+
+bool isWellFormedName(std::string_view utf8) {
+  const auto cps = codePoints(utf8);
+  if (cps.empty() || cps.size() > kMaxNameCharacters) return false;
+  for (std::size_t i = 0; i < cps.size(); ++i) {
+    if (cps[i] == kMiddleDot) {
+      const bool atEdge = i == 0 || i + 1 == cps.size();
+      if (atEdge || cps[i - 1] == kMiddleDot) return false;
+    } else if (!isLetter(cps[i])) {
+      return false;
+    }
+  }
+  return true;
+}
+
+NameVerdict judgeName(const RecognisedLine& line, const FieldCrop& crop) {
+  NameVerdict verdict;
+  std::vector<char32_t> cps;
+  for (const auto& c : line.characters) {
+    for (char32_t cp : codePoints(c.utf8)) {
+      if (cp == ' ') continue;  // the recogniser's space class: gaps between glyphs
+      cps.push_back(unifiedDot(cp));
+      verdict.readUtf8 += toUtf8(cps.back());
+    }
+  }
+  if (cps.empty()) {
+    verdict.doubt = NameDoubt::nothingRead;
+    return verdict;
+  }
+  if (!isWellFormedName(verdict.readUtf8)) {
+    verdict.doubt = NameDoubt::notAName;
+    return verdict;
+  }
+  if (line.lowestConfidence() < kMinNameConfidence) {
+    verdict.doubt = NameDoubt::lowConfidence;
+    return verdict;
+  }
+  // A character the recogniser does not know is usually dropped or swapped for a narrower one;
+  // the ink still shows its width. Half an em either way is the tolerance.
+  double ems = 0;
+  for (char32_t cp : cps) ems += emWidth(cp);
+  const double emPixels = crop.inkHeight / 0.95;  // the tallest Han glyph nearly fills its em
+  const double inkEms = emPixels > 0 ? (crop.inkWidth + 0.1 * emPixels) / emPixels : 0;
+  if (std::abs(inkEms - ems) > 0.5) {
+    verdict.doubt = NameDoubt::inkDisagrees;
+    return verdict;
+  }
+  const Text name = utf8ToText(Bytes(verdict.readUtf8));
+  if (textToUtf8(name).view() != verdict.readUtf8) {
+    verdict.doubt = NameDoubt::notRepresentable;
+    return verdict;
+  }
+  verdict.name = name;
+  return verdict;
+}
+
+}  // namespace idr::offline

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <string>
+
+#include "recognition/offline/card_layout.h"
+#include "recognition/offline/text_line_model.h"
+#include "text/text.h"
+
+namespace idr::offline {
+
+// Why a read name is not taken. A wrong name on a renamed portrait is worse than a refusal, so
+// anything doubtful is handed to a person.
+enum class NameDoubt {
+  none,
+  nothingRead,
+  notAName,          // a character that is neither a letter nor the middle dot, or too long
+  lowConfidence,     // the recogniser was unsure of a character
+  inkDisagrees,      // the ink is wider or narrower than the characters read would be
+  notRepresentable,  // a character the program's code page cannot hold
+};
+
+struct NameVerdict {
+  NameDoubt doubt = NameDoubt::none;
+  Text name;             // the name in the internal code page; empty unless accepted
+  std::string readUtf8;  // what the recogniser read, normalised, for the reason text
+};
+
+// The least probability a character of an accepted name may have.
+inline constexpr float kMinNameConfidence = 0.90f;
+
+NameVerdict judgeName(const RecognisedLine& line, const FieldCrop& crop);
+
+// A name's text as the card prints it: 1 to 30 characters, letters of any script and the middle
+// dot "·" between them. Takes UTF-8, after the middle-dot look-alikes became U+00B7.
+bool isWellFormedName(std::string_view utf8);
+
+}  // namespace idr::offline

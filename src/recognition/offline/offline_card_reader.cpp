@@ -1,0 +1,164 @@
+#include "recognition/offline/offline_card_reader.h"
+
+#include <algorithm>
+
+#include <opencv2/core.hpp>
+
+#include "platform/files.h"
+#include "platform/program_folder.h"
+#include "recognition/identity_number.h"
+#include "recognition/offline/card_finder.h"
+#include "recognition/offline/card_layout.h"
+#include "recognition/offline/card_picture.h"
+#include "recognition/offline/name_check.h"
+#include "recognition/offline/text_line_model.h"
+#include "text/encodings.h"
+
+namespace idr {
+
+namespace {
+
+using offline::CardArea;
+using offline::RecognisedLine;
+using offline::TextLineModel;
+
+// Card outlines tried before giving up; each in both orientations.
+constexpr std::size_t kMaxCandidates = 3;
+// The net width of the second look at a name the first read was unsure of.
+constexpr int kSecondLookWidth = 320;
+
+Text words(const char* utf8) {
+  return textFromUtf8(utf8);
+}
+
+CardReading failed(ReadFailure failure, const Text& reason) {
+  CardReading reading;
+  reading.failure = failure;
+  reading.reason = reason;
+  return reading;
+}
+
+class MissingEngine : public CardReader {
+ public:
+  explicit MissingEngine(Text reason) : reason_(std::move(reason)) {}
+  CardReading read(const Bytes&, const StopFlag&) override {
+    return failed(ReadFailure::engineMissing, reason_);
+  }
+
+ private:
+  Text reason_;
+};
+
+class OfflineCardReader : public CardReader {
+ public:
+  explicit OfflineCardReader(std::shared_ptr<const TextLineModel> model)
+      : model_(std::move(model)) {}
+
+  CardReading read(const Bytes& picture, const StopFlag& stop) override {
+    if (stop.requested()) return failed(ReadFailure::cancelled, words("已取消"));
+    const cv::Mat photo = offline::decodeCardPicture(picture);
+    if (photo.empty()) return failed(ReadFailure::badPicture, words("图片无法读取或过大"));
+    // The card whose number passes the checks is the card; its name is read from it alone.
+    std::vector<offline::CardCorners> tried;
+    Text firstReading;
+    NumberCheck firstCheck = NumberCheck::wrongLength;
+    for (auto search : {offline::CardSearch::quick, offline::CardSearch::thorough}) {
+      for (const auto& corners : offline::findCardCandidates(photo, search)) {
+        const bool seen = std::any_of(tried.begin(), tried.end(), [&](const auto& other) {
+          return offline::sameCard(corners, other, photo.size());
+        });
+        if (seen || tried.size() >= kMaxCandidates) continue;
+        tried.push_back(corners);
+        for (bool upsideDown : {false, true}) {
+          if (stop.requested()) return failed(ReadFailure::cancelled, words("已取消"));
+          const cv::Mat card = offline::straightenCard(photo, corners, upsideDown);
+          const auto crop = offline::cropField(card, CardArea::number);
+          if (crop.line.empty()) continue;
+          const RecognisedLine line = model_->read(crop.line);
+          const Text read = normalizeIdentityNumber(utf8ToText(Bytes(line.utf8())));
+          const NumberSearch found = findIdentityNumber(read);
+          if (!found.number.empty()) return readName(card, found.number, stop);
+          if (firstReading.empty() && !read.empty()) {
+            firstReading = read;
+            firstCheck = found.check;
+          }
+        }
+      }
+    }
+    if (tried.empty()) return failed(ReadFailure::notACard, words("图中未找到身份证"));
+    if (firstReading.empty()) return failed(ReadFailure::notACard, words("未找到身份证号码"));
+    CardReading reading = failed(ReadFailure::needsReview,
+                                 numberCheckReason(firstCheck) + words("：") + firstReading);
+    reading.fields.push_back({words("公民身份号码"), firstReading});
+    return reading;
+  }
+
+ private:
+  CardReading readName(const cv::Mat& card, const Text& number, const StopFlag& stop) {
+    if (stop.requested()) return failed(ReadFailure::cancelled, words("已取消"));
+    const auto crop = offline::cropField(card, CardArea::name);
+    const RecognisedLine line = crop.line.empty() ? RecognisedLine{} : model_->read(crop.line);
+    auto verdict = offline::judgeName(line, crop);
+    if (verdict.doubt == offline::NameDoubt::lowConfidence) {
+      // A second look through the wider net, which sees the line with more room around it; it
+      // settles the doubt only when it reads the same name, and is sure of it.
+      const auto second = offline::judgeName(model_->read(crop.line, kSecondLookWidth), crop);
+      if (second.doubt == offline::NameDoubt::none && second.readUtf8 == verdict.readUtf8) {
+        verdict = second;
+      }
+    }
+
+    CardReading reading;
+    reading.fields.push_back({words("姓名"), utf8ToText(Bytes(verdict.readUtf8))});
+    reading.fields.push_back({words("公民身份号码"), number});
+    reading.number = number;
+    if (verdict.doubt != offline::NameDoubt::none) {
+      reading.failure = ReadFailure::needsReview;
+      reading.reason = words("姓名需人工确认");
+      if (!verdict.readUtf8.empty()) {
+        reading.reason += words("：") + utf8ToText(Bytes(verdict.readUtf8));
+      }
+      return reading;
+    }
+    reading.name = verdict.name;
+    return reading;
+  }
+
+  std::shared_ptr<const TextLineModel> model_;
+};
+
+Text modelFolderBesideProgram() {
+  const Text program = programFolder();
+  const int slash = program.findLast("/");
+  const Text parent = slash > 0 ? program.left(slash - 1) : Text(".");
+  return parent + "/share/idcard-renamer/models";
+}
+
+}  // namespace
+
+std::vector<Text> defaultModelFolders() {
+  return {modelFolderBesideProgram(), "/usr/share/idcard-renamer/models"};
+}
+
+OfflineEngine makeOfflineCardReader(const Text& modelFolder) {
+  const std::vector<Text> folders =
+      modelFolder.empty() ? defaultModelFolders() : std::vector<Text>{modelFolder};
+  OfflineEngine engine;
+  Text problems;
+  for (const Text& folder : folders) {
+    auto loaded = TextLineModel::load(folder);
+    if (loaded.model) {
+      engine.reader = std::make_shared<OfflineCardReader>(std::move(loaded.model));
+      engine.modelFolder = folder;
+      return engine;
+    }
+    problems += (problems.empty() ? Text() : Text("; ")) + loaded.failure;
+  }
+  engine.failure = ReadFailure::engineMissing;
+  engine.reason =
+      words("离线识别模型缺失（已查找：") + problems + words("）；请运行 scripts/fetch-models");
+  engine.reader = std::make_shared<MissingEngine>(engine.reason);
+  return engine;
+}
+
+}  // namespace idr

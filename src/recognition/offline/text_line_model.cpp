@@ -1,0 +1,189 @@
+#include "recognition/offline/text_line_model.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <opencv2/dnn.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "platform/files.h"
+#include "text/encodings.h"
+
+namespace idr::offline {
+
+namespace {
+
+constexpr int kLineHeight = 48;
+constexpr std::size_t kMaxModelBytes = std::size_t{64} << 20;
+
+std::vector<std::string> splitLines(std::string_view s) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < s.size()) {
+    auto end = s.find('\n', start);
+    if (end == std::string_view::npos) end = s.size();
+    std::string line(s.substr(start, end - start));
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(std::move(line));
+    start = end + 1;
+  }
+  return lines;
+}
+
+Text joinPath(const Text& folder, const Text& name) {
+  return folder.endsWith("/") ? folder + name : folder + "/" + name;
+}
+
+}  // namespace
+
+std::string RecognisedLine::utf8() const {
+  std::string out;
+  for (const auto& c : characters) out += c.utf8;
+  return out;
+}
+
+float RecognisedLine::lowestConfidence() const {
+  if (characters.empty()) return 0;
+  float lowest = 1;
+  for (const auto& c : characters) lowest = std::min(lowest, c.confidence);
+  return lowest;
+}
+
+// The nets of one input width. The model bytes stay in memory so that a further net for a busy
+// moment is made without touching the disk.
+struct TextLineModel::Shape {
+  int width = 0;
+  Bytes modelBytes;
+  mutable std::mutex mutex;
+  mutable std::vector<std::unique_ptr<cv::dnn::Net>> idle;
+
+  std::unique_ptr<cv::dnn::Net> borrow() const {
+    {
+      std::lock_guard lock(mutex);
+      if (!idle.empty()) {
+        auto net = std::move(idle.back());
+        idle.pop_back();
+        return net;
+      }
+    }
+    return makeNet();
+  }
+  void giveBack(std::unique_ptr<cv::dnn::Net> net) const {
+    std::lock_guard lock(mutex);
+    idle.push_back(std::move(net));
+  }
+  std::unique_ptr<cv::dnn::Net> makeNet() const {
+    auto net = std::make_unique<cv::dnn::Net>(cv::dnn::readNetFromONNX(
+        reinterpret_cast<const char*>(modelBytes.bytes()), modelBytes.size()));
+    net->setPreferableBackend(cv::dnn::DNN_BACKEND_OPENCV);
+    net->setPreferableTarget(cv::dnn::DNN_TARGET_CPU);
+    return net;
+  }
+};
+
+TextLineModel::~TextLineModel() = default;
+
+const std::vector<int>& TextLineModel::widths() {
+  static const std::vector<int> kWidths = {160, 320, 480};
+  return kWidths;
+}
+
+Text TextLineModel::modelFileName(int width) {
+  return Text("rec-") + Text::fromInteger(width) + ".onnx";
+}
+
+TextLineModel::Loaded TextLineModel::load(const Text& folder) {
+  std::shared_ptr<TextLineModel> model(new TextLineModel());
+  const Text keysPath = joinPath(folder, kCharacterFile);
+  const Bytes keys = readWholeFile(keysPath);
+  if (keys.empty()) return {nullptr, textFromUtf8("缺少文件 ") + keysPath};
+  model->characters_.push_back({});  // the CTC blank
+  for (auto& line : splitLines(keys.view())) model->characters_.push_back(std::move(line));
+  model->characters_.push_back(" ");  // the model's last class is the space
+
+  for (int width : widths()) {
+    const Text path = joinPath(folder, modelFileName(width));
+    auto shape = std::make_unique<Shape>();
+    shape->width = width;
+    shape->modelBytes = readFileStart(path, kMaxModelBytes + 1);
+    if (shape->modelBytes.empty()) return {nullptr, textFromUtf8("缺少文件 ") + path};
+    if (shape->modelBytes.size() > kMaxModelBytes) {
+      return {nullptr, textFromUtf8("模型文件过大 ") + path};
+    }
+    // One trial run: proves the file is a model of this shape and with this character list, and
+    // pays OpenCV's first-call cost here rather than on the first card.
+    try {
+      auto net = shape->makeNet();
+      net->setInput(cv::Mat(std::vector<int>{1, 3, kLineHeight, width}, CV_32F, cv::Scalar(0)));
+      const cv::Mat out = net->forward();
+      if (out.dims != 3 || out.size[2] != static_cast<int>(model->characters_.size())) {
+        return {nullptr, textFromUtf8("模型与字符表不符 ") + path};
+      }
+      shape->giveBack(std::move(net));
+    } catch (const cv::Exception&) {
+      return {nullptr, textFromUtf8("模型文件无法加载 ") + path};
+    }
+    model->shapes_.push_back(std::move(shape));
+  }
+  return {std::move(model), {}};
+}
+
+bool TextLineModel::knowsCharacter(std::string_view utf8) const {
+  return std::find(characters_.begin() + 1, characters_.end(), utf8) != characters_.end();
+}
+
+RecognisedLine TextLineModel::read(const cv::Mat& lineBgr, int minWidth) const {
+  RecognisedLine line;
+  if (lineBgr.empty() || lineBgr.rows < 4 || lineBgr.cols < 4) return line;
+
+  const double ratio = static_cast<double>(lineBgr.cols) / lineBgr.rows;
+  int scaledWidth = static_cast<int>(std::ceil(kLineHeight * ratio));
+  const Shape* shape = shapes_.back().get();
+  for (const auto& s : shapes_) {
+    if (scaledWidth <= s->width && minWidth <= s->width) {
+      shape = s.get();
+      break;
+    }
+  }
+  scaledWidth = std::clamp(scaledWidth, 1, shape->width);  // a longer line is squeezed
+
+  cv::Mat scaled;
+  cv::resize(lineBgr, scaled, cv::Size(scaledWidth, kLineHeight), 0, 0, cv::INTER_LINEAR);
+  cv::Mat input(std::vector<int>{1, 3, kLineHeight, shape->width}, CV_32F, cv::Scalar(0));
+  for (int c = 0; c < 3; ++c) {
+    cv::Mat plane(kLineHeight, shape->width, CV_32F, input.ptr<float>(0, c));
+    cv::Mat channel;
+    cv::extractChannel(scaled, channel, c);
+    // (x / 255 - 0.5) / 0.5; the padding right of the line stays 0, as in training.
+    channel.convertTo(plane(cv::Rect(0, 0, scaledWidth, kLineHeight)), CV_32F, 2.0 / 255, -1.0);
+  }
+
+  cv::Mat out;
+  try {
+    auto net = shape->borrow();
+    net->setInput(input);
+    out = net->forward().clone();
+    shape->giveBack(std::move(net));
+  } catch (const cv::Exception&) {
+    return line;  // nothing read; the caller refuses the card
+  }
+
+  const int frames = out.size[1];
+  const int classes = out.size[2];
+  int previous = 0;
+  for (int t = 0; t < frames; ++t) {
+    const float* p = out.ptr<float>(0, t);
+    const int best = static_cast<int>(std::max_element(p, p + classes) - p);
+    if (best != 0 && best < static_cast<int>(characters_.size())) {
+      if (best != previous) {
+        line.characters.push_back({characters_[best], p[best]});
+      } else {
+        line.characters.back().confidence = std::max(line.characters.back().confidence, p[best]);
+      }
+    }
+    previous = best;
+  }
+  return line;
+}
+
+}  // namespace idr::offline

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <opencv2/core.hpp>
+
+#include "text/bytes.h"
+#include "text/text.h"
+
+namespace idr::offline {
+
+// One character of a recognised line, with how sure the recogniser was of it: the highest
+// probability it gave the character over the frames that make it up.
+struct RecognisedCharacter {
+  std::string utf8;
+  float confidence = 0;
+};
+
+struct RecognisedLine {
+  std::vector<RecognisedCharacter> characters;
+
+  std::string utf8() const;
+  float lowestConfidence() const;  // 0 for an empty line
+};
+
+// The text-line recogniser (PP-OCRv4, CTC) run by OpenCV's DNN module: one file per input width,
+// since a net must keep its input shape. Shared by every reader thread: each read borrows a net
+// of the width it needs from a small pool and creates one when all are busy.
+class TextLineModel {
+ public:
+  // File names inside the model folder.
+  static constexpr const char* kCharacterFile = "ppocr_keys_v1.txt";
+  static const std::vector<int>& widths();  // 160, 320, 480
+  static Text modelFileName(int width);     // "rec-320.onnx"
+
+  struct Loaded;
+  // Loads every file from `folder`; on failure the reason names the file that is missing or
+  // unusable.
+  static Loaded load(const Text& folder);
+
+  ~TextLineModel();
+  // Reads one line of text. The net is the narrowest that holds the line scaled to 48 pixels
+  // high, but at least `minWidth` wide: a wider net sees the line with more padding, a second
+  // opinion for a doubtful read.
+  RecognisedLine read(const cv::Mat& lineBgr, int minWidth = 0) const;
+  // Every character the model can produce, as UTF-8 (for telling what it can never read).
+  bool knowsCharacter(std::string_view utf8) const;
+
+ private:
+  struct Shape;
+  TextLineModel() = default;
+
+  std::vector<std::string> characters_;  // index 0 is the CTC blank
+  std::vector<std::unique_ptr<Shape>> shapes_;
+};
+
+struct TextLineModel::Loaded {
+  std::shared_ptr<TextLineModel> model;  // empty on failure
+  Text failure;                          // why not, naming the file
+};
+
+}  // namespace idr::offline

@@ -1,0 +1,92 @@
+#include "recognition/offline/name_check.h"
+
+#include <gtest/gtest.h>
+
+#include "text/encodings.h"
+
+namespace idr::offline {
+namespace {
+
+struct FormCase {
+  const char* utf8;
+  bool wellFormed;
+  friend void PrintTo(const FormCase& c, std::ostream* out) { *out << '"' << c.utf8 << '"'; }
+};
+
+class NameForm : public ::testing::TestWithParam<FormCase> {};
+
+TEST_P(NameForm, LettersOfAnyScriptAndTheMiddleDot) {
+  EXPECT_EQ(isWellFormedName(GetParam().utf8), GetParam().wellFormed) << GetParam().utf8;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, NameForm,
+    ::testing::Values(
+        FormCase{"张", true}, FormCase{"欧阳明轩", true}, FormCase{"王䶮", true},
+        FormCase{"阿依古丽·买买提", true}, FormCase{"Anna", true}, FormCase{"", false},
+        FormCase{"·张", false}, FormCase{"张·", false}, FormCase{"张··三", false},
+        FormCase{"张3", false}, FormCase{"张 三", false}, FormCase{"张-三", false},
+        FormCase{"张？", false},
+        FormCase{"一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十", true},
+        FormCase{"一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十一", false}));
+
+RecognisedLine lineOf(std::initializer_list<std::pair<const char*, float>> characters) {
+  RecognisedLine line;
+  for (const auto& [utf8, confidence] : characters) line.characters.push_back({utf8, confidence});
+  return line;
+}
+
+// Ink of `ems` Han characters set at 34 pixels.
+FieldCrop inkOf(double ems) {
+  FieldCrop crop;
+  crop.inkHeight = 33;
+  crop.inkWidth = static_cast<int>(ems * 34 - 3);
+  return crop;
+}
+
+TEST(NameJudgement, AcceptsASureReadThatFitsItsInk) {
+  const auto verdict = judgeName(lineOf({{"张", 0.99f}, {"伟", 0.97f}}), inkOf(2));
+  EXPECT_EQ(verdict.doubt, NameDoubt::none);
+  EXPECT_EQ(verdict.name, textFromUtf8("张伟"));
+}
+
+TEST(NameJudgement, RefusesWhatItCannotVouchFor) {
+  // One unsure character spoils the name.
+  EXPECT_EQ(judgeName(lineOf({{"龙", 0.99f}, {"肿", 0.77f}}), inkOf(2)).doubt,
+            NameDoubt::lowConfidence);
+  // A character the dictionary lacks was dropped: the ink is a character wider than the read.
+  const auto dropped = judgeName(lineOf({{"林", 0.999f}}), inkOf(2));
+  EXPECT_EQ(dropped.doubt, NameDoubt::inkDisagrees);
+  EXPECT_TRUE(dropped.name.empty());
+  EXPECT_EQ(dropped.readUtf8, "林");
+  // Stray marks read as an extra character.
+  EXPECT_EQ(judgeName(lineOf({{"李", 0.99f}, {"娜", 0.99f}, {"一", 0.95f}}), inkOf(2)).doubt,
+            NameDoubt::inkDisagrees);
+  EXPECT_EQ(judgeName(lineOf({{"李", 0.99f}, {"1", 0.99f}}), inkOf(1.6)).doubt,
+            NameDoubt::notAName);
+  EXPECT_EQ(judgeName(RecognisedLine{}, inkOf(2)).doubt, NameDoubt::nothingRead);
+}
+
+TEST(NameJudgement, MiddleDotLookAlikesBecomeTheMiddleDot) {
+  // "阿依·买买提" read with a bullet: 5 Han characters and a dot of about half an em.
+  const auto verdict = judgeName(
+      lineOf({{"阿", .99f}, {"依", .99f}, {"•", .99f}, {"买", .99f}, {"买", .99f}, {"提", .99f}}),
+      inkOf(5.45));
+  EXPECT_EQ(verdict.doubt, NameDoubt::none);
+  EXPECT_EQ(verdict.name, textFromUtf8("阿依·买买提"));
+}
+
+TEST(NameJudgement, NeverTurnsACharacterIntoAQuestionMark) {
+  // Whether the internal code page holds 䶮 or not, the name is either exact or refused.
+  const auto verdict = judgeName(lineOf({{"王", 0.99f}, {"䶮", 0.99f}}), inkOf(2));
+  if (verdict.doubt == NameDoubt::none) {
+    EXPECT_EQ(textToUtf8(verdict.name).str(), "王䶮");
+  } else {
+    EXPECT_EQ(verdict.doubt, NameDoubt::notRepresentable);
+    EXPECT_TRUE(verdict.name.empty());
+  }
+  EXPECT_FALSE(verdict.name.contains("?"));
+}
+
+}  // namespace
+}  // namespace idr::offline
