@@ -2,17 +2,24 @@
 
 #include <algorithm>
 #include <csignal>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
 #include "cli/terminal_output.h"
 #include "platform/native_path.h"
 #include "recognition/cloud_card_reader.h"
+#include "platform/files.h"
+#include "text/encodings.h"
 #include "workflow/batch_renaming.h"
 #include "workflow/captions.h"
 #include "workflow/card_recognition.h"
+#include "workflow/chosen_folder.h"
+#include "workflow/key_settings.h"
 #include "workflow/picture_listing.h"
 #include "workflow/run_defaults.h"
+#include "workflow/run_journal.h"
+#include "workflow/run_undo.h"
 
 namespace idr::cli {
 
@@ -37,7 +44,7 @@ class TerminalObserver : public RunObserver {
  public:
   void logLine(const Text& line) override {
     bar_.clear();
-    write(stdout, toUtf8((line + "\r\n").replaced("\r\n", "\n")));
+    write(stdout, shown(line) + "\n");
   }
   void progress(const BatchProgress& progress) override {
     bar_.show(progress.done, progress.total);
@@ -47,6 +54,44 @@ class TerminalObserver : public RunObserver {
  private:
   ProgressBar bar_;
 };
+
+void printError(const std::string& message) {
+  write(stderr, "idcard-renamer: " + message + "\n");
+}
+
+int usageError(const std::string& message) {
+  printError(message);
+  return kExitUsage;
+}
+
+// The folder argument of list and batch, or the exit code of a usage error: a folder that is
+// not there or not a folder is a mistake to be told, not an empty run.
+std::optional<Text> chosenFolder(const std::string& argument, int& exitCode) {
+  const std::optional<Text> folder = pathArgument(argument);
+  exitCode = kExitUsage;
+  if (!folder) {
+    printError("the folder name is not valid UTF-8: " + shown(textFromUtf8(argument)));
+    return std::nullopt;
+  }
+  switch (checkChosenFolder(*folder)) {
+    case FolderProblem::none:
+      exitCode = kExitOk;
+      return folder;
+    case FolderProblem::missing:
+      printError("no such folder: " + shown(*folder));
+      return std::nullopt;
+    case FolderProblem::notAFolder:
+      printError("not a folder: " + shown(*folder));
+      return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+// Names the listing had to leave out go to standard error, one line each.
+void reportUnusable(const std::vector<Text>& unusable) {
+  for (const Text& path : unusable)
+    printError("left out, the name is not valid UTF-8: " + shown(path));
+}
 
 }  // namespace
 
@@ -61,31 +106,36 @@ RunOptions runOptionsOf(const BatchCommand& command) {
   options.service = endpointOf(command.service);
   options.keys = {fromArgument(command.apiKey), fromArgument(command.secretKey)};
   options.mode = command.mode;
+  options.shrinkCards = command.shrinkCards;
   return options;
 }
 
 int runList(const ListCommand& command) {
+  int exitCode = kExitOk;
+  const std::optional<Text> folder = chosenFolder(command.folder, exitCode);
+  if (!folder) return exitCode;
+  std::vector<Text> unusable;
   const std::vector<Text> rows =
-      listedRows(fromArgument(command.folder), fromArgument(command.suffix));
+      listedRows(*folder, fromArgument(command.suffix), nullptr, &unusable);
   // Rows of one folder follow each other and names repeat: convert each folder and each
   // distinct name once.
   const Text& separator = pathSeparatorText();
   Text lastFolder;
-  std::string lastFolderUtf8;
+  std::string lastFolderShown;
   std::unordered_map<std::string, std::string> names;
   std::string out;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const Text& row = rows[i];
     const int cut = std::max(row.findLast(separator), 0);
-    const Text folder = row.left(cut);
-    if (folder != lastFolder || i == 0) {
-      lastFolder = folder;
-      lastFolderUtf8 = toUtf8(folder);
+    const Text folderPart = row.left(cut);
+    if (folderPart != lastFolder || i == 0) {
+      lastFolder = folderPart;
+      lastFolderShown = shown(folderPart);
     }
     if (names.size() > 4096) names.clear();
     auto [name, added] = names.try_emplace(row.mid(cut + 1).str());
-    if (added) name->second = toUtf8(Text(name->first));
-    out += lastFolderUtf8;
+    if (added) name->second = shown(Text(name->first));
+    out += lastFolderShown;
     out += name->second;
     out += '\n';
     if (out.size() > (1 << 16)) {
@@ -94,12 +144,62 @@ int runList(const ListCommand& command) {
     }
   }
   write(stdout, out);
-  return kExitOk;
+  reportUnusable(unusable);
+  return unusable.empty() ? kExitOk : kExitFailed;
 }
 
+namespace {
+
+// The key pair of a batch run: the flags, else the environment, else the settings file.
+std::optional<KeyPair> keyPairFor(const BatchCommand& command) {
+  if (!command.apiKey.empty() && !command.secretKey.empty())
+    return KeyPair{fromArgument(command.apiKey), fromArgument(command.secretKey)};
+  const Text settings = command.settingsFile.empty() ? defaultSettingsFile()
+                                                     : fromArgument(command.settingsFile);
+  const StoredKeys stored = storedKeyPair(settings);
+  if (stored.keys) return stored.keys;
+  switch (stored.problem) {
+    case SettingsProblem::othersMayRead:
+      printError("the settings file " + shown(settings) +
+                 " can be read by other users; its keys are not used (make it private: chmod 600)");
+      break;
+    case SettingsProblem::notOwned:
+      printError("the settings file " + shown(settings) + " belongs to another user; not used");
+      break;
+    case SettingsProblem::unreadable:
+      printError("the settings file " + shown(settings) + " cannot be read");
+      break;
+    case SettingsProblem::incomplete:
+      printError("the settings file " + shown(settings) + " lacks api_key or secret_key");
+      break;
+    case SettingsProblem::none:
+      break;
+  }
+  printError(std::string("no key pair: set ") + kApiKeyVariable + " and " + kSecretKeyVariable +
+             ", write api_key = ... and secret_key = ... into " + shown(settings) +
+             " (readable by you alone), or give --api-key and --secret-key");
+  return std::nullopt;
+}
+
+}  // namespace
+
 int runBatch(const BatchCommand& command) {
-  const RunOptions options = runOptionsOf(command);
-  const std::vector<Text> rows = listedRows(fromArgument(command.folder), options.suffix);
+  int exitCode = kExitOk;
+  const std::optional<Text> folder = chosenFolder(command.folder, exitCode);
+  if (!folder) return exitCode;
+  RunOptions options = runOptionsOf(command);
+  const std::optional<KeyPair> keys = keyPairFor(command);
+  if (!keys) return kExitUsage;
+  options.keys = *keys;
+  if (!command.surDir.empty()) {
+    const std::optional<Text> sur = pathArgument(command.surDir);
+    if (!sur) return usageError("the --sur-dir name is not valid UTF-8");
+    options.copyFolder = *sur;
+  }
+
+  std::vector<Text> unusable;
+  const std::vector<Text> rows = listedRows(*folder, options.suffix, nullptr, &unusable);
+  reportUnusable(unusable);
   CloudCardReader reader(options.service, options.keys);
   TerminalObserver observer;
 
@@ -111,32 +211,72 @@ int runBatch(const BatchCommand& command) {
   interruptibleRun = nullptr;
   observer.finish();
 
+  if (summary.persons == 0 && !summary.stopped) {
+    printError("no identity-card picture (" + shown(options.idKeyword + options.suffix) +
+               ") found under " + shown(*folder));
+    return kExitFailed;
+  }
   const bool dryRun = options.mode == RunMode::dryRun;
   std::string line = (dryRun ? "dry run: " : "") + std::to_string(summary.persons) + " persons, " +
                      std::to_string(summary.succeeded) + " succeeded, " +
                      std::to_string(summary.failed) + " failed";
   if (summary.stopped) line += ", stopped before the end";
   write(stdout, line + "\n");
-  return summary.failed == 0 && !summary.stopped ? kExitOk : kExitFailed;
+  if (!dryRun && summary.succeeded > 0)
+    write(stdout, "copies are in " + shown(summary.copyFolder) + "\n");
+  if (!summary.journal.empty())
+    write(stdout, "journal: " + shown(summary.journal) + " (undo: idcard-renamer undo)\n");
+  const bool allDone = summary.failed == 0 && !summary.stopped && unusable.empty();
+  return allDone ? kExitOk : kExitFailed;
 }
 
 int runRecognize(const RecognizeCommand& command) {
+  const std::optional<Text> file = pathArgument(command.file);
+  if (!file) return usageError("the file name is not valid UTF-8");
+  if (fileKind(*file) != FileKind::regular)
+    return usageError((fileKind(*file) == FileKind::missing ? "no such file: " : "not a file: ") +
+                      shown(*file));
   KeyPair keys = defaults::builtInKeyPair();
   if (!command.apiKey.empty() || !command.secretKey.empty())
     keys = {fromArgument(command.apiKey), fromArgument(command.secretKey)};
   CloudCardReader reader(endpointOf(command.service), keys);
   RunObserver quiet;
   StopFlag stop;
-  const RecognitionOutcome outcome =
-      recognizeDroppedFile(fromArgument(command.file), reader, quiet, stop);
-  std::string text = toUtf8(outcome.resultText);
+  const RecognitionOutcome outcome = recognizeDroppedFile(*file, reader, quiet, stop);
+  std::string text = shown(outcome.resultText, LineEnds::keepCrLf);
   if (text.empty() || text.back() != '\n') text += '\n';
   write(stdout, text);
   if (!outcome.recognised()) {
-    write(stderr, toUtf8(captions::statusFailedPrefix() + outcome.failure) + "\n");
+    write(stderr, shown(captions::statusFailedPrefix() + outcome.failure) + "\n");
     return kExitFailed;
   }
   return kExitOk;
+}
+
+int runUndo(const UndoCommand& command) {
+  const Text dataFolder = dataFolderFor({});
+  Text journal;
+  if (command.journal.empty()) {
+    journal = lastJournal(dataFolder);
+    if (journal.empty()) {
+      printError("there is no run to undo (no journal in " + shown(journalFolder(dataFolder)) +
+                 ")");
+      return kExitFailed;
+    }
+  } else {
+    const std::optional<Text> given = pathArgument(command.journal);
+    if (!given) return usageError("the journal name is not valid UTF-8");
+    journal = *given;
+  }
+  TerminalObserver observer;
+  const UndoSummary summary = undoRun(journal, dataFolder, observer);
+  observer.finish();
+  if (!summary.journalRead) return usageError("not a journal of this program: " + shown(journal));
+  write(stdout, "undid " + shown(journal) + ": " + std::to_string(summary.undone) +
+                    " changes reversed, " + std::to_string(summary.left) + " left as they are\n");
+  if (!summary.undoJournal.empty())
+    write(stdout, "journal: " + shown(summary.undoJournal) + " (undo it to redo the run)\n");
+  return summary.left == 0 ? kExitOk : kExitFailed;
 }
 
 }  // namespace idr::cli

@@ -32,6 +32,7 @@ int main(int argc, char** argv) {
   using namespace idr::cli;
   CLI::App app{"Renames portrait photos after the identity cards beside them."};
   app.require_subcommand(1);
+  app.set_version_flag("--version", std::string("idcard-renamer ") + IDR_VERSION);
 
   ListCommand list;
   CLI::App* listApp = app.add_subcommand("list", "print the pictures a listing of FOLDER finds");
@@ -46,9 +47,19 @@ int main(int argc, char** argv) {
   CLI::App* batchApp =
       app.add_subcommand("batch", "recognise every identity card under FOLDER, rename portraits");
   batchApp->add_option("FOLDER", batch.folder, "folder of person folders")->required();
-  batchApp->add_option("--api-key", batch.apiKey, "API key of the OCR service")->required();
-  batchApp->add_option("--secret-key", batch.secretKey, "secret key of the OCR service")
-      ->required();
+  CLI::Option* batchApiKey = batchApp->add_option(
+      "--api-key", batch.apiKey,
+      "API key of the OCR service (visible to other users of this machine; prefer IDR_API_KEY "
+      "or the settings file)");
+  CLI::Option* batchSecretKey =
+      batchApp->add_option("--secret-key", batch.secretKey,
+                           "secret key of the OCR service (prefer IDR_SECRET_KEY or the "
+                           "settings file)");
+  batchApiKey->needs(batchSecretKey);
+  batchSecretKey->needs(batchApiKey);
+  batchApp->add_option("--settings", batch.settingsFile,
+                       "settings file with api_key = ... and secret_key = ..., readable by you "
+                       "alone (default: ~/.config/idcard-renamer/settings)");
   batchApp->add_option("--suffix", batch.suffix, "picture suffix")
       ->check(CLI::IsMember(suffixChoices()))
       ->capture_default_str();
@@ -68,6 +79,10 @@ int main(int argc, char** argv) {
                        "where renamed portraits are copied (default: sur beside the program)");
   bool dryRun = false;
   batchApp->add_flag("--dry-run", dryRun, "recognise and print, change no file");
+  bool shrinkCards = false;
+  batchApp->add_flag("--shrink-cards", shrinkCards,
+                     "after a person is done, rewrite a card photo wider than 480 pixels as a "
+                     "480 x 302 JPEG (the original is kept for undo)");
   addService(batchApp, batch.service);
 
   RecognizeCommand recognize;
@@ -81,6 +96,11 @@ int main(int argc, char** argv) {
   apiKeyOption->needs(secretKeyOption);
   secretKeyOption->needs(apiKeyOption);
   addService(recognizeApp, recognize.service);
+
+  UndoCommand undo;
+  CLI::App* undoApp = app.add_subcommand(
+      "undo", "reverse the changes of a run (default: the last one), where files are unchanged");
+  undoApp->add_option("JOURNAL", undo.journal, "journal of the run to undo");
 
   try {
     app.parse(argc, argv);
@@ -96,7 +116,9 @@ int main(int argc, char** argv) {
     if (idKeywordOption->count() > 0) batch.idKeyword = idKeyword;
     if (portraitOption->count() > 0) batch.portraitKeyword = portraitKeyword;
     if (separatorOption->count() > 0) batch.separator = separator;
+    batch.shrinkCards = shrinkCards ? idr::CardShrink::shrinkWide : idr::CardShrink::keep;
     return runBatch(batch);
   }
+  if (undoApp->parsed()) return runUndo(undo);
   return runRecognize(recognize);
 }

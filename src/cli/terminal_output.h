@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdio>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "text/text.h"
@@ -10,6 +12,17 @@ namespace idr::cli {
 // Command-line texts are UTF-8; the system's texts are GB 18030.
 Text fromArgument(const std::string& utf8);
 std::string toUtf8(const Text& text);
+
+// An argument that names a file or folder: converted exactly, or nothing when it is not UTF-8
+// (a "?" in its place could name another file).
+std::optional<Text> pathArgument(const std::string& utf8);
+
+// Whether the CR LF pairs that end the lines of a result stay as they are.
+enum class LineEnds { escape, keepCrLf };
+
+// A text made safe to print: control characters (C0, DEL and C1), which could move the cursor,
+// clear the screen or fake a line of their own, are shown as \xNN.
+std::string shown(const Text& text, LineEnds lineEnds = LineEnds::escape);
 
 // Writes UTF-8 bytes to a stream as they come.
 void write(std::FILE* stream, std::string_view utf8);

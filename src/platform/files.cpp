@@ -94,6 +94,18 @@ long long fileSize(const Text& path) {
   return static_cast<long long>(info.st_size);
 }
 
+bool makeFolderPrivate(const Text& path) {
+  const std::string native = nativePath(path);
+  return !native.empty() && ::chmod(native.c_str(), 0700) == 0;
+}
+
+bool folderWritable(const Text& path) {
+  const std::string native = nativePath(path);
+  struct stat info {};
+  return !native.empty() && ::stat(native.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+         ::access(native.c_str(), W_OK | X_OK) == 0;
+}
+
 bool removeFile(const Text& path) {
   const std::string native = nativePath(path);
   if (native.empty()) return false;

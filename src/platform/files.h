@@ -32,6 +32,12 @@ FileKind fileKind(const Text& path);
 // The size of a regular file; -1 when it is none.
 long long fileSize(const Text& path);
 
+// Lets only the owner into a folder (it holds identity-card photos); true when done.
+bool makeFolderPrivate(const Text& path);
+
+// True when this user may create files in the folder.
+bool folderWritable(const Text& path);
+
 // Removes a file (never a folder); true when it is gone afterwards.
 bool removeFile(const Text& path);
 

@@ -4,29 +4,18 @@
 
 namespace idr {
 
+// UTF-8 on every system: on Windows the file calls take it to UTF-16 where they are made.
 std::string nativePath(const Text& path) {
-#ifdef _WIN32
-  return path.str();
-#else
   std::optional<std::string> utf8 = textToUtf8Exactly(path);
   return utf8 ? std::move(*utf8) : std::string();
-#endif
 }
 
 std::optional<Text> textFromNativeName(const std::string& name) {
-#ifdef _WIN32
-  return Text(name);
-#else
   return utf8ToTextExactly(name);
-#endif
 }
 
 Text textFromNativePath(const std::string& path) {
-#ifdef _WIN32
-  return Text(path);
-#else
   return utf8ToText(Bytes(path));
-#endif
 }
 
 Text shownNativeName(const std::string& name) {

@@ -8,6 +8,10 @@
 #include "platform/program_folder.h"
 #include "workflow/captions.h"
 #include "workflow/card_recognition.h"
+#include "workflow/chosen_folder.h"
+#include "workflow/journaled_changes.h"
+#include "workflow/run_defaults.h"
+#include "workflow/run_journal.h"
 
 namespace idr {
 
@@ -47,21 +51,24 @@ Text shownInLog(const Text& text) {
 class PersonRun {
  public:
   PersonRun(const RunOptions& options, CardReader& reader, RunObserver& observer,
-            const Text& surFolder, const StopFlag& stop)
+            const Text& surFolder, RunJournal& journal, const StopFlag& stop)
       : options_(options),
         reader_(reader),
         observer_(observer),
         suffix_(options.suffix),
         surFolder_(surFolder),
+        journal_(journal),
         stop_(stop) {}
 
   // True when the portrait was renamed (or had been by an earlier run) and copied.
   bool handle(const Text& path) {
     const bool dryRun = options_.mode == RunMode::dryRun;
+    const Text folder = folderOf(path);
+    // A run killed while it wrote left its temporary beside the file: this run clears it away.
+    if (!dryRun) removeLeftoverTemporaries(folder);
     const RecognitionOutcome outcome =
         recognizeCardPicture(path, reader_, {options_.order, options_.separator},
-                             dryRun ? PictureRewrite::leaveAsIs : PictureRewrite::downscaleWide,
-                             ResultCopy::none, observer_, stop_);
+                             PictureRewrite::leaveAsIs, ResultCopy::none, observer_, stop_);
     const Text result = outcome.resultText.replaced("\r\n", "");
     if (!outcome.recognised()) {
       const bool nothing = outcome.number.empty() && outcome.name.empty();
@@ -70,11 +77,16 @@ class PersonRun {
     if (!usableAsFileName(result, options_.separator))
       return fail(result, captions::reasonUnsafeName());
 
-    const Text folder = folderOf(path);
-    const Text portrait = folder + options_.portraitKeyword + suffix_;
-    const Text renamed = folder + result + suffix_;
-    const Text copy = surFolder_ + pathSeparatorText() + result + suffix_;
-    const bool portraitThere = fileExists(portrait);
+    Text portraitName;
+    const PortraitLookup lookup =
+        findPortrait(folder, options_.portraitKeyword, suffix_, portraitName);
+    if (lookup == PortraitLookup::ambiguous)
+      return fail(result, captions::fromUtf8("人像图有多个不同写法的文件，无法确定是哪一个"));
+    const bool portraitThere = lookup == PortraitLookup::found;
+    const Text portrait = folder + portraitName;
+    const Text renamedName = result + suffix_;
+    const Text renamed = folder + renamedName;
+    const Text copy = surFolder_ + pathSeparatorText() + renamedName;
     // A portrait renamed by an earlier run only has its copy refreshed, so a run can be repeated.
     if (!portraitThere && !fileExists(renamed))
       return fail(result, captions::reasonPortraitMissing());
@@ -90,10 +102,13 @@ class PersonRun {
       return true;
     }
 
+    // Nothing is changed that the journal cannot record, or the change could not be undone.
+    if (!journal_.ready()) return fail(result, captions::fromUtf8("无法写入运行日志，未做改动"));
     if (!createFolders(surFolder_)) return fail(result, captions::reasonSurFolderMissing());
+    removeLeftoverTemporaries(surFolder_);
     bool renamedNow = false;
     if (portraitThere) {
-      switch (renameWithoutReplacing(portrait, renamed)) {
+      switch (renameJournaled(folder, portraitName, renamedName, journal_)) {
         case RenameOutcome::renamed:
           renamedNow = true;
           break;
@@ -105,10 +120,16 @@ class PersonRun {
           return fail(result, captions::reasonRenameFailed());
       }
     }
-    if (!copyFileReplacing(renamed, copy)) {
+    if (!copyJournaled(renamed, copy, folder, journal_)) {
       // Nothing is left half done: the portrait gets its old name back.
-      if (renamedNow) renameWithoutReplacing(renamed, portrait);
+      if (renamedNow) renameJournaled(folder, renamedName, portraitName, journal_);
       return fail(result, captions::reasonCopyFailed());
+    }
+    // Only now, with the person done, may the card picture become smaller.
+    if (options_.shrinkCards == CardShrink::shrinkWide &&
+        shrinkCardJournaled(path, folder, journal_) == CardShrinkOutcome::failed) {
+      log(result + captions::logSucceeded() + captions::fromUtf8("（证件照未能缩小，原图未变）"));
+      return true;
     }
     log(result + captions::logSucceeded());
     return true;
@@ -127,6 +148,7 @@ class PersonRun {
   RunObserver& observer_;
   Text suffix_;
   Text surFolder_;
+  RunJournal& journal_;
   const StopFlag& stop_;
 };
 
@@ -139,15 +161,20 @@ Text defaultSurFolder() {
 BatchSummary runBatchRenaming(const std::vector<Text>& rows, const RunOptions& options,
                               CardReader& reader, RunObserver& observer, const StopFlag& stop) {
   BatchSummary summary;
-  const Text surFolder = options.copyFolder.empty() ? defaultSurFolder() : options.copyFolder;
-  PersonRun person(options, reader, observer, surFolder, stop);
+  const Text dataFolder = dataFolderFor(options.dataFolder);
+  summary.copyFolder = copyFolderFor(options.copyFolder, dataFolder);
+  RunJournal journal(dataFolder, RunJournal::Kind::run);
+  PersonRun person(options, reader, observer, summary.copyFolder, journal, stop);
 
-  const Text key = options.idKeyword + options.suffix;
+  // Card pictures are found by name, ASCII letter case aside and ".jpeg" for ".jpg".
+  auto isCard = [&options](const Text& path) {
+    return defaults::isNamed(nameOf(path), options.idKeyword, options.suffix);
+  };
   BatchProgress progress;
-  for (const Text& path : rows) progress.total += nameOf(path) == key ? 1 : 0;
+  for (const Text& path : rows) progress.total += isCard(path) ? 1 : 0;
 
   for (const Text& path : rows) {
-    if (nameOf(path) != key) continue;
+    if (!isCard(path)) continue;
     if (stop.requested()) {
       summary.stopped = true;
       break;
@@ -162,6 +189,7 @@ BatchSummary runBatchRenaming(const std::vector<Text>& rows, const RunOptions& o
     progress.total = std::max(progress.total, progress.done);
     observer.progress(progress);
   }
+  if (journal.used()) summary.journal = journal.path();
   return summary;
 }
 

@@ -18,6 +18,8 @@ struct BatchSummary {
   int succeeded = 0;  // portrait renamed (or already renamed) and copied
   int failed = 0;
   bool stopped = false;  // a stop was requested before every person was handled
+  Text copyFolder;       // where the copies went
+  Text journal;          // the run's journal; empty when the run changed no file
 };
 
 // The batch renaming run over `rows` (the listed pictures, top row first): every row named

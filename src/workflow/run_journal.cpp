@@ -159,28 +159,32 @@ Text journalFolder(const Text& dataFolder) {
   return dataFolder + "/journal";
 }
 
-RunJournal::RunJournal(const Text& dataFolder, Kind kind) : folder_(journalFolder(dataFolder)) {
+RunJournal::RunJournal(const Text& dataFolder, Kind kind)
+    : dataFolder_(dataFolder), folder_(journalFolder(dataFolder)) {
   const std::string name = stamp() + (kind == Kind::run ? "-run" : "-undo");
   path_ = folder_ + "/" + Text(name + std::string(kSuffix));
   keepFolder_ = folder_ + "/" + Text(name + ".kept");
 }
 
-bool RunJournal::open() {
+bool RunJournal::ready() {
   if (used_) return true;
-  if (failed_) return false;
-  failed_ = !(createFolders(folder_) && AppendOnlyFile(path_).append(std::string(kHeader) + "\n"));
+  if (failed_ || dataFolder_.empty()) return false;
+  // The journal and the originals it keeps are about identity cards: for the user's eyes only.
+  failed_ = !(createFolders(folder_) && makeFolderPrivate(dataFolder_) &&
+              makeFolderPrivate(folder_) &&
+              AppendOnlyFile(path_).append(std::string(kHeader) + "\n"));
   used_ = !failed_;
   return used_;
 }
 
 bool RunJournal::record(JournalEntry entry) {
-  if (!open()) return false;
+  if (!ready()) return false;
   if (entry.time.empty()) entry.time = journalTime();
   return AppendOnlyFile(path_).append(lineOf(entry));
 }
 
 Text RunJournal::keepPath(const Text& name) {
-  if (!open() || !createFolders(keepFolder_)) return {};
+  if (!ready() || !createFolders(keepFolder_)) return {};
   return keepFolder_ + "/" + Text::fromInteger(++kept_) + "-" + name;
 }
 

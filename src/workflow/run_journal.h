@@ -37,6 +37,9 @@ class RunJournal {
   // `dataFolder`: the user's data folder; the journal goes into its "journal" folder.
   RunJournal(const Text& dataFolder, Kind kind);
 
+  // Makes the journal (and its folder) now, so a run can refuse to change a file it could not
+  // undo; true when the journal is there.
+  bool ready();
   bool record(JournalEntry entry);
   // A new, unused path in the keep folder for a copy of the file named `name`; empty when the
   // keep folder cannot be made.
@@ -46,8 +49,7 @@ class RunJournal {
   bool used() const { return used_; }
 
  private:
-  bool open();
-
+  Text dataFolder_;
   Text folder_;
   Text path_;
   Text keepFolder_;

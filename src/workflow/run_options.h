@@ -14,6 +14,10 @@ enum class NameOrder { numberFirst, nameFirst, unselected };
 // Whether a run changes files or only says what it would change (no rename, copy or downscale).
 enum class RunMode { changeFiles, dryRun };
 
+// Whether a run rewrites a card photo wider than the recognition size as a small JPEG (480 x 302)
+// once the person is done; the original is kept in the run's journal, so undo can restore it.
+enum class CardShrink { keep, shrinkWide };
+
 // Everything a batch run needs to know, as plain values. The command line fills it from its
 // flags, the window from its controls when a run starts.
 struct RunOptions {
@@ -22,10 +26,12 @@ struct RunOptions {
   Text suffix = defaults::pictureSuffix(0);  // ".jpg"; empty matches nothing
   Text separator = defaults::kSeparator;     // between number and name
   NameOrder order = NameOrder::numberFirst;
-  Text copyFolder;  // where renamed portraits are copied; empty: defaultSurFolder()
+  Text copyFolder;  // where renamed portraits are copied; empty: copyFolderFor() chooses
   ServiceEndpoint service;
   KeyPair keys;
   RunMode mode = RunMode::changeFiles;
+  CardShrink shrinkCards = CardShrink::keep;
+  Text dataFolder;  // journals and kept originals; empty: the user's data folder
 };
 
 }  // namespace idr
