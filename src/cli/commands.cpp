@@ -7,9 +7,9 @@
 #include <unordered_map>
 
 #include "cli/terminal_output.h"
+#include "platform/files.h"
 #include "platform/native_path.h"
 #include "recognition/cloud_card_reader.h"
-#include "platform/files.h"
 #include "text/encodings.h"
 #include "workflow/batch_renaming.h"
 #include "workflow/captions.h"
@@ -154,8 +154,8 @@ namespace {
 std::optional<KeyPair> keyPairFor(const BatchCommand& command) {
   if (!command.apiKey.empty() && !command.secretKey.empty())
     return KeyPair{fromArgument(command.apiKey), fromArgument(command.secretKey)};
-  const Text settings = command.settingsFile.empty() ? defaultSettingsFile()
-                                                     : fromArgument(command.settingsFile);
+  const Text settings =
+      command.settingsFile.empty() ? defaultSettingsFile() : fromArgument(command.settingsFile);
   const StoredKeys stored = storedKeyPair(settings);
   if (stored.keys) return stored.keys;
   switch (stored.problem) {

@@ -36,7 +36,8 @@ std::string shown(const Text& text, LineEnds lineEnds) {
       ++i;
     } else if (b < 0x20 || b == 0x7F) {
       escape(b);
-    } else if (b == 0xC2 && i + 1 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) >= 0x80 &&
+    } else if (b == 0xC2 && i + 1 < utf8.size() &&
+               static_cast<unsigned char>(utf8[i + 1]) >= 0x80 &&
                static_cast<unsigned char>(utf8[i + 1]) <= 0x9F) {
       // U+0080 to U+009F, the C1 controls (CSI among them).
       escape(static_cast<unsigned char>(utf8[++i]));

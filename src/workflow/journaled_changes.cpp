@@ -27,8 +27,9 @@ RenameOutcome renameJournaled(const Text& folder, const Text& oldName, const Tex
   const Text from = folder + oldName;
   const Text to = folder + newName;
   const std::optional<std::string> sha = fileSha256(from);
-  if (!sha) return fileKind(from) == FileKind::missing ? RenameOutcome::sourceMissing
-                                                       : RenameOutcome::failed;
+  if (!sha)
+    return fileKind(from) == FileKind::missing ? RenameOutcome::sourceMissing
+                                               : RenameOutcome::failed;
   const RenameOutcome outcome = renameWithoutReplacing(from, to);
   if (outcome != RenameOutcome::renamed) return outcome;
   if (!journal.record({{}, JournalAction::rename, folder, oldName, newName, {}, *sha, {}})) {
@@ -73,8 +74,9 @@ CardShrinkOutcome shrinkCardJournaled(const Text& card, const Text& personFolder
   // one replaced.
   if (!downscalePicture(kept, card)) return CardShrinkOutcome::failed;
   const std::optional<std::string> sha = fileSha256(card);
-  if (!sha || !journal.record({{}, JournalAction::write, personFolder, nameOf(card), nameOf(card),
-                               card, *sha, kept})) {
+  if (!sha ||
+      !journal.record(
+          {{}, JournalAction::write, personFolder, nameOf(card), nameOf(card), card, *sha, kept})) {
     writeFileAtomically(card, original);
     return CardShrinkOutcome::failed;
   }
@@ -94,7 +96,8 @@ PortraitLookup findPortrait(const Text& folder, const Text& keyword, const Text&
   while (reader.next(entry)) {
     if (entry.isDirectory) continue;
     const std::optional<Text> entryName = textFromNativeName(entry.name);
-    if (entryName && defaults::isNamed(*entryName, keyword, suffix)) spellings.push_back(*entryName);
+    if (entryName && defaults::isNamed(*entryName, keyword, suffix))
+      spellings.push_back(*entryName);
   }
   if (spellings.empty()) return PortraitLookup::missing;
   if (spellings.size() > 1) return PortraitLookup::ambiguous;

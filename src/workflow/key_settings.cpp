@@ -61,7 +61,8 @@ Text settingsProblemText(SettingsProblem problem, const Text& settingsFile) {
     case SettingsProblem::none:
       return {};
     case SettingsProblem::othersMayRead:
-      return captions::fromUtf8("设置文件可被其他用户读取，未使用其中的密钥（请改为仅本人可读，如 chmod 600）：") +
+      return captions::fromUtf8(
+                 "设置文件可被其他用户读取，未使用其中的密钥（请改为仅本人可读，如 chmod 600）：") +
              settingsFile;
     case SettingsProblem::notOwned:
       return captions::fromUtf8("设置文件不属于当前用户，未使用：") + settingsFile;

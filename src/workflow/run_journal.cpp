@@ -170,9 +170,9 @@ bool RunJournal::ready() {
   if (used_) return true;
   if (failed_ || dataFolder_.empty()) return false;
   // The journal and the originals it keeps are about identity cards: for the user's eyes only.
-  failed_ = !(createFolders(folder_) && makeFolderPrivate(dataFolder_) &&
-              makeFolderPrivate(folder_) &&
-              AppendOnlyFile(path_).append(std::string(kHeader) + "\n"));
+  failed_ =
+      !(createFolders(folder_) && makeFolderPrivate(dataFolder_) && makeFolderPrivate(folder_) &&
+        AppendOnlyFile(path_).append(std::string(kHeader) + "\n"));
   used_ = !failed_;
   return used_;
 }
