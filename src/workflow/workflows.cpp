@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "recognition/cloud_card_reader.h"
+#include "workflow/captions.h"
 #include "workflow/card_recognition.h"
 #include "workflow/run_journal.h"
 
@@ -63,7 +64,12 @@ std::future<BatchSummary> Workflows::onStartClicked() {
     // The settings are those of the controls when the run starts.
     const RunOptions options = runOptionsFromControls(controls_, base_);
     const std::unique_ptr<CardReader> reader = makeReader_(options.service, options.keys);
-    promise->set_value(runBatchRenaming(rows, options, *reader, observer_, stop));
+    const BatchSummary done = runBatchRenaming(rows, options, *reader, observer_, stop);
+    // The copy folder may not be the one beside the program (which a system folder does not let
+    // a run write): the log says where the copies are.
+    if (done.succeeded > 0 && options.mode == RunMode::changeFiles)
+      observer_.logLine(captions::fromUtf8("复制到：") + done.copyFolder);
+    promise->set_value(done);
   });
   return summary;
 }

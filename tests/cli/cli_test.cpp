@@ -458,5 +458,37 @@ TEST_F(CommandLine, UndoLeavesAFileChangedSinceTheRunAndSaysWhy) {
   EXPECT_NE(run.err.find("there is no run to undo"), std::string::npos) << run.err;
 }
 
+TEST_F(CommandLine, CopiesGoToTheDataFolderWhenTheProgramsFolderIsNotWritable) {
+  // The program as installed in a system folder: its folder cannot be written.
+  if (geteuid() == 0) GTEST_SKIP() << "every folder is writable for root";
+  const fs::path installed = dir.path() / "bin";
+  fs::create_directories(installed);
+  fs::copy_file(program(), installed / "idcard-renamer");
+  fs::permissions(installed, fs::perms::owner_read | fs::perms::owner_exec);
+  writePerson(root, kZhang);
+
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int out = open((dir.path() / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(out, 1);
+    setenv("HOME", home.c_str(), 1);
+    unsetenv("XDG_DATA_HOME");
+    const std::string path = (installed / "idcard-renamer").string();
+    const std::string folder = root.string(), url = server.httpUrl();
+    execl(path.c_str(), path.c_str(), "batch", folder.c_str(), "--api-key", "K", "--secret-key",
+          "S", "--service-url", url.c_str(), nullptr);
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  fs::permissions(installed, fs::perms::owner_all);
+  const std::string out = readFile(dir.path() / "out");
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
+  const fs::path copies = home / ".local/share/idcard-renamer/sur";
+  EXPECT_EQ(readFile(copies / (kZhang.result() + ".jpg")), kZhang.portrait());
+  EXPECT_NE(out.find("copies are in " + copies.string() + "\n"), std::string::npos) << out;
+  EXPECT_FALSE(fs::exists(installed / "sur"));
+}
+
 }  // namespace
 }  // namespace idr::test
