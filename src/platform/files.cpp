@@ -124,10 +124,19 @@ PrivateFile readPrivateFile(const Text& path) {
     return {PrivateFileState::unreadable, {}};
   if (info.st_uid != ::getuid()) return {PrivateFileState::notOwned, {}};
   if ((info.st_mode & (S_IRWXG | S_IRWXO)) != 0) return {PrivateFileState::othersMayRead, {}};
-  file.close();
-  // A settings file is a few lines; anything bigger is not one.
-  Bytes content = readFileStart(path, 1 << 16);
-  return {PrivateFileState::read, std::move(content)};
+  // Read from the descriptor just checked, not from the name again. A settings file is a few
+  // lines; anything bigger is not one.
+  std::string content(std::size_t{1} << 16, '\0');
+  std::size_t filled = 0;
+  while (filled < content.size()) {
+    const ssize_t got = ::read(file.get(), content.data() + filled, content.size() - filled);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return {PrivateFileState::unreadable, {}};
+    if (got == 0) break;
+    filled += static_cast<std::size_t>(got);
+  }
+  content.resize(filled);
+  return {PrivateFileState::read, Bytes(std::move(content))};
 }
 
 AppendOnlyFile::AppendOnlyFile(const Text& path) {
