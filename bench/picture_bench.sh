@@ -87,6 +87,14 @@ else
   echo "ImageMagick: skipped (imagemagick not installed)"
 fi
 
+# The picture of a recognition request, made in memory: the photo itself (sent as it is when
+# it fits), and a 48-megapixel one that has to be made anew. Peak memory is the figure to watch:
+# no input may take the program much beyond 256 MiB.
+report "idcard requestPicture (photo)" "'$tool' request '$photo'"
+"$tool" make-photo "$work/large.jpg" 8000 6000 92
+echo "large photo: $(wc -c <"$work/large.jpg") bytes, $("$tool" request "$work/large.jpg")"
+report "idcard requestPicture (8000 x 6000)" "'$tool' request '$work/large.jpg'"
+
 echo
 if [ -x "$bench" ]; then
   echo "In one process (Google Benchmark, mean of repetitions):"

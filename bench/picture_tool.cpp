@@ -2,6 +2,7 @@
 //   picture_tool downscale SOURCE DESTINATION
 //   picture_tool width FILE
 //   picture_tool make-photo DESTINATION WIDTH HEIGHT QUALITY   (a synthetic phone-like photo)
+//   picture_tool request FILE   (the request picture made in memory: how, its size, or why not)
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 
 #include "picture/jpeg_codec.h"
 #include "picture/picture.h"
+#include "picture/request_picture.h"
 #include "platform/files.h"
 #include "platform/native_path.h"
 
@@ -61,8 +63,21 @@ int main(int argc, char** argv) {
         idr::encodeJpeg(syntheticPhoto(std::atoi(argv[3]), std::atoi(argv[4])), std::atoi(argv[5]));
     return idr::writeFileAtomically(argText(argv[2]), jpeg) ? 0 : 1;
   }
+  if (argc == 3 && std::strcmp(argv[1], "request") == 0) {
+    const idr::PictureFile file = idr::readPictureFile(argText(argv[2]));
+    const idr::RequestPicture picture =
+        file.verdict.ok() ? idr::requestPicture(file.bytes) : idr::RequestPicture{};
+    const idr::PictureVerdict& verdict = file.verdict.ok() ? picture.verdict : file.verdict;
+    if (!verdict.ok()) {
+      std::printf("refused: %s\n", verdict.reason.c_str());
+      return 1;
+    }
+    std::printf("%s %d x %d, %zu bytes\n", picture.reencoded ? "made anew" : "original",
+                picture.width, picture.height, picture.bytes.size());
+    return 0;
+  }
   std::fprintf(stderr,
                "usage: picture_tool downscale SOURCE DESTINATION | width FILE |\n"
-               "       make-photo DESTINATION WIDTH HEIGHT QUALITY\n");
+               "       make-photo DESTINATION WIDTH HEIGHT QUALITY | request FILE\n");
   return 2;
 }

@@ -5,6 +5,7 @@
 #include "app/main_window.h"
 #include "app/text_conversion.h"
 #include "platform/program_folder.h"
+#include "workflow/captions.h"
 
 int main(int argc, char* argv[]) {
   idr::enterProgramFolder();
@@ -13,7 +14,7 @@ int main(int argc, char* argv[]) {
   QApplication::setApplicationName(QStringLiteral("idcard-renamer-gui"));
 
   QCommandLineParser parser;
-  parser.setApplicationDescription(QStringLiteral("证件识别"));
+  parser.setApplicationDescription(idr::toQString(idr::captions::programDescription()));
   parser.addHelpOption();
   const QCommandLineOption serviceUrl(QStringLiteral("service-url"),
                                       QStringLiteral("Address of the OCR service."),

@@ -31,9 +31,6 @@ namespace idr {
 
 namespace {
 
-const char* const kCaption = "证件识别 - idcard-renamer 开源版";
-const char* const kCredit = "idcard-renamer 开源版";
-
 QLabel* makeLabel(QWidget* parent, const char* name, const QString& caption, QRect where) {
   auto* label = new QLabel(parent);
   // Captions are shown as the characters they are: a failure reason from the service may hold
@@ -74,7 +71,7 @@ QGroupBox* makeGroup(QWidget* parent, const char* name, const QString& caption, 
 }
 
 QString chooseFolderWithDialog(QWidget* owner) {
-  return QFileDialog::getExistingDirectory(owner, QStringLiteral("请选择文件夹:"));
+  return QFileDialog::getExistingDirectory(owner, toQString(captions::folderDialogTitle()));
 }
 
 // The local files of a drag, in the order the source lists them; text and web links give none.
@@ -97,7 +94,7 @@ const QUrl& MainWindow::keyManagementPage() {
 MainWindow::MainWindow(RunOptions options, QWidget* parent)
     : QWidget(parent), chooseFolder_(chooseFolderWithDialog) {
   setObjectName(QStringLiteral("MainWindow"));
-  setWindowTitle(QString::fromUtf8(kCaption));
+  setWindowTitle(toQString(captions::windowTitle()));
   // Fixed frame: title bar, system menu, minimise and close, no maximise.
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -145,7 +142,8 @@ Controls& MainWindow::controls() {
 }
 
 void MainWindow::createControls() {
-  previewGroup_ = makeGroup(this, "previewGroup", QStringLiteral("图片预览"), {0, 4, 296, 224});
+  previewGroup_ =
+      makeGroup(this, "previewGroup", toQString(captions::previewGroupTitle()), {0, 4, 296, 224});
   previewPicture_ = new PicturePreview(previewGroup_);
   previewPicture_->setObjectName(QStringLiteral("previewPicture"));
   previewPicture_->setGeometry(8, 24, 280, 184);
@@ -153,16 +151,19 @@ void MainWindow::createControls() {
                            {23, 79, 240, 40});
   statusLabel_->setAlignment(Qt::AlignCenter);
 
-  resultGroup_ = makeGroup(this, "resultGroup", QStringLiteral("识别结果"), {1, 232, 295, 72});
+  resultGroup_ =
+      makeGroup(this, "resultGroup", toQString(captions::resultGroupTitle()), {1, 232, 295, 72});
   resultEdit_ = makeTextEdit(resultGroup_, "resultEdit", {6, 18, 279, 30});
 
-  apiKeyLabel_ = makeLabel(this, "apiKeyLabel", QStringLiteral("百度API Key"), {8, 312, 104, 32});
+  apiKeyLabel_ =
+      makeLabel(this, "apiKeyLabel", toQString(captions::apiKeyLabel()), {8, 312, 104, 32});
   apiKeyEdit_ = makeLineEdit(this, "apiKeyEdit", QString(), {8, 352, 280, 24});
   secretKeyLabel_ =
-      makeLabel(this, "secretKeyLabel", QStringLiteral("百度ASecret Key"), {8, 392, 104, 32});
+      makeLabel(this, "secretKeyLabel", toQString(captions::secretKeyLabel()), {8, 392, 104, 32});
   secretKeyLabel_->setCursor(Qt::PointingHandCursor);
   secretKeyEdit_ = makeLineEdit(this, "secretKeyEdit", QString(), {8, 432, 280, 24});
-  creditLabel_ = makeLabel(this, "creditLabel", QString::fromUtf8(kCredit), {64, 472, 128, 32});
+  creditLabel_ =
+      makeLabel(this, "creditLabel", toQString(captions::windowCredit()), {64, 472, 128, 32});
 
   pictureList_ = new PictureListModel(this);
   pictureListView_ = new QTreeView(this);
@@ -178,7 +179,8 @@ void MainWindow::createControls() {
   pictureListView_->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   pictureListView_->header()->resizeSection(0, 832);
 
-  suffixLabel_ = makeLabel(this, "suffixLabel", QStringLiteral("图片后缀名称"), {1152, 16, 88, 24});
+  suffixLabel_ =
+      makeLabel(this, "suffixLabel", toQString(captions::suffixLabel()), {1152, 16, 88, 24});
   suffixCombo_ = new QComboBox(this);
   suffixCombo_->setObjectName(QStringLiteral("suffixCombo"));
   suffixCombo_->setEditable(false);
@@ -189,33 +191,34 @@ void MainWindow::createControls() {
   suffixCombo_->setGeometry(1264, 16, 232, 24);
 
   idKeywordLabel_ =
-      makeLabel(this, "idKeywordLabel", QStringLiteral("证件图关键词"), {1152, 48, 88, 24});
+      makeLabel(this, "idKeywordLabel", toQString(captions::idKeywordLabel()), {1152, 48, 88, 24});
   idKeywordEdit_ = makeLineEdit(this, "idKeywordEdit", QString::fromUtf8(defaults::kIdKeywordUtf8),
                                 {1264, 48, 232, 24});
   portraitKeywordLabel_ =
-      makeLabel(this, "portraitKeywordLabel", QStringLiteral("人像图关键词"), {1152, 80, 88, 24});
+      makeLabel(this, "portraitKeywordLabel", toQString(captions::portraitKeywordLabel()),
+                {1152, 80, 88, 24});
   portraitKeywordEdit_ =
       makeLineEdit(this, "portraitKeywordEdit", QString::fromUtf8(defaults::kPortraitKeywordUtf8),
                    {1264, 80, 232, 24});
   separatorLabel_ =
-      makeLabel(this, "separatorLabel", QStringLiteral("姓名证件分隔符"), {1152, 112, 88, 24});
+      makeLabel(this, "separatorLabel", toQString(captions::separatorLabel()), {1152, 112, 88, 24});
   separatorEdit_ = makeLineEdit(this, "separatorEdit", QString::fromLatin1(defaults::kSeparator),
                                 {1264, 112, 232, 24});
 
   orderGroup_ = makeGroup(this, "orderGroup", QString(), {1168, 152, 336, 88});
   // Both radio buttons share the group box as parent, so selecting one clears the other.
-  idFirstRadio_ = new QRadioButton(QStringLiteral("证件号码-姓名"), orderGroup_);
+  idFirstRadio_ = new QRadioButton(toQString(captions::idFirstRadio()), orderGroup_);
   idFirstRadio_->setObjectName(QStringLiteral("idFirstRadio"));
   idFirstRadio_->setGeometry(16, 16, 200, 24);
   idFirstRadio_->setChecked(true);
-  nameFirstRadio_ = new QRadioButton(QStringLiteral("姓名-证件号码"), orderGroup_);
+  nameFirstRadio_ = new QRadioButton(toQString(captions::nameFirstRadio()), orderGroup_);
   nameFirstRadio_->setObjectName(QStringLiteral("nameFirstRadio"));
   nameFirstRadio_->setGeometry(16, 48, 200, 24);
 
-  openFolderButton_ = new QPushButton(QStringLiteral("打开图片文件夹"), this);
+  openFolderButton_ = new QPushButton(toQString(captions::openFolderButton()), this);
   openFolderButton_->setObjectName(QStringLiteral("openFolderButton"));
   openFolderButton_->setGeometry(1152, 248, 136, 48);
-  startButton_ = new QPushButton(QStringLiteral("开始更改"), this);
+  startButton_ = new QPushButton(toQString(captions::startButton()), this);
   startButton_->setObjectName(QStringLiteral("startButton"));
   startButton_->setGeometry(1312, 248, 136, 48);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/text_conversion.h"
+#include "workflow/captions.h"
 
 namespace idr {
 
@@ -39,7 +40,7 @@ QVariant PictureListModel::data(const QModelIndex& index, int role) const {
 
 QVariant PictureListModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (orientation != Qt::Horizontal || section != 0) return {};
-  if (role == Qt::DisplayRole) return QStringLiteral("图片地址");
+  if (role == Qt::DisplayRole) return toQString(captions::pictureListHeader());
   if (role == Qt::TextAlignmentRole) return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
   return {};
 }

@@ -8,7 +8,7 @@
 namespace idr::cli {
 
 Text fromArgument(const std::string& utf8) {
-  return utf8ToText(Bytes(utf8));
+  return textFromUtf8(utf8);
 }
 
 std::string toUtf8(const Text& text) {

@@ -12,14 +12,32 @@
 namespace idr {
 namespace {
 
+// A real progressive picture has a dozen scans; thousands of empty ones would each walk the
+// whole coefficient buffer.
+constexpr int kMaxProgressiveScans = 256;
+
 // libjpeg reports fatal errors through error_exit, which must not return: it jumps back to
 // the setjmp of the routine that started the work. Warnings are not printed; a premature end
-// of data is remembered, because the rest of such a picture would be invented grey.
+// of data (or of a scan's data) is remembered, because the rest of such a picture would be
+// invented grey.
 struct JpegErrors {
   jpeg_error_mgr manager;
   std::jmp_buf jump;
   bool prematureEnd;
 };
+
+// Called by libjpeg between the passes over the input: stops a scan flood.
+void onJpegProgress(j_common_ptr common) {
+  auto* info = reinterpret_cast<j_decompress_ptr>(common);
+  if (info->progressive_mode && info->input_scan_number > kMaxProgressiveScans) {
+    common->err->msg_code = JERR_TOO_LITTLE_DATA;  // any fatal code; only the jump matters
+    common->err->error_exit(common);
+  }
+}
+
+bool isMemoryRefusal(int code) {
+  return code == JERR_NO_BACKING_STORE || code == JERR_OUT_OF_MEMORY || code == JERR_TFILE_CREATE;
+}
 
 [[noreturn]] void onJpegError(j_common_ptr info) {
   std::longjmp(reinterpret_cast<JpegErrors*>(info->err)->jump, 1);
@@ -29,7 +47,9 @@ void onJpegMessage(j_common_ptr info, int level) {
   if (level >= 0) return;  // trace messages
   auto* errors = reinterpret_cast<JpegErrors*>(info->err);
   errors->manager.num_warnings++;
-  if (errors->manager.msg_code == JWRN_JPEG_EOF) errors->prematureEnd = true;
+  // Data that ends, or reaches the next marker, before the picture does.
+  if (errors->manager.msg_code == JWRN_JPEG_EOF || errors->manager.msg_code == JWRN_HIT_MARKER)
+    errors->prematureEnd = true;
 }
 
 void installErrors(JpegErrors& errors, j_common_ptr info) {
@@ -65,16 +85,25 @@ void cmykToRgb(const JSAMPLE* cmyk, std::uint8_t* rgb, unsigned width, bool inve
 
 }  // namespace
 
-bool decodeJpeg(ByteView data, RowSink& sink, int wantedWidth, int wantedHeight) {
+bool decodeJpeg(ByteView data, RowSink& sink, int wantedWidth, int wantedHeight,
+                bool* tooMuchMemory) {
+  if (tooMuchMemory != nullptr) *tooMuchMemory = false;
   if (data.empty()) return false;
   jpeg_decompress_struct info;
   JpegErrors errors;
+  jpeg_progress_mgr progress{};
   installErrors(errors, reinterpret_cast<j_common_ptr>(&info));
   if (setjmp(errors.jump)) {
+    if (tooMuchMemory != nullptr) *tooMuchMemory = isMemoryRefusal(errors.manager.msg_code);
     jpeg_destroy_decompress(&info);
     return false;
   }
   jpeg_create_decompress(&info);
+  // Beyond this libjpeg would want a temporary file, which this build does not have: it
+  // stops with an error instead.
+  info.mem->max_memory_to_use = kMaxJpegDecoderBytes;
+  progress.progress_monitor = onJpegProgress;
+  info.progress = &progress;
   jpeg_mem_src(&info, data.data(), static_cast<unsigned long>(data.size()));
   if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) {
     jpeg_destroy_decompress(&info);

@@ -1,14 +1,11 @@
 #include "picture/picture.h"
 
-#include "platform/files.h"
-#include "picture/bmp_reader.h"
-#include "picture/gif_reader.h"
-#include "picture/ico_reader.h"
 #include "picture/jpeg_codec.h"
-#include "picture/pcx_reader.h"
+#include "picture/picture_decode.h"
 #include "picture/picture_format.h"
-#include "picture/png_reader.h"
+#include "picture/request_picture.h"
 #include "picture/resample.h"
+#include "platform/files.h"
 
 namespace idr {
 namespace {
@@ -22,26 +19,6 @@ constexpr std::size_t kHeaderSearchBytes = std::size_t{16} << 20;
 
 ByteView viewOf(const Bytes& bytes) {
   return {bytes.bytes(), bytes.size()};
-}
-
-bool decodeInto(ByteView data, RowSink& sink, int wantedWidth, int wantedHeight) {
-  switch (detectPictureFormat(data)) {
-    case PictureFormat::jpeg:
-      return decodeJpeg(data, sink, wantedWidth, wantedHeight);
-    case PictureFormat::png:
-      return decodePng(data, sink);
-    case PictureFormat::gif:
-      return decodeGif(data, sink);
-    case PictureFormat::bmp:
-      return decodeBmp(data, sink);
-    case PictureFormat::icon:
-      return decodeIcon(data, sink);
-    case PictureFormat::pcx:
-      return decodePcx(data, sink);
-    case PictureFormat::unknown:
-      return false;
-  }
-  return false;
 }
 
 }  // namespace
@@ -60,9 +37,11 @@ bool downscalePicture(const Text& source, const Text& destination) {
   Bytes encoded;
   {
     // The source's bytes and the resampler live only until the small picture is encoded.
-    const Bytes data = readWholeFile(source);
+    const PictureFile file = readPictureFile(source);
+    if (!file.verdict.ok()) return false;
     AreaResampler stretched(kDownscaledWidth, kDownscaledHeight);
-    if (!decodeInto(viewOf(data), stretched, kDownscaledWidth, kDownscaledHeight)) return false;
+    if (!decodePicture(viewOf(file.bytes), stretched, kDownscaledWidth, kDownscaledHeight).ok())
+      return false;
     const std::optional<RgbImage> picture = stretched.result();
     if (!picture) return false;
     encoded = encodeJpeg(*picture, kJpegQuality);

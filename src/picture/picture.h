@@ -18,7 +18,8 @@ inline constexpr int kDownscaledHeight = 302;
 // writes the destination as a baseline JPEG (quality 75, RGB, optimised Huffman tables), whatever
 // the destination's extension. The write is atomic. True when the destination was written; on
 // any failure the destination is left as it was. Works in memory per call, so simultaneous
-// calls do not interfere.
+// calls do not interfere. Sources over the picture limits (file size, claimed pixels, decoder
+// memory) are refused before decoding.
 bool downscalePicture(const Text& source, const Text& destination);
 
 }  // namespace idr

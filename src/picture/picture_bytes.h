@@ -35,4 +35,13 @@ inline std::uint32_t readBe32(ByteView data, std::size_t at) {
 inline constexpr int kMaxPictureSide = 65535;
 inline constexpr std::size_t kMaxBufferedPixels = std::size_t{12} << 20;
 
+// No picture file is read beyond this size, and no picture whose header claims more pixels
+// than this is decoded: together with the memory bound of the JPEG decoder they keep any input,
+// however hostile, to a few hundred megabytes and a second or so of work.
+inline constexpr std::size_t kMaxPictureFileBytes = std::size_t{64} << 20;
+inline constexpr std::int64_t kMaxPicturePixels = 100'000'000;
+// What libjpeg may hold at once: a progressive JPEG keeps every coefficient of the whole
+// picture (3 to 6 bytes a pixel), whatever the output scale; above this it is refused.
+inline constexpr long kMaxJpegDecoderBytes = 96L << 20;
+
 }  // namespace idr

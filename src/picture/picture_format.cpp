@@ -1,5 +1,6 @@
 #include "picture/picture_format.h"
 
+#include <algorithm>
 #include <array>
 #include <climits>
 
@@ -36,27 +37,37 @@ std::uint32_t crc32(ByteView data) {
 
 // Walks the marker segments up to the first start-of-frame; EXIF and JFIF files may carry
 // many (and large) segments before it.
-int jpegWidth(ByteView data) {
+std::optional<PictureSize> jpegSize(ByteView data) {
   std::size_t pos = 2;
   while (pos < data.size()) {
     // Decoders skip stray bytes before a marker, and any number of fill bytes 0xFF.
     while (pos < data.size() && data[pos] != 0xFF) ++pos;
     while (pos < data.size() && data[pos] == 0xFF) ++pos;
-    if (pos >= data.size()) return 0;
+    if (pos >= data.size()) return std::nullopt;
     std::uint8_t marker = data[pos++];
     if (marker == 0x00 || marker == 0x01 || marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7)) {
       continue;  // no length field
     }
-    if (marker == 0xD9 || marker == 0xDA) return 0;  // end of picture or scan before any frame
-    if (pos + 2 > data.size()) return 0;
+    if (marker == 0xD9 || marker == 0xDA) return std::nullopt;  // no frame before these
+    if (pos + 2 > data.size()) return std::nullopt;
     std::size_t length = readBe16(data, pos);
-    if (length < 2 || pos + length > data.size()) return 0;
+    if (length < 2 || pos + length > data.size()) return std::nullopt;
     bool startOfFrame =
         marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-    if (startOfFrame) return length >= 8 ? positiveWidth(readBe16(data, pos + 5)) : 0;
+    if (startOfFrame) {
+      if (length < 8) return std::nullopt;
+      // A height of 0 announces the height in a later marker (DNL), which libjpeg refuses.
+      return PictureSize{static_cast<int>(readBe16(data, pos + 5)),
+                         static_cast<int>(readBe16(data, pos + 3))};
+    }
     pos += length;
   }
-  return 0;
+  return std::nullopt;
+}
+
+int jpegWidth(ByteView data) {
+  const std::optional<PictureSize> size = jpegSize(data);
+  return size ? positiveWidth(size->width) : 0;
 }
 
 int pngWidth(ByteView data) {
@@ -65,6 +76,57 @@ int pngWidth(ByteView data) {
   if (!startsWith(data.subspan(12), {'I', 'H', 'D', 'R'})) return 0;
   if (crc32(data.subspan(12, 17)) != readBe32(data, 29)) return 0;
   return positiveWidth(readBe32(data, 16));
+}
+
+bool hasPngSignature(ByteView data) {
+  return startsWith(data, {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A});
+}
+
+std::optional<PictureSize> pngSize(ByteView data) {
+  if (!hasPngSignature(data) || pngWidth(data) == 0) return std::nullopt;
+  const std::uint32_t width = readBe32(data, 16), height = readBe32(data, 20);
+  if (width > INT_MAX || height > INT_MAX) return std::nullopt;
+  return PictureSize{static_cast<int>(width), static_cast<int>(height)};
+}
+
+// A bitmap information header at `at`: the core header's 16-bit sizes or the signed 32-bit
+// ones of every later version; an icon's bitmap counts its mask rows in the height.
+std::optional<PictureSize> bitmapInfoSize(ByteView data, std::size_t at, bool icon) {
+  const std::uint32_t headerSize = readLe32(data, at);
+  if (headerSize < 12 || data.size() < at + std::uint64_t{headerSize}) return std::nullopt;
+  std::int64_t width = 0, height = 0;
+  if (headerSize == 12) {
+    width = readLe16(data, at + 4);
+    height = readLe16(data, at + 6);
+  } else if (headerSize >= 16) {
+    width = static_cast<std::int32_t>(readLe32(data, at + 4));
+    height = static_cast<std::int32_t>(readLe32(data, at + 8));
+  } else {
+    return std::nullopt;
+  }
+  if (height < 0) height = -height;
+  if (icon) height /= 2;
+  if (width <= 0 || width > INT_MAX || height <= 0 || height > INT_MAX) return std::nullopt;
+  return PictureSize{static_cast<int>(width), static_cast<int>(height)};
+}
+
+// The picture of the first directory entry, the one the reader decodes.
+std::optional<PictureSize> iconSize(ByteView data) {
+  if (data.size() < 22 || readLe16(data, 4) == 0) return std::nullopt;
+  const std::size_t size = readLe32(data, 6 + 8);
+  const std::size_t offset = readLe32(data, 6 + 12);
+  if (offset < 22 || offset >= data.size() || size == 0) return std::nullopt;
+  const ByteView picture = data.subspan(offset, std::min(size, data.size() - offset));
+  if (startsWith(picture, {0x89, 'P', 'N', 'G'})) return pngSize(picture);
+  return bitmapInfoSize(picture, 0, true);
+}
+
+std::optional<PictureSize> pcxSize(ByteView data) {
+  if (data.size() < 128) return std::nullopt;
+  const int width = static_cast<int>(readLe16(data, 8)) - static_cast<int>(readLe16(data, 4)) + 1;
+  const int height = static_cast<int>(readLe16(data, 10)) - static_cast<int>(readLe16(data, 6)) + 1;
+  if (width <= 0 || height <= 0) return std::nullopt;
+  return PictureSize{width, height};
 }
 
 int gifWidth(ByteView data) {
@@ -112,7 +174,7 @@ int headerWidth(ByteView data) {
     case PictureFormat::jpeg:
       return jpegWidth(data);
     case PictureFormat::png:
-      return startsWith(data, {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}) ? pngWidth(data) : 0;
+      return hasPngSignature(data) ? pngWidth(data) : 0;
     case PictureFormat::gif:
       return gifWidth(data);
     case PictureFormat::bmp:
@@ -124,6 +186,27 @@ int headerWidth(ByteView data) {
       return 0;
   }
   return 0;
+}
+
+std::optional<PictureSize> headerSize(ByteView data) {
+  switch (detectPictureFormat(data)) {
+    case PictureFormat::jpeg:
+      return jpegSize(data);
+    case PictureFormat::png:
+      return pngSize(data);
+    case PictureFormat::gif:
+      if (data.size() < 13) return std::nullopt;
+      return PictureSize{static_cast<int>(readLe16(data, 6)), static_cast<int>(readLe16(data, 8))};
+    case PictureFormat::bmp:
+      return bitmapInfoSize(data, 14, false);
+    case PictureFormat::icon:
+      return iconSize(data);
+    case PictureFormat::pcx:
+      return pcxSize(data);
+    case PictureFormat::unknown:
+      return std::nullopt;
+  }
+  return std::nullopt;
 }
 
 }  // namespace idr

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include "picture/picture_bytes.h"
 
 namespace idr {
@@ -12,5 +14,16 @@ PictureFormat detectPictureFormat(ByteView data);
 // Width from the header alone, without decoding pixels: JPEG, PNG, GIF, BMP and ICO/CUR.
 // 0 for other formats and for anything empty, truncated or corrupt.
 int headerWidth(ByteView data);
+
+struct PictureSize {
+  int width = 0;
+  int height = 0;
+};
+
+// Width and height that the header claims, before any pixel is decoded, for every format the
+// readers know (PCX included; for an icon, the picture of the entry the reader decodes).
+// Nothing for other formats and for headers that are truncated or corrupt. The claim is
+// checked against the limits before decoding; the readers check the data against the claim.
+std::optional<PictureSize> headerSize(ByteView data);
 
 }  // namespace idr

@@ -51,7 +51,8 @@ AreaResampler::Taps AreaResampler::columnTaps(int source, int target) {
 
 bool AreaResampler::start(int width, int height) {
   if (width <= 0 || height <= 0 || width > kMaxPictureSide || height > kMaxPictureSide ||
-      targetWidth_ <= 0 || targetHeight_ <= 0 || sourceWidth_ != 0) {
+      std::int64_t{width} * height > kMaxPicturePixels || targetWidth_ <= 0 || targetHeight_ <= 0 ||
+      targetWidth_ > kMaxPictureSide || targetHeight_ > kMaxPictureSide || sourceWidth_ != 0) {
     return false;
   }
   try {

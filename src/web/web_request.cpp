@@ -1,17 +1,21 @@
 // WebRequest over libcurl. The request that leaves is the one the header, address and cookie
 // helpers compose (verb, path, header lines in their order, body); libcurl adds only Host and
 // Content-Length. Redirects are followed here rather than by libcurl, because the request
-// target of the first hop is given verbatim and libcurl would repeat it on every hop.
+// target of the first hop is given verbatim and libcurl would repeat it on every hop, and
+// because each hop is checked against the redirect policy before anything is sent to it.
 #include "web/web_request.h"
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
 
 #include "platform/native_path.h"
+#include "platform/stop_flag.h"
 #include "text/ascii.h"
 #include "web/curl_handles.h"
 #include "web/http_helpers.h"
+#include "web/redirect_policy.h"
 #include "web/request_composition.h"
 
 namespace idr {
@@ -20,13 +24,22 @@ namespace {
 
 constexpr int kMaxRedirects = 20;
 constexpr std::size_t kHeaderBufferBytes = 5000;  // the reply header block, its zero included
+// A transfer slower than this for the whole stall time counts as stalled: a server that drips
+// a byte now and then never lets "no byte moved" come true.
+constexpr long kStallBytesPerSecond = 128;
 
 using Clock = std::chrono::steady_clock;
+
+// Why the progress callback ended a transfer.
+enum class Abort { none, stalled, deadline, cancelled };
 
 // What one hop of the exchange receives.
 struct Reply {
   std::size_t maxBytes = 0;
   std::chrono::milliseconds stallLimit{0};
+  Clock::time_point deadline;
+  const StopFlag* stop = nullptr;
+  Abort abort = Abort::none;
 
   std::string body;
   bool tooLarge = false;
@@ -42,6 +55,7 @@ struct Reply {
     headersComplete = false;
     lastMove = Clock::now();
     lastTotal = -1;
+    abort = Abort::none;
   }
 };
 
@@ -73,16 +87,29 @@ std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user
   return n;
 }
 
-// libcurl calls this about once a second even when nothing moves; a stall ends the call.
+// libcurl calls this about once a second even when nothing moves (while resolving and
+// connecting too): a raised stop flag, the deadline or a stall ends the call.
 int onProgress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t uploaded) {
   Reply& reply = *static_cast<Reply*>(user);
   Clock::time_point now = Clock::now();
+  if (reply.stop != nullptr && reply.stop->requested()) {
+    reply.abort = Abort::cancelled;
+    return 1;
+  }
+  if (now >= reply.deadline) {
+    reply.abort = Abort::deadline;
+    return 1;
+  }
   if (downloaded + uploaded != reply.lastTotal) {
     reply.lastTotal = downloaded + uploaded;
     reply.lastMove = now;
     return 0;
   }
-  return now - reply.lastMove > reply.stallLimit ? 1 : 0;
+  if (now - reply.lastMove > reply.stallLimit) {
+    reply.abort = Abort::stalled;
+    return 1;
+  }
+  return 0;
 }
 
 bool sameNameIgnoringCase(std::string_view a, std::string_view b) {
@@ -180,6 +207,56 @@ bool isFollowedRedirect(long status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
+// The outcome of a transfer that libcurl ended with `result`.
+WebOutcome outcomeOf(CURLcode result, const Reply& reply) {
+  switch (result) {
+    case CURLE_OK:
+      return WebOutcome::ok;
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_CONNECT:
+      return WebOutcome::cannotConnect;
+    case CURLE_OPERATION_TIMEDOUT:
+      // libcurl's own clocks: the deadline (the whole-transfer limit), the connect limit or
+      // the low-speed limit.
+      return Clock::now() + std::chrono::milliseconds(20) >= reply.deadline ? WebOutcome::deadline
+                                                                            : WebOutcome::timedOut;
+    case CURLE_ABORTED_BY_CALLBACK:
+      switch (reply.abort) {
+        case Abort::cancelled:
+          return WebOutcome::cancelled;
+        case Abort::deadline:
+          return WebOutcome::deadline;
+        case Abort::stalled:
+          return WebOutcome::timedOut;
+        case Abort::none:
+          return WebOutcome::failed;
+      }
+      return WebOutcome::failed;
+    case CURLE_FILESIZE_EXCEEDED:
+      return WebOutcome::tooLarge;
+    case CURLE_WRITE_ERROR:
+      return reply.tooLarge ? WebOutcome::tooLarge : WebOutcome::failed;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+    case CURLE_USE_SSL_FAILED:
+      return WebOutcome::tlsFailure;
+    case CURLE_PARTIAL_FILE:
+    case CURLE_GOT_NOTHING:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+      return WebOutcome::cutOff;
+    default:
+      return WebOutcome::failed;
+  }
+}
+
 Text headerBlockOf(const Reply& reply) {
   if (!reply.headersComplete) return Text(std::string(kHeaderBufferBytes, ' '));
   std::string block;
@@ -192,8 +269,14 @@ Text headerBlockOf(const Reply& reply) {
 }  // namespace
 
 Bytes WebRequest(const Text& address, const WebRequestArgs& args) {
+  return webExchange(address, args).body;
+}
+
+WebReply webExchange(const Text& address, const WebRequestArgs& args) {
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(args.deadlineMs);
+  WebReply result;
   CurlEasy handle = newCurlEasy();
-  if (!handle) return {};  // nothing could be opened: the arguments stay as they were
+  if (!handle) return result;  // nothing could be opened: the arguments stay as they were
   CURL* curl = handle.get();
 
   const HttpMethod method = normalizedMethod(args.method);
@@ -213,6 +296,8 @@ Bytes WebRequest(const Text& address, const WebRequestArgs& args) {
   Reply reply;
   reply.maxBytes = args.maxReplyBytes;
   reply.stallLimit = std::chrono::milliseconds(args.stallTimeoutMs);
+  reply.deadline = deadline;
+  reply.stop = args.stop;
 
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -227,6 +312,9 @@ Bytes WebRequest(const Text& address, const WebRequestArgs& args) {
   const std::string caFile = args.caFile.empty() ? std::string() : nativePath(args.caFile);
   if (!caFile.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.c_str());
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(args.connectTimeoutMs));
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, kStallBytesPerSecond);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME,
+                   std::max(1L, static_cast<long>((args.stallTimeoutMs + 999) / 1000)));
   curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(args.maxReplyBytes));
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &onBody);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply);
@@ -252,36 +340,57 @@ Bytes WebRequest(const Text& address, const WebRequestArgs& args) {
     hop.target = "http://" + host + (port == 80 ? "" : ":" + std::to_string(port)) + hop.target;
   }
 
-  CURLcode result = CURLE_OK;
+  CURLcode code = CURLE_OK;
   for (int redirects = 0;; ++redirects) {
+    reply.startHop();
+    const auto remaining =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (args.stop != nullptr && args.stop->requested()) {
+      result.outcome = WebOutcome::cancelled;
+      break;
+    }
+    if (remaining <= 0) {
+      result.outcome = WebOutcome::deadline;
+      break;
+    }
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(remaining));
     curl_easy_setopt(curl, CURLOPT_URL, hop.url.c_str());
     curl_easy_setopt(curl, CURLOPT_REQUEST_TARGET,
                      hop.target.empty() ? nullptr : hop.target.c_str());
     curl_easy_setopt(curl, CURLOPT_PROXY, proxyFor(proxy, hop.secure).c_str());
     setMethod(curl, hop.method, bodyBytes);  // GET sends no body
-    reply.startHop();
-    result = curl_easy_perform(curl);
+    code = curl_easy_perform(curl);
+    result.outcome = outcomeOf(code, reply);
 
     long status = 0;
     char* location = nullptr;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &location);
-    if (result != CURLE_OK || args.noRedirect || !isFollowedRedirect(status) ||
-        location == nullptr || redirects >= kMaxRedirects) {
+    result.status = static_cast<int>(status);
+    if (code != CURLE_OK || !isFollowedRedirect(status) || location == nullptr) break;
+    result.location = Text(std::string(location));
+    if (args.noRedirect) break;
+    if (!isRedirectAllowed(hop.url, location)) {
+      result.outcome = WebOutcome::redirectRefused;
       break;
     }
+    if (redirects >= kMaxRedirects) {
+      result.outcome = WebOutcome::tooManyRedirects;
+      break;
+    }
+    result.location = Text();
     hop.url = location;
     hop.target.clear();
     hop.secure = hop.url.starts_with("https:");
     hop.method = methodAfterRedirect(hop.method, status);
   }
 
-  // A body cut off after its headers keeps what arrived; a body over the limit and a reply
-  // without headers give nothing.
-  Bytes body;
-  if (result == CURLE_OK ||
-      (reply.headersComplete && !reply.tooLarge && result != CURLE_FILESIZE_EXCEEDED)) {
-    body = Bytes(std::move(reply.body));
+  // A body cut off after its headers keeps what arrived; a body over the limit, a reply
+  // without headers and a redirect that was refused give nothing.
+  if (result.outcome != WebOutcome::redirectRefused &&
+      (code == CURLE_OK ||
+       (reply.headersComplete && !reply.tooLarge && code != CURLE_FILESIZE_EXCEEDED))) {
+    result.body = Bytes(std::move(reply.body));
   }
 
   const Text headerBlock = headerBlockOf(reply);
@@ -291,7 +400,7 @@ Bytes WebRequest(const Text& address, const WebRequestArgs& args) {
   }
   if (args.returnedCookies != nullptr) *args.returnedCookies = receivedCookies;
   if (args.returnedHeaders != nullptr) *args.returnedHeaders = headerBlock;
-  return body;
+  return result;
 }
 
 }  // namespace idr

@@ -81,7 +81,7 @@ class PersonRun {
     const PortraitLookup lookup =
         findPortrait(folder, options_.portraitKeyword, suffix_, portraitName);
     if (lookup == PortraitLookup::ambiguous)
-      return fail(result, captions::fromUtf8("人像图有多个不同写法的文件，无法确定是哪一个"));
+      return fail(result, captions::reasonPortraitAmbiguous());
     const bool portraitThere = lookup == PortraitLookup::found;
     const Text portrait = folder + portraitName;
     const Text renamedName = result + suffix_;
@@ -93,17 +93,15 @@ class PersonRun {
     if (portraitThere && fileExists(renamed)) return fail(result, captions::reasonTargetExists());
 
     if (dryRun) {
-      static const Text renameWord = captions::fromUtf8(" 改名为 ");
-      static const Text thenCopyWord = captions::fromUtf8("，复制到 ");
-      static const Text copyWord = captions::fromUtf8(" 复制到 ");
-      const Text plan = portraitThere ? portrait + renameWord + renamed + thenCopyWord + copy
-                                      : renamed + copyWord + copy;
+      const Text plan = portraitThere ? portrait + captions::logDryRunRename() + renamed +
+                                            captions::logDryRunThenCopy() + copy
+                                      : renamed + captions::logDryRunCopy() + copy;
       log(result + captions::logDryRunPrefix() + plan);
       return true;
     }
 
     // Nothing is changed that the journal cannot record, or the change could not be undone.
-    if (!journal_.ready()) return fail(result, captions::fromUtf8("无法写入运行日志，未做改动"));
+    if (!journal_.ready()) return fail(result, captions::reasonJournalUnwritable());
     if (!createFolders(surFolder_)) return fail(result, captions::reasonSurFolderMissing());
     removeLeftoverTemporaries(surFolder_);
     bool renamedNow = false;
@@ -128,7 +126,7 @@ class PersonRun {
     // Only now, with the person done, may the card picture become smaller.
     if (options_.shrinkCards == CardShrink::shrinkWide &&
         shrinkCardJournaled(path, folder, journal_) == CardShrinkOutcome::failed) {
-      log(result + captions::logSucceeded() + captions::fromUtf8("（证件照未能缩小，原图未变）"));
+      log(result + captions::logSucceeded() + captions::logCardNotShrunk());
       return true;
     }
     log(result + captions::logSucceeded());

@@ -24,9 +24,9 @@ Text folderProblemText(FolderProblem problem, const Text& folder) {
     case FolderProblem::none:
       return {};
     case FolderProblem::missing:
-      return captions::fromUtf8("文件夹不存在：") + folder;
+      return captions::folderMissingPrefix() + folder;
     case FolderProblem::notAFolder:
-      return captions::fromUtf8("不是文件夹：") + folder;
+      return captions::notAFolderPrefix() + folder;
   }
   return {};
 }

@@ -5,14 +5,15 @@
 
 namespace idr {
 
-// The controls of the main window that the workflows read and write.
+// The controls of the main window. Only the window's mapping (controls_mapping.h, workflows.h)
+// speaks in controls; runs and recognitions take RunOptions and report to a RunObserver.
 enum class EditBox { result, log, apiKey, secretKey, separator, idKeyword, portraitKeyword };
 enum class Label { status };
 enum class Radio { idFirst, nameFirst };
 
 // What the workflows may do with the window's controls. The window carries each call out on
 // its own thread and returns when it is done, so a worker may call these from any thread.
-// The headless implementation keeps the controls in memory.
+// The tests' in-memory implementation is tests/support/headless_controls.h.
 class Controls {
  public:
   virtual ~Controls() = default;
@@ -25,7 +26,7 @@ class Controls {
   virtual void setLabelCaption(Label label, const Text& caption) = 0;
   virtual void setLabelVisible(Label label, bool visible) = 0;
 
-  // 0-based index of the selected suffix (".jpg", ".png", ".bmp"), -1 when none.
+  // 0-based index of the selected suffix in defaults::kPictureSuffixes, -1 when none.
   virtual int suffixIndex() = 0;
   virtual bool isRadioSelected(Radio radio) = 0;
 

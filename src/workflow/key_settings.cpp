@@ -61,15 +61,13 @@ Text settingsProblemText(SettingsProblem problem, const Text& settingsFile) {
     case SettingsProblem::none:
       return {};
     case SettingsProblem::othersMayRead:
-      return captions::fromUtf8(
-                 "设置文件可被其他用户读取，未使用其中的密钥（请改为仅本人可读，如 chmod 600）：") +
-             settingsFile;
+      return captions::settingsOthersMayRead() + settingsFile;
     case SettingsProblem::notOwned:
-      return captions::fromUtf8("设置文件不属于当前用户，未使用：") + settingsFile;
+      return captions::settingsNotOwned() + settingsFile;
     case SettingsProblem::unreadable:
-      return captions::fromUtf8("设置文件无法读取：") + settingsFile;
+      return captions::settingsUnreadable() + settingsFile;
     case SettingsProblem::incomplete:
-      return captions::fromUtf8("设置文件缺少 api_key 或 secret_key：") + settingsFile;
+      return captions::settingsIncomplete() + settingsFile;
   }
   return {};
 }

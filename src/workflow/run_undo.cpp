@@ -39,8 +39,8 @@ class Undo {
   // Why a file cannot be taken as the run left it; empty when it can.
   static Text unlikeTheRun(const Text& path, const std::string& sha256) {
     const std::optional<std::string> now = fileSha256(path);
-    if (!now) return captions::fromUtf8("文件已不存在");
-    if (*now != sha256) return captions::fromUtf8("文件在运行之后被改动过");
+    if (!now) return captions::undoReasonGone();
+    if (*now != sha256) return captions::undoReasonChanged();
     return {};
   }
 
@@ -52,12 +52,12 @@ class Undo {
       case RenameOutcome::renamed:
         break;
       case RenameOutcome::targetExists:
-        return leave(renamed, captions::fromUtf8("原来的名称已被另一个文件占用：") + e.oldName);
+        return leave(renamed, captions::undoReasonOldNameTaken() + e.oldName);
       default:
         return leave(renamed, captions::reasonRenameFailed());
     }
     record({{}, JournalAction::rename, e.folder, e.newName, e.oldName, {}, e.sha256, {}});
-    done(renamed + captions::fromUtf8(" 改回 ") + e.oldName);
+    done(renamed + captions::undoRenamedBack() + e.oldName);
   }
 
   void reverseWrite(const JournalEntry& e) {
@@ -66,34 +66,34 @@ class Undo {
     const Text keep = journal_.keepPath(nameOf(e.path));
     if (e.kept.empty()) {
       if (keep.empty() || !moveFileWithoutReplacing(e.path, keep))
-        return leave(e.path, captions::fromUtf8("无法移除"));
+        return leave(e.path, captions::undoReasonCannotRemove());
       record({{}, JournalAction::remove, e.folder, {}, {}, e.path, e.sha256, keep});
-      return done(e.path + captions::fromUtf8(" 已移除"));
+      return done(e.path + captions::undoRemoved());
     }
     const std::optional<std::string> original = fileSha256(e.kept);
-    if (!original) return leave(e.path, captions::fromUtf8("保存的原件不见了：") + e.kept);
+    if (!original) return leave(e.path, captions::undoReasonOriginalGone() + e.kept);
     if (keep.empty() || !copyFileReplacing(e.path, keep) || !copyFileReplacing(e.kept, e.path))
-      return leave(e.path, captions::fromUtf8("无法恢复原件"));
+      return leave(e.path, captions::undoReasonCannotRestore());
     record({{}, JournalAction::write, e.folder, {}, {}, e.path, *original, keep});
-    done(e.path + captions::fromUtf8(" 已恢复原件"));
+    done(e.path + captions::undoRestored());
   }
 
   void reverseRemove(const JournalEntry& e) {
     if (fileKind(e.path) != FileKind::missing)
-      return leave(e.path, captions::fromUtf8("该位置又有了文件"));
+      return leave(e.path, captions::undoReasonPlaceTaken());
     const std::optional<std::string> content = fileSha256(e.kept);
     if (!content || *content != e.sha256)
-      return leave(e.path, captions::fromUtf8("保存的文件不见了或被改动过：") + e.kept);
+      return leave(e.path, captions::undoReasonKeptGone() + e.kept);
     if (!copyFileWithoutReplacing(e.kept, e.path))
-      return leave(e.path, captions::fromUtf8("无法放回"));
+      return leave(e.path, captions::undoReasonCannotPutBack());
     record({{}, JournalAction::write, e.folder, {}, {}, e.path, e.sha256, {}});
-    done(e.path + captions::fromUtf8(" 已放回"));
+    done(e.path + captions::undoPutBack());
   }
 
   void record(const JournalEntry& entry) {
     if (journal_.record(entry)) return;
     const Text what = entry.path.empty() ? entry.folder + entry.newName : entry.path;
-    observer_.logLine(what + captions::fromUtf8(" 撤销日志写入失败：这一步无法再撤销"));
+    observer_.logLine(what + captions::undoJournalFailed());
   }
   void done(const Text& line) {
     ++summary_.undone;
@@ -101,7 +101,7 @@ class Undo {
   }
   void leave(const Text& path, const Text& reason) {
     ++summary_.left;
-    observer_.logLine(path + captions::fromUtf8(" 未撤销：") + reason);
+    observer_.logLine(path + captions::undoLeftPrefix() + reason);
   }
 
   RunJournal journal_;

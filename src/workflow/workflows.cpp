@@ -68,7 +68,7 @@ std::future<BatchSummary> Workflows::onStartClicked() {
     // The copy folder may not be the one beside the program (which a system folder does not let
     // a run write): the log says where the copies are.
     if (done.succeeded > 0 && options.mode == RunMode::changeFiles)
-      observer_.logLine(captions::fromUtf8("复制到：") + done.copyFolder);
+      observer_.logLine(captions::logCopiesIn() + done.copyFolder);
     promise->set_value(done);
   });
   return summary;

@@ -19,13 +19,14 @@
 #include "app/picture_preview.h"
 #include "app/qt_controls.h"
 #include "app/text_conversion.h"
+#include "utf8_text.h"
 #include "window_test_helpers.h"
 #include "workflow/captions.h"
 
 namespace idr::test {
 namespace {
 
-using captions::fromUtf8;
+using test::gbk;
 
 // Runs `work` on a worker thread while the window's thread keeps handling events, the way a
 // batch run or a drop recognition uses the controls.
@@ -75,8 +76,8 @@ const EditCase kEditCases[] = {
 TEST_F(ControlsTest, EditBoxesRoundTripFromTheWindowThreadAndFromAWorker) {
   for (const EditCase& c : kEditCases) {
     SCOPED_TRACE(c.identifier);
-    const Text written = fromUtf8(c.written);
-    controls.setEditText(c.box, fromUtf8("旧"));
+    const Text written = gbk(c.written);
+    controls.setEditText(c.box, gbk("旧"));
     onWorker([&] { controls.setEditText(c.box, written); });
     EXPECT_EQ(shownText(control(window, c.identifier)), QString::fromUtf8(c.shown));
     EXPECT_EQ(onWorker([&] { return controls.editText(c.box); }), written);
@@ -92,12 +93,12 @@ TEST_F(ControlsTest, AppendingPutsTheTextAndTheCaretAtTheEnd) {
   start.movePosition(QTextCursor::Start);
   log->setTextCursor(start);
   onWorker([&] {
-    controls.appendEditText(EditBox::log, fromUtf8("甲 处理成功\r\n"));
-    controls.appendEditText(EditBox::log, fromUtf8("乙 处理成功\r\n"));
+    controls.appendEditText(EditBox::log, gbk("甲 处理成功\r\n"));
+    controls.appendEditText(EditBox::log, gbk("乙 处理成功\r\n"));
   });
   EXPECT_EQ(log->toPlainText(), "前甲 处理成功\n乙 处理成功\n");
   EXPECT_EQ(log->textCursor().position(), log->toPlainText().size());
-  EXPECT_EQ(controls.editText(EditBox::log), fromUtf8("前甲 处理成功\r\n乙 处理成功\r\n"));
+  EXPECT_EQ(controls.editText(EditBox::log), gbk("前甲 处理成功\r\n乙 处理成功\r\n"));
 
   controls.appendEditText(EditBox::separator, "+");
   EXPECT_EQ(shownText(control(window, "separatorEdit")), "-+");
@@ -119,7 +120,7 @@ TEST_F(ControlsTest, StatusLabelCaptionAndVisibility) {
   window.show();
   auto* status = control<QLabel>(window, "statusLabel");
   ASSERT_NE(status, nullptr);
-  onWorker([&] { controls.setLabelCaption(Label::status, fromUtf8("识别中 请等待")); });
+  onWorker([&] { controls.setLabelCaption(Label::status, gbk("识别中 请等待")); });
   EXPECT_EQ(status->text(), "识别中 请等待");
   EXPECT_TRUE(status->isVisible());
   onWorker([&] { controls.setLabelVisible(Label::status, false); });
@@ -136,7 +137,7 @@ TEST_F(ControlsTest, StatusCaptionShowsMarkupAsPlainCharacters) {
   ASSERT_NE(status, nullptr);
   for (const char* caption : {"识别失败：<b>x</b>", "识别失败：&lt;x&gt;", "<img src=\"a.png\">"}) {
     SCOPED_TRACE(caption);
-    controls.setLabelCaption(Label::status, fromUtf8(caption));
+    controls.setLabelCaption(Label::status, gbk(caption));
     const QString shown = QString::fromUtf8(caption);
     EXPECT_EQ(status->text(), shown);
     // Laid out as plain text, the label needs the width of every character of the caption.
@@ -148,8 +149,8 @@ TEST_F(ControlsTest, PicturesGoInAtTheGivenRowAndReadBackByIndex) {
   auto* view = control<QTreeView>(window, "pictureList");
   ASSERT_NE(view, nullptr);
   onWorker([&] {
-    controls.insertPicture(0, fromUtf8("/图片/甲/身份证正面.jpg"));
-    controls.insertPicture(0, fromUtf8("/图片/乙/身份证正面.jpg"));
+    controls.insertPicture(0, gbk("/图片/甲/身份证正面.jpg"));
+    controls.insertPicture(0, gbk("/图片/乙/身份证正面.jpg"));
     controls.insertPicture(7, "/beyond/the/end.jpg");  // appended
     controls.insertPicture(1, "/middle.jpg");
   });
@@ -160,7 +161,7 @@ TEST_F(ControlsTest, PicturesGoInAtTheGivenRowAndReadBackByIndex) {
   EXPECT_EQ(model->index(2, 0).data().toString(), "/图片/甲/身份证正面.jpg");
   EXPECT_EQ(model->index(3, 0).data().toString(), "/beyond/the/end.jpg");
   EXPECT_EQ(controls.pictureCount(), 4);
-  EXPECT_EQ(onWorker([&] { return controls.pictureAt(0); }), fromUtf8("/图片/乙/身份证正面.jpg"));
+  EXPECT_EQ(onWorker([&] { return controls.pictureAt(0); }), gbk("/图片/乙/身份证正面.jpg"));
   EXPECT_EQ(controls.pictureAt(3), Text("/beyond/the/end.jpg"));
   EXPECT_EQ(controls.pictureAt(4), Text());
   EXPECT_EQ(controls.pictureAt(-1), Text());
@@ -192,7 +193,7 @@ TEST_F(ControlsTest, PreviewFitsALargePhotoKeepingItsProportionsAndKeepsTheBytes
 }
 
 TEST_F(ControlsTest, ClipboardGetsTheTextAsItIs) {
-  const Text result = fromUtf8("11010519491231002X-张三\r\n\r\n");
+  const Text result = gbk("11010519491231002X-张三\r\n\r\n");
   onWorker([&] { controls.setClipboardText(result); });
   EXPECT_EQ(QGuiApplication::clipboard()->text(), "11010519491231002X-张三\r\n\r\n");
 }

@@ -129,7 +129,7 @@ TEST_F(OfflineReader, ARaisedStopFlagEndsTheRead) {
 }
 
 TEST(OfflineEngineModels, MissingModelsNameWhereTheEngineLooked) {
-  idr::testing::TempDir empty;
+  idr::test::TempDir empty;
   const Text folder = textFromUtf8(empty.str());
   const OfflineEngine engine = makeOfflineCardReader(folder);
   EXPECT_FALSE(engine.ok());
@@ -144,7 +144,7 @@ TEST(OfflineEngineModels, MissingModelsNameWhereTheEngineLooked) {
 }
 
 TEST(OfflineEngineModels, ABrokenModelFileIsNamed) {
-  idr::testing::TempDir folder;
+  idr::test::TempDir folder;
   const Text models = textFromUtf8(kModels);
   const Text copy = textFromUtf8(folder.str());
   for (const char* name : {"ppocr_keys_v1.txt", "rec-160.onnx", "rec-320.onnx"}) {

@@ -250,6 +250,22 @@ void FakeOcrServer::setDefaultIdentity(const std::string& number, const std::str
 void FakeOcrServer::clearDefaultIdentity() {
   control("default_identity=");
 }
+void FakeOcrServer::setLatencyMs(int milliseconds) {
+  control("latency_ms=" + std::to_string(milliseconds));
+}
+void FakeOcrServer::setQpsLimit(int requestsPerSecond, int windowMs) {
+  control("qps_limit=" + std::to_string(requestsPerSecond) +
+          "&qps_window_ms=" + std::to_string(windowMs));
+}
+void FakeOcrServer::setTokenLifetimeSeconds(int seconds) {
+  control("token_lifetime_s=" + std::to_string(seconds));
+}
+void FakeOcrServer::setDailyQuota(int cardCalls) {
+  control("daily_quota=" + std::to_string(cardCalls));
+}
+void FakeOcrServer::setRedirect(const std::string& base, int status) {
+  control("redirect_to=" + percentEncode(base) + "&redirect_status=" + std::to_string(status));
+}
 void FakeOcrServer::reset() {
   control("reset=1");
 }
@@ -279,6 +295,23 @@ std::vector<RecordedRequest> FakeOcrServer::requests() const {
 
 void FakeOcrServer::clearRequests() {
   controlExchange(port_, "DELETE /__requests HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n");
+}
+
+ServiceStats FakeOcrServer::stats() const {
+  const nlohmann::json entry = nlohmann::json::parse(get("/__stats"));
+  ServiceStats stats;
+  stats.tokenRequests = entry.at("token_requests");
+  stats.cardRequests = entry.at("card_requests");
+  stats.qpsRefusals = entry.at("qps_refusals");
+  stats.quotaRefusals = entry.at("quota_refusals");
+  stats.expiredTokens = entry.at("expired_tokens");
+  stats.peakCardRequestsPerSecond = entry.at("peak_card_requests_per_second");
+  stats.cardRequestsPerSecond = entry.at("card_requests_per_second").get<std::vector<int>>();
+  return stats;
+}
+
+void FakeOcrServer::clearStats() {
+  controlExchange(port_, "DELETE /__stats HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n");
 }
 
 }  // namespace idr::test

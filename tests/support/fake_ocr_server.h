@@ -25,6 +25,17 @@ struct RecordedRequest {
   bool hasHeader(const std::string& name) const;
 };
 
+// What the fake OCR service counted since start, reset or clearStats().
+struct ServiceStats {
+  int tokenRequests = 0;
+  int cardRequests = 0;
+  int qpsRefusals = 0;                     // error 18 from the rate limit
+  int quotaRefusals = 0;                   // error 17
+  int expiredTokens = 0;                   // error 111 from a token's lifetime
+  int peakCardRequestsPerSecond = 0;       // most arrivals within any one second
+  std::vector<int> cardRequestsPerSecond;  // arrivals in each second since the first
+};
+
 // Starts tools/fake-ocr-server on free ports of 127.0.0.1 and stops it when destroyed.
 // The process also ends by itself when the test process dies.
 class FakeOcrServer {
@@ -61,12 +72,21 @@ class FakeOcrServer {
   void setOversizeBytes(std::size_t bytes);
   void setDefaultIdentity(const std::string& number, const std::string& utf8Name);
   void clearDefaultIdentity();
-  void reset();  // start-up settings back, records cleared
+  void setLatencyMs(int milliseconds);  // before every reply
+  // 0: none. The limit counts arrivals within the window (800 ms unless given, 1000: strict).
+  void setQpsLimit(int requestsPerSecond, int windowMs = 800);
+  void setTokenLifetimeSeconds(int seconds);  // 0: the one fixed token, never expiring
+  void setDailyQuota(int cardCalls);          // 0: none; setting it starts a new day
+  // The "redirect" mode's Location base (e.g. "http://localhost:PORT") and status.
+  void setRedirect(const std::string& base, int status = 302);
+  void reset();  // start-up settings back, records and counters cleared
   // Any control form, e.g. "idcard=slow&delay_ms=500"; fails the test on a refusal.
   void control(const std::string& form);
 
   std::vector<RecordedRequest> requests() const;
   void clearRequests();
+  ServiceStats stats() const;
+  void clearStats();
 
  private:
   void stop();

@@ -9,7 +9,11 @@
 #include <string>
 #include <vector>
 
+#include <chrono>
+#include <thread>
+
 #include "loopback.h"
+#include "platform/stop_flag.h"
 #include "web/web_request.h"
 
 namespace idr {
@@ -57,6 +61,31 @@ TEST(WebRequestConnect, UnansweredConnectionEndsAsAFailedExchange) {
       WebRequest(Text("http://127.0.0.1:" + std::to_string(listener.port()) + "/"), args);
   EXPECT_TRUE(reply.empty());
   EXPECT_EQ(headers, Text(std::string(5000, ' ')));
+}
+
+TEST(WebRequestConnect, StopFlagEndsAHangingConnect) {
+  SilentListener listener;
+  StopFlag stop;
+  WebRequestArgs args;
+  args.stop = &stop;  // every time limit far away
+  std::thread raiser([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    stop.request();
+  });
+  const WebReply reply =
+      webExchange(Text("http://127.0.0.1:" + std::to_string(listener.port()) + "/"), args);
+  raiser.join();
+  EXPECT_EQ(reply.outcome, WebOutcome::cancelled);
+  EXPECT_EQ(reply.status, 0);
+}
+
+TEST(WebRequestConnect, ConnectLimitIsATimeOutNotTheDeadline) {
+  SilentListener listener;
+  WebRequestArgs args;
+  args.connectTimeoutMs = 500;
+  const WebReply reply =
+      webExchange(Text("http://127.0.0.1:" + std::to_string(listener.port()) + "/"), args);
+  EXPECT_EQ(reply.outcome, WebOutcome::timedOut);
 }
 
 }  // namespace

@@ -21,8 +21,11 @@ namespace fake_ocr {
 namespace {
 
 constexpr const char* kJsonType = "application/json;charset=utf-8";
-const std::array<const char*, 7> kTransportModes{
-    "slow", "drop", "drop-mid", "oversized", "malformed-json", "truncated-json", "server-error"};
+const std::array<const char*, 11> kTransportModes{
+    "slow",         "drop", "drop-mid",           "oversized", "malformed-json",  "truncated-json",
+    "server-error", "drip", "status-with-result", "redirect",  "redirect-to-http"};
+constexpr const char* kTokenPath = "/oauth/2.0/token";
+constexpr const char* kCardPath = "/rest/2.0/ocr/v1/idcard";
 
 bool isTransportMode(const std::string& mode) {
   return std::find(kTransportModes.begin(), kTransportModes.end(), mode) != kTransportModes.end();
@@ -83,6 +86,24 @@ void dropConnection(const httplib::Request& req) {
 
 }  // namespace
 
+bool isRedirectStatus(const std::string& status) {
+  return status == "301" || status == "302" || status == "303" || status == "307" ||
+         status == "308";
+}
+
+std::string FakeService::statsJson() const {
+  nlohmann::ordered_json perSecond = stats_.cardArrivals.perSecond();
+  nlohmann::ordered_json stats{
+      {"token_requests", stats_.tokenRequests},
+      {"card_requests", stats_.cardRequests},
+      {"qps_refusals", stats_.qpsRefusals},
+      {"quota_refusals", stats_.quotaRefusals},
+      {"expired_tokens", stats_.expiredTokens},
+      {"peak_card_requests_per_second", stats_.cardArrivals.peakPerSecond()},
+      {"card_requests_per_second", perSecond}};
+  return stats.dump();
+}
+
 bool isTokenMode(const std::string& mode) {
   return mode == "normal" || mode == "bad-key" || mode == "bad-secret" || isTransportMode(mode);
 }
@@ -142,20 +163,40 @@ void FakeService::record(const httplib::Request& req, const std::string& scheme)
 
 void FakeService::handle(const httplib::Request& req, httplib::Response& res,
                          const std::string& scheme) {
-  if (req.path == "/__control" || req.path == "/__requests") {
+  if (req.path == "/__control" || req.path == "/__requests" || req.path == "/__stats") {
     handleControl(req, res);
     return;
   }
+  const bool token = req.path == kTokenPath;
+  const bool card = req.path == kCardPath;
   Settings settings;
+  int refusal = 0;
   {
     std::lock_guard lock(mutex_);
     if (settings_.record) record(req, scheme);
     settings = settings_;
+    const std::string& mode = token ? settings.tokenMode : settings.idcardMode;
+    const bool redirected = mode == "redirect" || mode == "redirect-to-http";
+    if (token) ++stats_.tokenRequests;
+    if (card) ++stats_.cardRequests;
+    if (card && !redirected) refusal = admitCard(req, settings);
   }
-  if (req.path == "/oauth/2.0/token") {
+  if (settings.latencyMs > 0 && (token || card))
+    std::this_thread::sleep_for(std::chrono::milliseconds(settings.latencyMs));
+  const std::string& mode = token ? settings.tokenMode : settings.idcardMode;
+  if ((token || card) && (mode == "redirect" || mode == "redirect-to-http")) {
+    // The same request target on another listener: the address given by the control path, or
+    // this service's plain-HTTP listener.
+    const std::string base = mode == "redirect" ? settings.redirectTo : plainBase_;
+    res.status = settings.redirectStatus;
+    res.set_header("Location", base + req.target);
+    res.set_content("{\"moved\":\"" + base + "\"}", kJsonType);
+    return;
+  }
+  if (token) {
     deliver(req, res, settings.tokenMode, settings, answerToken(req, settings));
-  } else if (req.path == "/rest/2.0/ocr/v1/idcard") {
-    deliver(req, res, settings.idcardMode, settings, answerIdcard(req, settings));
+  } else if (card) {
+    deliver(req, res, settings.idcardMode, settings, answerIdcard(req, settings, refusal));
   } else {
     std::lock_guard lock(mutex_);
     res.status = 404;
@@ -176,20 +217,58 @@ std::string FakeService::answerToken(const httplib::Request& req, const Settings
   if (settings.tokenMode == "bad-secret" || secret.empty() ||
       (!settings.secretKey.empty() && secret != settings.secretKey))
     return tokenError("invalid_client", "Client authentication failed");
-  return tokenReply(settings.accessToken);
+  const int expiresIn = settings.tokenLifetimeS > 0 ? settings.tokenLifetimeS : 2592000;
+  return tokenReply(issueToken(settings), expiresIn);
 }
 
-std::string FakeService::answerIdcard(const httplib::Request& req, const Settings& settings) {
+std::string FakeService::issueToken(const Settings& settings) {
+  if (settings.tokenLifetimeS <= 0) return settings.accessToken;
+  std::lock_guard lock(mutex_);
+  std::string token = settings.accessToken + "." + std::to_string(++tokenSerial_);
+  issuedTokens_[token] = Clock::now();
+  return token;
+}
+
+int FakeService::admitCard(const httplib::Request& req, const Settings& settings) {
+  const Clock::time_point now = Clock::now();
+  const int arrivals =
+      stats_.cardArrivals.arrive(now, std::chrono::milliseconds(settings.qpsWindowMs));
+  const std::string token = req.get_param_value("access_token");
+  const std::string& mode = settings.idcardMode;
+  if (mode == "token-invalid") return 110;
+  if (settings.tokenLifetimeS > 0) {
+    auto issued = issuedTokens_.find(token);
+    if (issued == issuedTokens_.end()) return 110;
+    if (now - issued->second >= std::chrono::seconds(settings.tokenLifetimeS)) {
+      ++stats_.expiredTokens;
+      return 111;
+    }
+  } else if (token != settings.accessToken) {
+    return 110;
+  }
+  if (mode == "token-expired") return 111;
+  if (mode == "qps-limit") return 18;
+  if (settings.qpsLimit > 0 && arrivals > settings.qpsLimit) {
+    ++stats_.qpsRefusals;
+    return 18;
+  }
+  if (settings.dailyQuota > 0 && quotaUsed_ >= settings.dailyQuota) {
+    ++stats_.quotaRefusals;
+    return 17;
+  }
+  ++quotaUsed_;
+  return 0;
+}
+
+std::string FakeService::answerIdcard(const httplib::Request& req, const Settings& settings,
+                                      int refusal) {
   std::uint64_t logId;
   {
     std::lock_guard lock(mutex_);
     logId = nextLogId();
   }
-  std::string token = req.get_param_value("access_token");
+  if (refusal != 0) return serviceError(refusal, logId);
   const std::string& mode = settings.idcardMode;
-  if (mode == "token-invalid" || token != settings.accessToken) return serviceError(110, logId);
-  if (mode == "token-expired") return serviceError(111, logId);
-  if (mode == "qps-limit") return serviceError(18, logId);
   auto form = parseForm(req.body);
   if (!form.contains("image") || !form.contains("id_card_side")) return serviceError(216101, logId);
   if (form["id_card_side"] != "front" && form["id_card_side"] != "back")
@@ -244,6 +323,21 @@ void FakeService::deliver(const httplib::Request& req, httplib::Response& res,
           return sink.write(piece.data(), piece.size());
         });
     return;
+  } else if (mode == "drip") {
+    // Headers at once, then the body one byte per interval: bytes keep moving, so only a
+    // deadline on the whole exchange ends it.
+    auto shared = std::make_shared<std::string>(std::move(body));
+    const auto interval = std::chrono::milliseconds(settings.dripIntervalMs);
+    res.set_content_provider(
+        shared->size(), kJsonType,
+        [shared, interval](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+          if (!sink.write(shared->data() + offset, 1)) return false;
+          std::this_thread::sleep_for(interval);
+          return true;
+        });
+    return;
+  } else if (mode == "status-with-result") {
+    res.status = settings.replyStatus;
   } else if (mode == "malformed-json") {
     std::size_t colon = body.find(':');
     if (colon != std::string::npos) body[colon] = ' ';
@@ -259,6 +353,15 @@ void FakeService::deliver(const httplib::Request& req, httplib::Response& res,
 
 void FakeService::handleControl(const httplib::Request& req, httplib::Response& res) {
   std::lock_guard lock(mutex_);
+  if (req.path == "/__stats") {
+    if (req.method == "DELETE") {
+      stats_ = Stats{};
+      res.set_content("ok\n", "text/plain");
+    } else {
+      res.set_content(statsJson(), kJsonType);
+    }
+    return;
+  }
   if (req.path == "/__requests") {
     if (req.method == "DELETE") {
       records_ = nlohmann::ordered_json::array();
@@ -275,11 +378,24 @@ void FakeService::handleControl(const httplib::Request& req, httplib::Response& 
   }
   Settings next = settings_;
   std::string problem;
+  bool newDay = false;  // a quota given anew starts counting from zero
   auto form = parseForm(req.body);
   if (form.erase("reset") > 0) {  // first, so that the other settings of the call apply after it
     next = initial_;
     records_ = nlohmann::ordered_json::array();
+    issuedTokens_.clear();
+    quotaUsed_ = 0;
+    stats_ = Stats{};
   }
+  // Whole non-negative numbers only; anything else is refused.
+  auto count = [&](const std::string& name, const std::string& value, int& target) {
+    if (value.empty() || value.size() > 9 ||
+        value.find_first_not_of("0123456789") != std::string::npos) {
+      problem = "bad number: " + name + "=" + value;
+      return;
+    }
+    target = std::atoi(value.c_str());
+  };
   for (const auto& [name, value] : form) {
     if (name == "token" && isTokenMode(value)) {
       next.tokenMode = value;
@@ -289,6 +405,26 @@ void FakeService::handleControl(const httplib::Request& req, httplib::Response& 
       next.delayMs = std::atoi(value.c_str());
     } else if (name == "oversize_bytes") {
       next.oversizeBytes = std::strtoull(value.c_str(), nullptr, 10);
+    } else if (name == "latency_ms") {
+      count(name, value, next.latencyMs);
+    } else if (name == "qps_limit") {
+      count(name, value, next.qpsLimit);
+    } else if (name == "qps_window_ms") {
+      count(name, value, next.qpsWindowMs);
+      if (next.qpsWindowMs < 1 || next.qpsWindowMs > 1000) problem = "qps_window_ms: 1 to 1000";
+    } else if (name == "token_lifetime_s") {
+      count(name, value, next.tokenLifetimeS);
+    } else if (name == "daily_quota") {
+      count(name, value, next.dailyQuota);
+      newDay = true;
+    } else if (name == "redirect_status" && isRedirectStatus(value)) {
+      next.redirectStatus = std::atoi(value.c_str());
+    } else if (name == "redirect_to") {
+      next.redirectTo = value;
+    } else if (name == "reply_status") {
+      count(name, value, next.replyStatus);
+    } else if (name == "drip_interval_ms") {
+      count(name, value, next.dripIntervalMs);
     } else if (name == "default_identity") {
       next.defaultIdentity = parseIdentity(value);
       if (!value.empty() && !next.defaultIdentity) problem = "bad identity: " + value;
@@ -302,6 +438,7 @@ void FakeService::handleControl(const httplib::Request& req, httplib::Response& 
     return;
   }
   settings_ = next;
+  if (newDay) quotaUsed_ = 0;
   res.set_content("ok\n", "text/plain");
 }
 

@@ -35,8 +35,18 @@ void usage() {
   --idcard-mode MODE        normal, token-invalid, token-expired, qps-limit, no-card,
                             empty-result, or a transport mode
                             transport modes: slow, drop, drop-mid, oversized,
-                            malformed-json, truncated-json, server-error
+                            malformed-json, truncated-json, server-error, drip,
+                            status-with-result, redirect, redirect-to-http
   --delay-ms N              delay of the slow mode (3000)
+  --latency-ms N            added before every reply of the service (0)
+  --qps-limit N             identity-card requests per second before error 18 (0: none)
+  --qps-window-ms N         the rate limit counts arrivals within this window, 1..1000 (800)
+  --token-lifetime-s N      issue expiring tokens that live N seconds (0: one fixed token)
+  --daily-quota N           identity-card calls answered before error 17 (0: none)
+  --redirect-status N       status of the redirect modes: 301, 302, 303, 307, 308 (302)
+  --redirect-to BASE        Location base of the redirect mode, e.g. http://127.0.0.1:9000
+  --reply-status N          status of the status-with-result mode (500)
+  --drip-interval-ms N      one reply byte per interval in the drip mode (1000)
   --oversize-bytes N        reply size of the oversized mode (65 MiB)
   --default-identity NUMBER:NAME   identity of pictures without a marker
   --access-token TEXT       the token the service issues and accepts
@@ -80,6 +90,29 @@ bool parseOptions(int argc, char** argv, Options& options) {
       options.settings.delayMs = std::stoi(value());
     } else if (name == "--oversize-bytes") {
       options.settings.oversizeBytes = std::stoull(value());
+    } else if (name == "--latency-ms") {
+      options.settings.latencyMs = std::stoi(value());
+    } else if (name == "--qps-limit") {
+      options.settings.qpsLimit = std::stoi(value());
+    } else if (name == "--qps-window-ms") {
+      options.settings.qpsWindowMs = std::stoi(value());
+      if (options.settings.qpsWindowMs < 1 || options.settings.qpsWindowMs > 1000)
+        throw std::runtime_error("--qps-window-ms takes 1 to 1000");
+    } else if (name == "--token-lifetime-s") {
+      options.settings.tokenLifetimeS = std::stoi(value());
+    } else if (name == "--daily-quota") {
+      options.settings.dailyQuota = std::stoi(value());
+    } else if (name == "--redirect-status") {
+      std::string status = value();
+      if (!fake_ocr::isRedirectStatus(status))
+        throw std::runtime_error("not a redirect status " + status);
+      options.settings.redirectStatus = std::stoi(status);
+    } else if (name == "--redirect-to") {
+      options.settings.redirectTo = value();
+    } else if (name == "--reply-status") {
+      options.settings.replyStatus = std::stoi(value());
+    } else if (name == "--drip-interval-ms") {
+      options.settings.dripIntervalMs = std::stoi(value());
     } else if (name == "--default-identity") {
       std::string text = value();
       options.settings.defaultIdentity = fake_ocr::parseIdentity(text);
@@ -130,6 +163,7 @@ int main(int argc, char** argv) {
               << "\n";
     return 1;
   }
+  service.setPlainBase("http://" + options.host + ":" + std::to_string(port));
   std::unique_ptr<httplib::SSLServer> secure;
   int tlsPort = -1;
   if (!options.certFile.empty()) {

@@ -16,10 +16,10 @@ Json field(const std::string& words, int top, int left, int width, int height) {
 
 }  // namespace
 
-std::string tokenReply(const std::string& accessToken) {
+std::string tokenReply(const std::string& accessToken, int expiresIn) {
   Json reply{
       {"refresh_token", "25.fake-refresh-token.315360000.1800000000.282335-1"},
-      {"expires_in", 2592000},
+      {"expires_in", expiresIn},
       {"session_key", "9mzdDZXu3dENdFZQurfg0Vz8slgSgvvOAUebNFzyzcpQ5EnbxbF+hfG9DQkpUVQdh4p6H"},
       {"access_token", accessToken},
       {"scope", "public vis-ocr_ocr brain_ocr_idcard wise_adapt"},
@@ -60,6 +60,7 @@ std::string serviceError(int code, std::uint64_t logId) {
   static const std::map<int, std::string> messages{{1, "Unknown error"},
                                                    {2, "Service temporarily unavailable"},
                                                    {3, "Unsupported openapi method"},
+                                                   {17, "Open api daily request limit reached"},
                                                    {18, "Open api qps request limit reached"},
                                                    {110, "Access token invalid or no longer valid"},
                                                    {111, "Access token expired"},

@@ -4,10 +4,11 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <thread>
 #include <vector>
 
-#include "picture_samples.h"
 #include "platform/native_path.h"
 #include "temp_dir.h"
 
@@ -15,9 +16,17 @@ namespace idr {
 namespace {
 
 namespace fs = std::filesystem;
-using test::readFile;
 using test::TempDir;
-using test::writeFile;
+
+Bytes readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::string(std::istreambuf_iterator<char>(in), {}));
+}
+
+void writeFile(const fs::path& path, const Bytes& data) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(data.data(), static_cast<std::streamsize>(data.size()));
+}
 
 // A 936 path for a file in `folder`; "身份证正面.jpg" in GBK.
 Text gbkPath(const TempDir& folder, const Text& name) {

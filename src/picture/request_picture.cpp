@@ -1,0 +1,168 @@
+#include "picture/request_picture.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "picture/jpeg_codec.h"
+#include "picture/orientation.h"
+#include "picture/picture_decode.h"
+#include "picture/picture_format.h"
+#include "picture/resample.h"
+#include "platform/files.h"
+
+namespace idr {
+namespace {
+
+ByteView viewOf(const Bytes& bytes) {
+  return {bytes.bytes(), bytes.size()};
+}
+
+// Takes every row and keeps nothing: decoding into it proves the data whole.
+class DiscardingSink final : public RowSink {
+ public:
+  bool start(int, int) override { return true; }
+  void putRow(int, const std::uint8_t*) override {}
+};
+
+// The proportions kept, the longest side at most `longest`; 0 x 0 when a side would vanish.
+PictureSize fitted(PictureSize size, int longest) {
+  const int current = std::max(size.width, size.height);
+  if (current <= longest) return size;
+  const double scale = static_cast<double>(longest) / current;
+  return {static_cast<int>(std::lround(size.width * scale)),
+          static_cast<int>(std::lround(size.height * scale))};
+}
+
+bool tooSmall(PictureSize size) {
+  return std::min(size.width, size.height) < kServiceShortestSide;
+}
+
+RequestPicture refused(PictureVerdict verdict) {
+  RequestPicture result;
+  result.verdict = std::move(verdict);
+  return result;
+}
+
+RequestPicture refusedAsTooSmall() {
+  return refused(PictureVerdict::refused(
+      PictureProblem::tooSmall, "a side of the picture is, or would become, shorter than 15 px"));
+}
+
+std::optional<RgbImage> resampled(const RgbImage& image, PictureSize size) {
+  AreaResampler smaller(size.width, size.height);
+  if (!smaller.start(image.width, image.height)) return std::nullopt;
+  const std::size_t stride = static_cast<std::size_t>(image.width) * 3;
+  for (int y = 0; y < image.height; ++y) smaller.putRow(y, image.pixels.data() + y * stride);
+  return smaller.result();
+}
+
+}  // namespace
+
+std::size_t serviceFormSize(ByteView picture) {
+  const std::size_t n = picture.size();
+  std::size_t escaped = (3 - n % 3) % 3;  // the "=" padding
+  auto count = [&](unsigned sextet) { escaped += sextet >= 62 ? 1 : 0; };
+  std::size_t i = 0;
+  for (; i + 3 <= n; i += 3) {
+    const unsigned bits = (picture[i] << 16) | (picture[i + 1] << 8) | picture[i + 2];
+    count(bits >> 18);
+    count((bits >> 12) & 63);
+    count((bits >> 6) & 63);
+    count(bits & 63);
+  }
+  if (n - i >= 1) {
+    const unsigned bits = (picture[i] << 16) | (n - i == 2 ? picture[i + 1] << 8 : 0);
+    count(bits >> 18);
+    count((bits >> 12) & 63);
+    if (n - i == 2) count((bits >> 6) & 63);
+  }
+  return (n + 2) / 3 * 4 + 2 * escaped;
+}
+
+PictureFile readPictureFile(const Text& path) {
+  PictureFile file;
+  if (!fileExists(path)) {
+    file.verdict = PictureVerdict::refused(PictureProblem::cannotRead, "no such picture file");
+    return file;
+  }
+  // One byte more than the limit tells a file over it, without reading all of a huge one.
+  file.bytes = readFileStart(path, kMaxPictureFileBytes + 1);
+  if (file.bytes.size() > kMaxPictureFileBytes) {
+    file.bytes = Bytes();
+    file.verdict =
+        PictureVerdict::refused(PictureProblem::fileTooLarge, "the picture file exceeds 64 MiB");
+  } else if (file.bytes.empty()) {
+    file.verdict = PictureVerdict::refused(PictureProblem::cannotRead,
+                                           "the picture file is empty or cannot be read");
+  }
+  return file;
+}
+
+RequestPicture requestPicture(const Bytes& original) {
+  const ByteView data = viewOf(original);
+  PictureSize size;
+  if (PictureVerdict verdict = checkPictureHeader(data, &size); !verdict.ok())
+    return refused(std::move(verdict));
+  if (tooSmall(size)) return refusedAsTooSmall();
+
+  const PictureFormat format = detectPictureFormat(data);
+  const bool acceptedFormat =
+      format == PictureFormat::jpeg || format == PictureFormat::png || format == PictureFormat::bmp;
+  if (acceptedFormat && std::max(size.width, size.height) <= kServiceLongestSide &&
+      serviceFormSize(data) <= kServiceFormBytes) {
+    // Sent as it is, but only once it is known to decode: a damaged picture would just
+    // cost a request. A JPEG is checked at its smallest scale.
+    DiscardingSink check;
+    if (PictureVerdict verdict = decodePicture(data, check, 1, 1); !verdict.ok())
+      return refused(std::move(verdict));
+    RequestPicture result;
+    result.bytes = original;
+    result.width = size.width;
+    result.height = size.height;
+    return result;
+  }
+
+  PictureSize target = fitted(size, kRequestPictureLongestSide);
+  if (tooSmall(target)) return refusedAsTooSmall();
+  std::optional<RgbImage> image;
+  {
+    AreaResampler resampler(target.width, target.height);
+    if (PictureVerdict verdict = decodePicture(data, resampler, target.width, target.height);
+        !verdict.ok()) {
+      return refused(std::move(verdict));
+    }
+    image = resampler.result();
+  }
+  if (!image) {
+    return refused(
+        PictureVerdict::refused(PictureProblem::corrupt, "the picture data is incomplete"));
+  }
+  if (format == PictureFormat::jpeg) image = oriented(*image, exifOrientation(data));
+  // Only a picture of pure noise makes a JPEG of this size too large; each round takes a
+  // quarter off both sides.
+  for (;;) {
+    Bytes encoded = encodeJpeg(*image, kRequestPictureQuality);
+    if (encoded.empty()) {
+      return refused(
+          PictureVerdict::refused(PictureProblem::cannotEncode, "no JPEG could be made"));
+    }
+    if (serviceFormSize(viewOf(encoded)) <= kServiceFormBytes) {
+      RequestPicture result;
+      result.bytes = std::move(encoded);
+      result.width = image->width;
+      result.height = image->height;
+      result.reencoded = true;
+      return result;
+    }
+    target = fitted(target, std::max(target.width, target.height) * 3 / 4);
+    if (tooSmall(target)) return refusedAsTooSmall();
+    image = resampled(*image, target);
+    if (!image) {
+      return refused(
+          PictureVerdict::refused(PictureProblem::cannotEncode, "no JPEG could be made"));
+    }
+  }
+}
+
+}  // namespace idr
