@@ -82,7 +82,8 @@ RecognitionOutcome recognizeCardPicture(const Text& path, CardReader& reader,
 
 RecognitionOutcome recognizeDroppedFile(const Text& path, CardReader& reader, RunObserver& observer,
                                         const StopFlag& stop) {
-  return recognizeCardPicture(path, reader, ResultFormat{}, PictureRewrite::downscaleWide,
+  // A dropped photo is the user's own file: it is read, never rewritten.
+  return recognizeCardPicture(path, reader, ResultFormat{}, PictureRewrite::leaveAsIs,
                               ResultCopy::toClipboard, observer, stop);
 }
 

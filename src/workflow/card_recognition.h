@@ -25,7 +25,8 @@ RecognitionOutcome recognizeCardPicture(const Text& path, CardReader& reader,
                                         ResultCopy copy, RunObserver& observer,
                                         const StopFlag& stop);
 
-// A dropped picture: number first, "-" between, a recognised result also to the clipboard.
+// A dropped picture: number first, "-" between, a recognised result also to the clipboard. The
+// file is left as it is, however wide.
 RecognitionOutcome recognizeDroppedFile(const Text& path, CardReader& reader, RunObserver& observer,
                                         const StopFlag& stop);
 

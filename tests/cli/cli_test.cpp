@@ -194,6 +194,13 @@ TEST_F(CommandLine, RecognizePrintsTheResultAndFailsWithoutACard) {
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.out, kZhang.result() + "\r\n\r\n\r\n\r\n\r\n\r\n");
 
+  // A wide photo is recognised as it is and left byte for byte.
+  writeFile(root / "wide.jpg", jpegPicture(900, 560, FakeOcrServer::identityMarker(kLi.number, "李四")));
+  const std::string wide = readFile(root / "wide.jpg");
+  run = runProgram({"recognize", (root / "wide.jpg").string(), "--service-url", server.httpUrl()});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(readFile(root / "wide.jpg"), wide);
+
   writeFile(root / "blank.jpg", jpegPicture(30, 20));
   run = runProgram({"recognize", (root / "blank.jpg").string(), "--service-url", server.httpUrl(),
                     "--api-key", "K", "--secret-key", "S"});
