@@ -195,7 +195,8 @@ TEST_F(CommandLine, RecognizePrintsTheResultAndFailsWithoutACard) {
   EXPECT_EQ(run.out, kZhang.result() + "\r\n\r\n\r\n\r\n\r\n\r\n");
 
   // A wide photo is recognised as it is and left byte for byte.
-  writeFile(root / "wide.jpg", jpegPicture(900, 560, FakeOcrServer::identityMarker(kLi.number, "李四")));
+  writeFile(root / "wide.jpg",
+            jpegPicture(900, 560, FakeOcrServer::identityMarker(kLi.number, "李四")));
   const std::string wide = readFile(root / "wide.jpg");
   run = runProgram({"recognize", (root / "wide.jpg").string(), "--service-url", server.httpUrl()});
   EXPECT_EQ(run.exitCode, 0) << run.err;
@@ -208,7 +209,7 @@ TEST_F(CommandLine, RecognizePrintsTheResultAndFailsWithoutACard) {
   EXPECT_EQ(run.out, "-\n");
   EXPECT_EQ(run.err, "识别失败：recognize idcard error\n");
   EXPECT_EQ(server.requests().back().path, "/rest/2.0/ocr/v1/idcard");
-  EXPECT_EQ(server.requests().at(2).body,
+  EXPECT_EQ(server.requests().at(4).body,
             "grant_type=client_credentials&client_id=K&client_secret=S");
 }
 
