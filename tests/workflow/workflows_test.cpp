@@ -40,6 +40,7 @@ class Queue : public ::testing::Test {
     root = dir.path() / "root";
     options.service.baseUrl = gbk(server.httpUrl());
     options.copyFolder = textPath(dir.path() / "sur");
+    options.dataFolder = textPath(dir.path() / "data");
     controls.setEditText(EditBox::apiKey, "K");
     controls.setEditText(EditBox::secretKey, "S");
   }
@@ -122,7 +123,9 @@ TEST_F(Queue, ABatchRunWorksOnTheRowsAsTheyWereWhenItWasStarted) {
   listPictureFolder(controls, textPath(lateFolder));
   const BatchSummary summary = batch.get();
   EXPECT_EQ(summary.persons, 1);
-  EXPECT_EQ(utf8(controls.editText(EditBox::log)), kZhang.result() + " 处理成功\r\n");
+  // The person's line, then where the copies are.
+  EXPECT_EQ(utf8(controls.editText(EditBox::log)),
+            kZhang.result() + " 处理成功\r\n复制到：" + utf8(options.copyFolder) + "\r\n");
   EXPECT_TRUE(fs::exists(lateFolder / kLi.folder / kPortraitName));
 }
 
