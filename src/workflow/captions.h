@@ -57,13 +57,14 @@ const Text& programDescription();  // the window program's --help
 const Text& reasonPortraitAmbiguous();  // several files spell the portrait's name
 const Text& reasonJournalUnwritable();  // the run's journal cannot be written
 const Text& logCardNotShrunk();         // after a success whose card could not be shrunk
-const Text& logCopiesIn();              // before the folder that holds a run's copies
-const Text& folderMissingPrefix();      // before a chosen folder that is not there
-const Text& notAFolderPrefix();         // before a chosen path that is no folder
-const Text& undoReasonGone();           // the file a run left is gone
-const Text& undoReasonChanged();        // the file differs from what the run left
-const Text& undoReasonOldNameTaken();   // before the old name
-const Text& undoRenamedBack();          // between a renamed file and its old name
+const Text&
+logCopiesIn();  // before the folder that holds a run's copies (BatchSummary::copyFolder)
+const Text& folderMissingPrefix();     // before a chosen folder that is not there
+const Text& notAFolderPrefix();        // before a chosen path that is no folder
+const Text& undoReasonGone();          // the file a run left is gone
+const Text& undoReasonChanged();       // the file differs from what the run left
+const Text& undoReasonOldNameTaken();  // before the old name
+const Text& undoRenamedBack();         // between a renamed file and its old name
 const Text& undoReasonCannotRemove();
 const Text& undoRemoved();             // after a copy undo removed
 const Text& undoReasonOriginalGone();  // before the kept original's path

@@ -4,7 +4,6 @@
 #include <memory>
 
 #include "recognition/cloud_card_reader.h"
-#include "workflow/captions.h"
 #include "workflow/card_recognition.h"
 #include "workflow/run_journal.h"
 
@@ -64,12 +63,7 @@ std::future<BatchSummary> Workflows::onStartClicked() {
     // The settings are those of the controls when the run starts.
     const RunOptions options = runOptionsFromControls(controls_, base_);
     const std::unique_ptr<CardReader> reader = makeReader_(options.service, options.keys);
-    const BatchSummary done = runBatchRenaming(rows, options, *reader, observer_, stop);
-    // The copy folder may not be the one beside the program (which a system folder does not let
-    // a run write): the log says where the copies are.
-    if (done.succeeded > 0 && options.mode == RunMode::changeFiles)
-      observer_.logLine(captions::logCopiesIn() + done.copyFolder);
-    promise->set_value(done);
+    promise->set_value(runBatchRenaming(rows, options, *reader, observer_, stop));
   });
   return summary;
 }

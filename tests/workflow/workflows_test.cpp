@@ -123,9 +123,7 @@ TEST_F(Queue, ABatchRunWorksOnTheRowsAsTheyWereWhenItWasStarted) {
   listPictureFolder(controls, textPath(lateFolder));
   const BatchSummary summary = batch.get();
   EXPECT_EQ(summary.persons, 1);
-  // The person's line, then where the copies are.
-  EXPECT_EQ(utf8(controls.editText(EditBox::log)),
-            kZhang.result() + " 处理成功\r\n复制到：" + utf8(options.copyFolder) + "\r\n");
+  EXPECT_EQ(utf8(controls.editText(EditBox::log)), kZhang.result() + " 处理成功\r\n");
   EXPECT_TRUE(fs::exists(lateFolder / kLi.folder / kPortraitName));
 }
 
