@@ -2,10 +2,16 @@
 BUILD      ?= build
 SAN_BUILD  ?= build-sanitize
 FUZZ_BUILD ?= build-fuzz
+WIN_ROOT   ?= build-windows
+WIN_BUILD  := $(WIN_ROOT)/build
+WIN_DEPS   := $(WIN_ROOT)/deps
+# Wine without a display, in a prefix of its own under the build folder.
+WINE_ENV   := WINEPREFIX=$(CURDIR)/$(WIN_ROOT)/wine WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" DISPLAY=
 JOBS       ?= $(shell nproc)
 CMAKE_GEN  := -G Ninja
 
-.PHONY: deps configure build run cli test test-main test-sanitize bench fuzz format clean
+.PHONY: deps configure build run cli package test test-main test-sanitize bench demo fuzz format \
+  clean windows-deps windows windows-test
 
 deps:
 	scripts/install-deps
@@ -19,6 +25,10 @@ build: configure
 # Opens the window; extra arguments through ARGS, e.g. ARGS="--service-url http://127.0.0.1:8080".
 run: build
 	$(BUILD)/bin/idcard-renamer-gui $(ARGS)
+
+# The Debian package of both programs, in $(BUILD); install with `sudo apt install ./$(BUILD)/*.deb`.
+package: build
+	cd $(BUILD) && cpack -G DEB
 
 # Every test twice: a normal build, then AddressSanitizer + UndefinedBehaviorSanitizer.
 test: test-main test-sanitize
@@ -38,14 +48,58 @@ test-sanitize: deps
 bench: build
 	scripts/run-benchmarks $(BUILD)
 
+# Synthetic persons (card photo and portrait each) renamed on this machine by the offline engine:
+# no account, nothing sent anywhere. Cards the engine is unsure of are left for a person.
+DEMO ?= $(BUILD)/demo
+demo: build
+	rm -rf $(DEMO)
+	/usr/bin/python3 tools/synthetic-cards/make-cards.py $(DEMO)/persons --persons --count 8 --seed 5
+	-$(BUILD)/bin/idcard-renamer batch $(DEMO)/persons --engine offline --sur-dir $(DEMO)/sur
+	@echo "persons: $(DEMO)/persons   copies: $(DEMO)/sur"
+
 # libFuzzer programs (clang); run one with e.g. build-fuzz/bin/url_decode_fuzz -max_total_time=60
 fuzz: deps
 	cmake -S . -B $(FUZZ_BUILD) $(CMAKE_GEN) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DIDR_FUZZ=ON -DIDR_GUI=OFF -DIDR_TESTS=OFF
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 
+# 64-bit Windows: the core, the command line and the core's tests, cross-built with MinGW-w64.
+# The third-party libraries are built once from Debian's sources into $(WIN_DEPS).
+windows-deps:
+	scripts/install-windows-deps
+	scripts/build-windows-deps $(WIN_DEPS)
+
+windows: windows-deps
+	cmake -S . -B $(WIN_BUILD) $(CMAKE_GEN) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64.cmake \
+	  -DIDR_WINDOWS_DEPS=$(CURDIR)/$(WIN_DEPS)/prefix -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DIDR_GUI=OFF -DIDR_BENCH=OFF -DIDR_FAKE_OCR_SERVER=$(CURDIR)/$(BUILD)/bin/fake-ocr-server
+	nice cmake --build $(WIN_BUILD) -j $(JOBS)
+
+# The core's tests and a command-line batch under Wine, against the Linux stand-in service.
+# Not built for Windows (reasons in tests/CMakeLists.txt): the cli/ tests, the TLS host-name test
+# and the full-accept-queue test. Left out of the run:
+# - WebRequestReply.CertificatesAreVerified: the stand-in service has no HTTPS side under Wine.
+# - the workflow tests (Queue, Recognition, BatchRun, PictureListing): they build their Chinese
+#   folders from UTF-8 literals with std::filesystem, which on Windows reads narrow strings in
+#   another encoding, and expect "/" in the logged paths. Not yet ported (test::u8Path in
+#   tests/support/utf8_text.h is the way); the batch run they cover is checked under Wine by
+#   scripts/windows-cli-check instead.
+# - WriteFileAtomically.ReplacesTheFileAndKeepsItsPermissions: under Wine the replacement does
+#   not keep the hidden attribute the test sets (ReplaceFileW on Windows keeps it; unverified).
+WINE_SKIP := WebRequestReply.CertificatesAreVerified|$\
+  WriteFileAtomically.ReplacesTheFileAndKeepsItsPermissions|^Queue\.|^Recognition\.|^BatchRun\.|$\
+  PictureListing.SubFolderPicturesComeFirstAndOnlyTheSelectedSuffixIsListed|$\
+  PictureListing.RowsAreTheReverseOfTheWalkAndSkipDotFolders|$\
+  PictureListing.AStopRequestedDuringTheWalkEndsItAtTheNextFolder|$\
+  PictureListing.LinkBackIntoTheWalkIsNotFollowedButOtherLinksAre
+windows-test: windows configure
+	cmake --build $(BUILD) -j $(JOBS) --target fake-ocr-server
+	$(WINE_ENV) wineboot --init >/dev/null 2>&1 || true
+	cd $(WIN_BUILD) && $(WINE_ENV) ctest --output-on-failure -j $(JOBS) -E '$(WINE_SKIP)'
+	$(WINE_ENV) scripts/windows-cli-check $(WIN_BUILD)/bin/idcard-renamer.exe $(BUILD)/bin/fake-ocr-server
+
 format:
 	find src tests tools bench fuzz -name '*.cpp' -o -name '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD) $(WIN_ROOT)

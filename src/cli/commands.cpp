@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -10,6 +12,7 @@
 #include "platform/files.h"
 #include "platform/native_path.h"
 #include "recognition/cloud_card_reader.h"
+#include "recognition/offline/offline_card_reader.h"
 #include "text/encodings.h"
 #include "workflow/batch_renaming.h"
 #include "workflow/captions.h"
@@ -30,6 +33,43 @@ ServiceEndpoint endpointOf(const ServiceOptions& options) {
   endpoint.baseUrl = fromArgument(options.serviceUrl);
   endpoint.caFile = fromArgument(options.caFile);
   return endpoint;
+}
+
+// The key pair of the flags, or else of the environment; empty when neither gives both keys.
+KeyPair givenKeys(const std::string& apiKey, const std::string& secretKey) {
+  if (!apiKey.empty() && !secretKey.empty()) return {fromArgument(apiKey), fromArgument(secretKey)};
+  const char* envApiKey = std::getenv("IDR_API_KEY");
+  const char* envSecretKey = std::getenv("IDR_SECRET_KEY");
+  if (envApiKey && envSecretKey && *envApiKey && *envSecretKey) {
+    return {fromArgument(envApiKey), fromArgument(envSecretKey)};
+  }
+  return {};
+}
+
+bool complete(const KeyPair& keys) {
+  return !keys.apiKey.empty() && !keys.secretKey.empty();
+}
+
+CardEngine chosenEngine(const EngineOptions& options, const KeyPair& keys) {
+  switch (options.choice) {
+    case EngineChoice::cloud:
+      return CardEngine::cloud;
+    case EngineChoice::offline:
+      return CardEngine::offline;
+    case EngineChoice::byKeys:
+      break;
+  }
+  return complete(keys) ? CardEngine::cloud : CardEngine::offline;
+}
+
+// The offline engine's reader, or nothing after telling on stderr where the models were sought.
+std::shared_ptr<CardReader> offlineReader(const EngineOptions& options) {
+  OfflineEngine engine = makeOfflineCardReader(fromArgument(options.modelFolder));
+  if (!engine.ok()) {
+    write(stderr, toUtf8(engine.reason) + "\n");
+    return nullptr;
+  }
+  return engine.reader;
 }
 
 // Ctrl+C stops a batch run between two persons instead of killing it in the middle of one.
@@ -104,9 +144,10 @@ RunOptions runOptionsOf(const BatchCommand& command) {
   options.order = command.order;
   options.copyFolder = fromArgument(command.surDir);
   options.service = endpointOf(command.service);
-  options.keys = {fromArgument(command.apiKey), fromArgument(command.secretKey)};
+  options.keys = givenKeys(command.apiKey, command.secretKey);
   options.mode = command.mode;
   options.shrinkCards = command.shrinkCards;
+  options.engine = chosenEngine(command.engine, options.keys);
   return options;
 }
 
@@ -150,15 +191,22 @@ int runList(const ListCommand& command) {
 
 namespace {
 
-// The key pair of a batch run: the flags, else the environment, else the settings file.
+Text settingsFileOf(const BatchCommand& command) {
+  return command.settingsFile.empty() ? defaultSettingsFile() : fromArgument(command.settingsFile);
+}
+
+// The key pair of a batch run: the flags, else the environment, else the settings file; an empty
+// pair when none holds one (the offline engine then reads the cards). Nothing, after saying why,
+// when a settings file is there but may not be used.
 std::optional<KeyPair> keyPairFor(const BatchCommand& command) {
-  if (!command.apiKey.empty() && !command.secretKey.empty())
-    return KeyPair{fromArgument(command.apiKey), fromArgument(command.secretKey)};
-  const Text settings =
-      command.settingsFile.empty() ? defaultSettingsFile() : fromArgument(command.settingsFile);
+  const KeyPair given = givenKeys(command.apiKey, command.secretKey);
+  if (complete(given)) return given;
+  const Text settings = settingsFileOf(command);
   const StoredKeys stored = storedKeyPair(settings);
   if (stored.keys) return stored.keys;
   switch (stored.problem) {
+    case SettingsProblem::none:
+      return KeyPair{};
     case SettingsProblem::othersMayRead:
       printError("the settings file " + shown(settings) +
                  " can be read by other users; its keys are not used (make it private: chmod 600)");
@@ -172,12 +220,7 @@ std::optional<KeyPair> keyPairFor(const BatchCommand& command) {
     case SettingsProblem::incomplete:
       printError("the settings file " + shown(settings) + " lacks api_key or secret_key");
       break;
-    case SettingsProblem::none:
-      break;
   }
-  printError(std::string("no key pair: set ") + kApiKeyVariable + " and " + kSecretKeyVariable +
-             ", write api_key = ... and secret_key = ... into " + shown(settings) +
-             " (readable by you alone), or give --api-key and --secret-key");
   return std::nullopt;
 }
 
@@ -191,22 +234,36 @@ int runBatch(const BatchCommand& command) {
   const std::optional<KeyPair> keys = keyPairFor(command);
   if (!keys) return kExitUsage;
   options.keys = *keys;
+  options.engine = chosenEngine(command.engine, options.keys);
   if (!command.surDir.empty()) {
     const std::optional<Text> sur = pathArgument(command.surDir);
     if (!sur) return usageError("the --sur-dir name is not valid UTF-8");
     options.copyFolder = *sur;
   }
+  std::shared_ptr<CardReader> reader;
+  if (options.engine == CardEngine::offline) {
+    reader = offlineReader(command.engine);
+    if (!reader) return kExitFailed;
+  } else if (!complete(options.keys)) {
+    return usageError(std::string("the cloud engine needs a key pair: set ") + kApiKeyVariable +
+                      " and " + kSecretKeyVariable +
+                      ", write api_key = ... and secret_key = ... "
+                      "into " +
+                      shown(settingsFileOf(command)) +
+                      " (readable by you alone), or give --api-key and --secret-key");
+  } else {
+    reader = std::make_shared<CloudCardReader>(options.service, options.keys);
+  }
 
   std::vector<Text> unusable;
   const std::vector<Text> rows = listedRows(*folder, options.suffix, nullptr, &unusable);
   reportUnusable(unusable);
-  CloudCardReader reader(options.service, options.keys);
   TerminalObserver observer;
 
   StopFlag stop;
   interruptibleRun = &stop;
   std::signal(SIGINT, onInterrupt);
-  const BatchSummary summary = runBatchRenaming(rows, options, reader, observer, stop);
+  const BatchSummary summary = runBatchRenaming(rows, options, *reader, observer, stop);
   std::signal(SIGINT, SIG_DFL);
   interruptibleRun = nullptr;
   observer.finish();
@@ -236,13 +293,20 @@ int runRecognize(const RecognizeCommand& command) {
   if (fileKind(*file) != FileKind::regular)
     return usageError((fileKind(*file) == FileKind::missing ? "no such file: " : "not a file: ") +
                       shown(*file));
-  KeyPair keys = defaults::builtInKeyPair();
-  if (!command.apiKey.empty() || !command.secretKey.empty())
-    keys = {fromArgument(command.apiKey), fromArgument(command.secretKey)};
-  CloudCardReader reader(endpointOf(command.service), keys);
+  KeyPair keys = givenKeys(command.apiKey, command.secretKey);
+  const CardEngine engine = chosenEngine(command.engine, keys);
+  std::shared_ptr<CardReader> reader;
+  if (engine == CardEngine::offline) {
+    reader = offlineReader(command.engine);
+    if (!reader) return kExitFailed;
+  } else {
+    if (!complete(keys)) keys = defaults::builtInKeyPair();
+    reader = std::make_shared<CloudCardReader>(endpointOf(command.service), keys);
+  }
   RunObserver quiet;
   StopFlag stop;
-  const RecognitionOutcome outcome = recognizeDroppedFile(*file, reader, quiet, stop);
+  // The photo is the user's own file: it is read, never rewritten.
+  const RecognitionOutcome outcome = recognizeDroppedFile(*file, *reader, quiet, stop);
   std::string text = shown(outcome.resultText, LineEnds::keepCrLf);
   if (text.empty() || text.back() != '\n') text += '\n';
   write(stdout, text);

@@ -3,10 +3,12 @@
 
 #include <CLI/CLI.hpp>
 
+#include <map>
 #include <string>
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/terminal_output.h"
 #include "workflow/run_defaults.h"
 
 namespace {
@@ -17,6 +19,22 @@ std::vector<std::string> suffixChoices() {
 
 std::string withDefault(const char* what, const char* utf8Default) {
   return std::string(what) + " (" + utf8Default + ")";
+}
+
+void addEngine(CLI::App* command, idr::cli::EngineOptions& engine) {
+  command
+      ->add_option("--engine", engine.choice,
+                   "offline or cloud (default: cloud when keys are given by flags or "
+                   "IDR_API_KEY and IDR_SECRET_KEY, else offline)")
+      ->transform(CLI::CheckedTransformer(
+          std::map<std::string, idr::cli::EngineChoice>{
+              {"offline", idr::cli::EngineChoice::offline},
+              {"cloud", idr::cli::EngineChoice::cloud}},
+          CLI::ignore_case));
+  command->add_option("--models", engine.modelFolder,
+                      "folder of the offline engine's models (default: "
+                      "../share/idcard-renamer/models beside the program, then "
+                      "/usr/share/idcard-renamer/models)");
 }
 
 void addService(CLI::App* command, idr::cli::ServiceOptions& service) {
@@ -30,6 +48,7 @@ void addService(CLI::App* command, idr::cli::ServiceOptions& service) {
 
 int main(int argc, char** argv) {
   using namespace idr::cli;
+  prepareTerminal();
   CLI::App app{"Renames portrait photos after the identity cards beside them."};
   app.require_subcommand(1);
   app.set_version_flag("--version", std::string("idcard-renamer ") + IDR_VERSION);
@@ -84,6 +103,7 @@ int main(int argc, char** argv) {
                      "after a person is done, rewrite a card photo wider than 480 pixels as a "
                      "480 x 302 JPEG (the original is kept for undo)");
   addService(batchApp, batch.service);
+  addEngine(batchApp, batch.engine);
 
   RecognizeCommand recognize;
   CLI::App* recognizeApp =
@@ -96,6 +116,7 @@ int main(int argc, char** argv) {
   apiKeyOption->needs(secretKeyOption);
   secretKeyOption->needs(apiKeyOption);
   addService(recognizeApp, recognize.service);
+  addEngine(recognizeApp, recognize.engine);
 
   UndoCommand undo;
   CLI::App* undoApp = app.add_subcommand(
@@ -103,7 +124,8 @@ int main(int argc, char** argv) {
   undoApp->add_option("JOURNAL", undo.journal, "journal of the run to undo");
 
   try {
-    app.parse(argc, argv);
+    std::vector<std::string> arguments = utf8Arguments(argc, argv);
+    app.parse(arguments);
   } catch (const CLI::ParseError& error) {
     const int code = app.exit(error);
     return code == 0 ? kExitOk : kExitUsage;

@@ -1,6 +1,15 @@
 #include "cli/terminal_output.h"
 
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+
+// After windows.h, which it needs.
+#include <shellapi.h>
+#else
 #include <unistd.h>
+#endif
+
 #include <string>
 
 #include "text/encodings.h"
@@ -48,12 +57,48 @@ std::string shown(const Text& text, LineEnds lineEnds) {
   return out;
 }
 
+std::vector<std::string> utf8Arguments(int argc, char** argv) {
+  std::vector<std::string> arguments;
+#ifdef _WIN32
+  (void)argc;
+  (void)argv;
+  int count = 0;
+  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  for (int i = count - 1; wide && i > 0; --i) {
+    const int length = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
+    std::string utf8(static_cast<std::size_t>(length > 0 ? length : 1), '\0');
+    if (length > 0)
+      WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, utf8.data(), length, nullptr, nullptr);
+    utf8.pop_back();  // the terminating zero
+    arguments.push_back(std::move(utf8));
+  }
+  if (wide) LocalFree(wide);
+#else
+  for (int i = argc - 1; i > 0; --i) arguments.emplace_back(argv[i]);
+#endif
+  return arguments;
+}
+
+void prepareTerminal() {
+#ifdef _WIN32
+  SetConsoleOutputCP(CP_UTF8);
+  HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+  DWORD mode = 0;
+  if (GetConsoleMode(error, &mode))
+    SetConsoleMode(error, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+#endif
+}
+
 void write(std::FILE* stream, std::string_view utf8) {
   std::fwrite(utf8.data(), 1, utf8.size(), stream);
   std::fflush(stream);
 }
 
+#ifdef _WIN32
+ProgressBar::ProgressBar() : enabled_(_isatty(_fileno(stderr)) != 0) {
+#else
 ProgressBar::ProgressBar() : enabled_(isatty(STDERR_FILENO) == 1) {
+#endif
 }
 
 ProgressBar::~ProgressBar() {

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "text/text.h"
 
@@ -23,6 +24,14 @@ enum class LineEnds { escape, keepCrLf };
 // A text made safe to print: control characters (C0, DEL and C1), which could move the cursor,
 // clear the screen or fake a line of their own, are shown as \xNN.
 std::string shown(const Text& text, LineEnds lineEnds = LineEnds::escape);
+
+// The program's arguments as UTF-8, without the program name and last first (the order
+// CLI::App::parse takes). Windows hands main() the ANSI code page, which may not hold a Chinese
+// name: there they come from the UTF-16 command line.
+std::vector<std::string> utf8Arguments(int argc, char** argv);
+
+// Makes a Windows console show UTF-8 output and the bar's control sequences; nothing elsewhere.
+void prepareTerminal();
 
 // Writes UTF-8 bytes to a stream as they come.
 void write(std::FILE* stream, std::string_view utf8);

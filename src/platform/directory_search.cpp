@@ -4,9 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
-#ifdef _WIN32
-#include <filesystem>
-#else
+#ifndef _WIN32
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -55,53 +53,8 @@ bool isInsideFolder(const std::string& path, const std::string& folder) {
          (rootFolder || path[folder.size()] == '/' || path[folder.size()] == '\\');
 }
 
-#ifdef _WIN32
-
-std::string resolvedPath(const std::string& nativePath) {
-  std::error_code error;
-  const std::filesystem::path resolved =
-      std::filesystem::canonical(std::filesystem::u8path(nativePath), error);
-  return error ? std::string() : resolved.u8string();
-}
-
-struct DirectoryReader::State {
-  std::filesystem::directory_iterator it;
-  std::filesystem::directory_iterator end;
-  bool open = false;
-};
-
-DirectoryReader::DirectoryReader(const std::string& nativeFolder)
-    : state_(std::make_unique<State>()) {
-  std::error_code error;
-  state_->it = std::filesystem::directory_iterator(std::filesystem::u8path(nativeFolder), error);
-  state_->open = !error;
-}
-
-DirectoryReader::~DirectoryReader() = default;
-
-bool DirectoryReader::isOpen() const {
-  return state_->open;
-}
-
-FolderIdentity DirectoryReader::identity() const {
-  return {};
-}
-
-bool DirectoryReader::next(DirectoryEntry& entry) {
-  std::error_code error;
-  while (state_->open && state_->it != state_->end) {
-    const auto& current = *state_->it;
-    entry.name = current.path().filename().string();
-    entry.isDirectory = current.is_directory(error);
-    entry.isLink = current.is_symlink(error);
-    state_->it.increment(error);
-    if (error) state_->open = false;
-    return true;
-  }
-  return false;
-}
-
-#else
+// The Windows reader is in directory_search_win.cpp.
+#ifndef _WIN32
 
 std::string resolvedPath(const std::string& nativePath) {
   char* resolved = realpath(nativePath.c_str(), nullptr);

@@ -4,7 +4,8 @@
 
 namespace idr {
 
-// UTF-8 on every system: on Windows the file calls take it to UTF-16 where they are made.
+// UTF-8 on Windows as well: it holds every name the system's UTF-16 calls can return, and the
+// Windows file calls convert it to UTF-16 where they are made (wide_path_win.h).
 std::string nativePath(const Text& path) {
   std::optional<std::string> utf8 = textToUtf8Exactly(path);
   return utf8 ? std::move(*utf8) : std::string();

@@ -8,8 +8,9 @@
 namespace idr {
 
 // Paths travel through the system as texts (GB 18030); the file system wants its own encoding
-// (UTF-8 on Linux). These convert at the boundary, exactly: a path that does not survive the
-// conversion byte for byte is refused rather than turned into another path.
+// (UTF-8; on Windows the file calls take UTF-8 to UTF-16 themselves). These convert at the
+// boundary, exactly: a path that does not survive the conversion byte for byte is refused rather
+// than turned into another path.
 
 // The file system's form of a path; empty (which names no file) when the text is not well formed.
 std::string nativePath(const Text& path);

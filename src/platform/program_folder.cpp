@@ -7,6 +7,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "platform/wide_path_win.h"
 #endif
 
 namespace idr {
@@ -24,10 +26,15 @@ std::filesystem::path programFile() {
 #endif
 }
 
+// The folder as a UTF-8 native path (path::string() would give the ANSI code page on Windows).
+std::string nativeFolderOf(const std::filesystem::path& file) {
+  const std::u8string folder = file.parent_path().u8string();
+  return std::string(folder.begin(), folder.end());
+}
+
 Text workOutProgramFolder() {
-  const std::filesystem::path folder = programFile().parent_path();
   // A folder whose name is no text is left unknown rather than mistaken for another one.
-  Text text = textFromNativeName(folder.string()).value_or(Text());
+  Text text = textFromNativeName(nativeFolderOf(programFile())).value_or(Text());
   // A program in a root folder keeps its root without a trailing separator ("" for "/").
   while (text.length() > 0 &&
          text.byteAt(text.length()) == static_cast<unsigned char>(kPathSeparator))
@@ -44,11 +51,18 @@ Text programFolder() {
 
 bool enterProgramFolder() {
   const Text folder = programFolder();
+#ifdef _WIN32
+  // "C:" alone would mean the current folder of drive C, not its root.
+  const bool driveOnly = folder.length() > 0 && folder.byteAt(folder.length()) == ':';
+  return SetCurrentDirectoryW(
+             widePath(driveOnly ? folder + pathSeparatorText() : folder).c_str()) != 0;
+#else
   std::error_code error;
   std::filesystem::current_path(
       std::filesystem::path(folder.empty() ? std::string(1, kPathSeparator) : nativePath(folder)),
       error);
   return !error;
+#endif
 }
 
 }  // namespace idr

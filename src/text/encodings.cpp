@@ -9,11 +9,23 @@
 #endif
 
 #include "text/ascii.h"
+#ifdef _WIN32
+#include "text/codepage_converter_win.h"
+#else
 #include "text/iconv_converter.h"
+#endif
 
 namespace idr {
 
 namespace {
+
+// iconv on POSIX systems, the system's code-page functions on Windows: the same encoding names,
+// the same reports of refused input.
+#ifdef _WIN32
+using Converter = CodePageConverter;
+#else
+using Converter = IconvConverter;
+#endif
 
 const char* iconvName(int codePage) {
   switch (codePage) {
@@ -97,7 +109,7 @@ Bytes bytesToUtf16(const Bytes& data, int codePage) {
   if (in.empty()) return {};
   // Every input byte yields at most one UTF-16 unit; one more for the terminator.
   std::string out((in.size() + 1) * 2, '\0');
-  IconvConverter converter(iconvName(codePage), "UTF-16LE");
+  Converter converter(iconvName(codePage), "UTF-16LE");
   // Malformed input (or a lone lead byte at the end) becomes U+FFFD, one byte at a time.
   const bool gb18030 = codePage == kCodePageGb18030;
   std::size_t used = converter.convert(
@@ -130,7 +142,7 @@ Bytes utf16ToBytes(const Bytes& utf16, int codePage) {
   in = in.substr(0, units * 2);
   // Four bytes per unit is the most any target needs (GB 18030 of some BMP characters).
   std::string out(units * 4, '\0');
-  IconvConverter converter("UTF-16LE", iconvName(codePage));
+  Converter converter("UTF-16LE", iconvName(codePage));
   const std::string_view replacement = narrowReplacement(codePage);
   std::size_t used =
       converter.convert(in, out.data(), out.size(), [&](std::string_view rest) -> InvalidInput {
@@ -153,7 +165,7 @@ Bytes textToUtf8(const Text& text) {
   // Directly to UTF-8 gives the same bytes as going through UTF-16: a character never grows
   // by more than half, a malformed byte becomes U+FFFD (three bytes).
   std::string out(in.size() * 3, '\0');
-  IconvConverter converter("GB18030", "UTF-8");
+  Converter converter("GB18030", "UTF-8");
   std::size_t used =
       converter.convert(in, out.data(), out.size(), [&](std::string_view rest) -> InvalidInput {
         if (static_cast<unsigned char>(rest[0]) == kEuro936) return {1, kEuroUtf8};
@@ -169,7 +181,7 @@ Text utf8ToText(const Bytes& utf8) {
   // A UTF-8 sequence at most doubles in GB 18030 (two bytes of UTF-8 may take four); what is
   // not UTF-8 becomes "?", one for each sequence as far as it goes.
   std::string out(in.size() * 2, '\0');
-  IconvConverter converter("UTF-8", "GB18030");
+  Converter converter("UTF-8", "GB18030");
   std::size_t used =
       converter.convert(in, out.data(), out.size(), [&](std::string_view rest) -> InvalidInput {
         bool complete = false;
@@ -185,7 +197,7 @@ std::optional<std::string> textToUtf8Exactly(const Text& text) {
   if (isAscii(in)) return text.str();
   std::string out(in.size() * 3, '\0');
   bool refused = false;
-  IconvConverter converter("GB18030", "UTF-8");
+  Converter converter("GB18030", "UTF-8");
   const std::size_t used =
       converter.convert(in, out.data(), out.size(), [&](std::string_view rest) -> InvalidInput {
         refused = true;
@@ -201,7 +213,7 @@ std::optional<Text> utf8ToTextExactly(std::string_view utf8) {
   if (isAscii(utf8)) return Text(utf8);
   std::string out(utf8.size() * 2, '\0');
   bool refused = false;
-  IconvConverter converter("UTF-8", "GB18030");
+  Converter converter("UTF-8", "GB18030");
   const std::size_t used =
       converter.convert(utf8, out.data(), out.size(), [&](std::string_view rest) -> InvalidInput {
         refused = true;

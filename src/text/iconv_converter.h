@@ -6,13 +6,9 @@
 #include <functional>
 #include <string_view>
 
-namespace idr {
+#include "text/invalid_input.h"
 
-// What to do with input the converter refuses: skip that many bytes and emit a replacement.
-struct InvalidInput {
-  std::size_t skip;
-  std::string_view replacement;
-};
+namespace idr {
 
 // One iconv conversion descriptor, closed on destruction.
 class IconvConverter {

@@ -62,6 +62,8 @@ class PersonRun {
 
   // True when the portrait was renamed (or had been by an earlier run) and copied.
   bool handle(const Text& path) {
+    report_ = PersonReport{};
+    report_.card = path;
     const bool dryRun = options_.mode == RunMode::dryRun;
     const Text folder = folderOf(path);
     // A run killed while it wrote left its temporary beside the file: this run clears it away.
@@ -87,6 +89,9 @@ class PersonRun {
     const Text renamedName = result + suffix_;
     const Text renamed = folder + renamedName;
     const Text copy = surFolder_ + pathSeparatorText() + renamedName;
+    report_.portrait = portrait;
+    report_.newPath = renamed;
+    report_.copyPath = copy;
     // A portrait renamed by an earlier run only has its copy refreshed, so a run can be repeated.
     if (!portraitThere && !fileExists(renamed))
       return fail(result, captions::reasonPortraitMissing());
@@ -97,6 +102,7 @@ class PersonRun {
                                             captions::logDryRunThenCopy() + copy
                                       : renamed + captions::logDryRunCopy() + copy;
       log(result + captions::logDryRunPrefix() + plan);
+      report(PersonOutcome::planned);
       return true;
     }
 
@@ -127,9 +133,11 @@ class PersonRun {
     if (options_.shrinkCards == CardShrink::shrinkWide &&
         shrinkCardJournaled(path, folder, journal_) == CardShrinkOutcome::failed) {
       log(result + captions::logSucceeded() + captions::logCardNotShrunk());
+      report(PersonOutcome::renamed);
       return true;
     }
     log(result + captions::logSucceeded());
+    report(PersonOutcome::renamed);
     return true;
   }
 
@@ -137,9 +145,15 @@ class PersonRun {
   bool fail(const Text& shown, const Text& reason) {
     // The reason may be the service's own message, which can hold line breaks too.
     log(shownInLog(shown + captions::logFailedPrefix() + reason));
+    report_.reason = shownInLog(reason);
+    report(PersonOutcome::failed);
     return false;
   }
   void log(const Text& line) { observer_.logLine(line); }
+  void report(PersonOutcome outcome) {
+    report_.outcome = outcome;
+    observer_.personReported(report_);
+  }
 
   const RunOptions& options_;
   CardReader& reader_;
@@ -148,6 +162,7 @@ class PersonRun {
   Text surFolder_;
   RunJournal& journal_;
   const StopFlag& stop_;
+  PersonReport report_;  // of the person in hand
 };
 
 }  // namespace

@@ -81,10 +81,9 @@ RecognitionOutcome recognizeCardPicture(const Text& path, CardReader& reader,
 }
 
 RecognitionOutcome recognizeDroppedFile(const Text& path, CardReader& reader, RunObserver& observer,
-                                        const StopFlag& stop) {
-  // A dropped photo is the user's own file: it is read, never rewritten.
-  return recognizeCardPicture(path, reader, ResultFormat{}, PictureRewrite::leaveAsIs,
-                              ResultCopy::toClipboard, observer, stop);
+                                        const StopFlag& stop, PictureRewrite rewrite) {
+  return recognizeCardPicture(path, reader, ResultFormat{}, rewrite, ResultCopy::toClipboard,
+                              observer, stop);
 }
 
 }  // namespace idr

@@ -26,9 +26,10 @@ RecognitionOutcome recognizeCardPicture(const Text& path, CardReader& reader,
                                         const StopFlag& stop);
 
 // A dropped picture: number first, "-" between, a recognised result also to the clipboard. The
-// file is left as it is, however wide.
+// file is the user's own: it is left as it is, however wide, unless a caller asks otherwise.
 RecognitionOutcome recognizeDroppedFile(const Text& path, CardReader& reader, RunObserver& observer,
-                                        const StopFlag& stop);
+                                        const StopFlag& stop,
+                                        PictureRewrite rewrite = PictureRewrite::leaveAsIs);
 
 // The plain reason for a failed reading as the log and the status show it; empty when the
 // reading succeeded.

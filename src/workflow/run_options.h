@@ -18,6 +18,10 @@ enum class RunMode { changeFiles, dryRun };
 // once the person is done; the original is kept in the run's journal, so undo can restore it.
 enum class CardShrink { keep, shrinkWide };
 
+// Which engine reads the cards: the cloud service, or the offline engine on this machine (which
+// sends nothing anywhere).
+enum class CardEngine { cloud, offline };
+
 // Everything a batch run needs to know, as plain values. The command line fills it from its
 // flags, the window from its controls when a run starts.
 struct RunOptions {
@@ -32,6 +36,7 @@ struct RunOptions {
   RunMode mode = RunMode::changeFiles;
   CardShrink shrinkCards = CardShrink::keep;
   Text dataFolder;  // journals and kept originals; empty: the user's data folder
+  CardEngine engine = CardEngine::cloud;
 };
 
 }  // namespace idr

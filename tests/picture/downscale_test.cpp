@@ -10,6 +10,7 @@
 #include "picture_samples.h"
 #include "platform/native_path.h"
 #include "temp_dir.h"
+#include "utf8_text.h"
 
 namespace idr {
 namespace {
@@ -29,7 +30,7 @@ constexpr Rgb kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255}, kYellow{255,
     kWhite{255, 255, 255};
 
 Text textPath(const fs::path& path) {
-  return textFromNativePath(path.string());
+  return textFromNativePath(test::u8String(path));
 }
 
 bool near(Rgb a, Rgb b, int tolerance = 24) {
@@ -204,7 +205,7 @@ TEST(DownscalePicture, IconWithAlphaChannel) {
 // Huffman tables.
 TEST(DownscalePicture, RewritesAPngInPlaceAsTheAgreedJpeg) {
   TempDir folder;
-  const fs::path photo = folder.path() / "\xE4\xBA\xBA\xE8\x84\xB8.png";  // 人脸.png
+  const fs::path photo = folder.path() / test::u8Path("\xE4\xBA\xBA\xE8\x84\xB8.png");  // 人脸.png
   writeFile(photo, pngOf(481, 300, [](int x, int y) { return quadrant(x, y, 481, 300); }));
 
   ASSERT_TRUE(downscalePicture(textPath(photo), textPath(photo)));

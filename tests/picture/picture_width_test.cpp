@@ -7,6 +7,7 @@
 #include "picture_samples.h"
 #include "platform/native_path.h"
 #include "temp_dir.h"
+#include "utf8_text.h"
 
 namespace idr {
 namespace {
@@ -140,7 +141,7 @@ TEST(PictureWidth, MeasuresTheFileThatTheBytesName) {
   test::TempDir folder;
   const Text name("\xC8\xCB\xC1\xB3.png");  // "人脸.png" in GBK
   const Text path = textFromNativePath(folder.str()) + Text("/") + name;
-  test::writeFile(fs::path(nativePath(path)), pngOf(481, 3, grey));
+  test::writeFile(test::u8Path(nativePath(path)), pngOf(481, 3, grey));
 
   EXPECT_EQ(pictureWidth(path.toBytes()), 481);
   Bytes withTail = path.toBytes();

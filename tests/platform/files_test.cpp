@@ -1,7 +1,12 @@
 #include "platform/files.h"
 
 #include <gtest/gtest.h>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/stat.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
@@ -9,8 +14,10 @@
 #include <thread>
 #include <vector>
 
+#include "platform/file_operations.h"
 #include "platform/native_path.h"
 #include "temp_dir.h"
+#include "utf8_text.h"
 
 namespace idr {
 namespace {
@@ -45,31 +52,34 @@ TEST(FileExists, TellsFilesFromFoldersAndNothing) {
   writeFile(folder.path() / "plain.jpg", Bytes::fromView("x"));
   writeFile(folder.path() / "empty.jpg", Bytes());
   fs::create_directory(folder.path() / "folder.jpg");
-  writeFile(fs::path(nativePath(gbkPath(folder, kChineseName))), Bytes::fromView("x"));
-  fs::create_symlink(folder.path() / "plain.jpg", folder.path() / "link.jpg");
-  fs::create_symlink(folder.path() / "gone.jpg", folder.path() / "dangling.jpg");
+  writeFile(test::u8Path(nativePath(gbkPath(folder, kChineseName))), Bytes::fromView("x"));
 
   struct Case {
     Text path;
     bool exists;
-  } cases[] = {
+  };
+  std::vector<Case> cases = {
       {gbkPath(folder, "plain.jpg"), true},
       {gbkPath(folder, "empty.jpg"), true},
       {gbkPath(folder, kChineseName), true},
-      {gbkPath(folder, "link.jpg"), true},
       {gbkPath(folder, "folder.jpg"), false},
       {gbkPath(folder, "missing.jpg"), false},
-      {gbkPath(folder, "dangling.jpg"), false},
       {textFromNativePath(folder.str()), false},
       {Text(), false},
   };
+#ifndef _WIN32  // symbolic links need a privilege on Windows
+  fs::create_symlink(folder.path() / "plain.jpg", folder.path() / "link.jpg");
+  fs::create_symlink(folder.path() / "gone.jpg", folder.path() / "dangling.jpg");
+  cases.push_back({gbkPath(folder, "link.jpg"), true});
+  cases.push_back({gbkPath(folder, "dangling.jpg"), false});
+#endif
   for (const Case& c : cases) EXPECT_EQ(fileExists(c.path), c.exists) << c.path.str();
 }
 
 TEST(ReadWholeFile, GivesEveryByteOrNothing) {
   TempDir folder;
   const Bytes data(std::string("\xFF\xD8\0\0 with zero bytes\0", 21));
-  writeFile(fs::path(nativePath(gbkPath(folder, kChineseName))), data);
+  writeFile(test::u8Path(nativePath(gbkPath(folder, kChineseName))), data);
   EXPECT_EQ(readWholeFile(gbkPath(folder, kChineseName)), data);
   EXPECT_TRUE(readWholeFile(gbkPath(folder, "missing.jpg")).empty());
   EXPECT_TRUE(readWholeFile(textFromNativePath(folder.str())).empty());
@@ -79,30 +89,42 @@ TEST(ReadWholeFile, GivesEveryByteOrNothing) {
 
 // Only regular files are read: a pipe would block and a device might never end.
 TEST(ReadWholeFile, RefusesPipesAndDevices) {
+#ifdef _WIN32
+  EXPECT_TRUE(readWholeFile("NUL").empty());
+#else
   TempDir folder;
   ASSERT_EQ(::mkfifo((folder.path() / "pipe").c_str(), 0600), 0);
   EXPECT_TRUE(readWholeFile(gbkPath(folder, "pipe")).empty());
   EXPECT_TRUE(readWholeFile("/dev/zero").empty());
+#endif
 }
 
 TEST(WriteFileAtomically, ReplacesTheFileAndKeepsItsPermissions) {
   TempDir folder;
   const fs::path target = folder.path() / "photo.png";
   writeFile(target, Bytes::fromView("old picture"));
+#ifdef _WIN32
+  ASSERT_TRUE(SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_HIDDEN));
+#else
   ::chmod(target.c_str(), 0640);
+#endif
 
   ASSERT_TRUE(writeFileAtomically(gbkPath(folder, "photo.png"), Bytes::fromView("new")));
   EXPECT_EQ(readFile(target), Bytes::fromView("new"));
+#ifdef _WIN32
+  EXPECT_TRUE(GetFileAttributesW(target.c_str()) & FILE_ATTRIBUTE_HIDDEN);
+#else
   struct stat info {};
   ASSERT_EQ(::stat(target.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0640u);
+#endif
   EXPECT_EQ(entries(folder), std::vector<fs::path>{target});  // no temporary file left over
 }
 
 TEST(WriteFileAtomically, CreatesNewFilesUnderTheirGbkName) {
   TempDir folder;
   ASSERT_TRUE(writeFileAtomically(gbkPath(folder, kChineseName), Bytes::fromView("data")));
-  EXPECT_EQ(readFile(fs::path(nativePath(gbkPath(folder, kChineseName)))), Bytes::fromView("data"));
+  EXPECT_EQ(readFile(test::u8Path(nativePath(gbkPath(folder, kChineseName)))), Bytes::fromView("data"));
   EXPECT_EQ(entries(folder).size(), 1u);
 }
 
@@ -129,6 +151,28 @@ TEST(WriteFileAtomically, SimultaneousWritersLeaveOneWholeVersion) {
   const Bytes result = readWholeFile(target);
   EXPECT_TRUE(result == a || result == b);
   EXPECT_EQ(entries(folder).size(), 1u);
+}
+
+// Paths past the 260 characters of the old Windows limit (where the system needs its "\\?\"
+// form) work for every file call, as any path does on Linux.
+TEST(LongPaths, EveryFileCallWorksPastTheOldLimit) {
+  TempDir folder;
+  const Text part(std::string(90, 'p'));
+  const Text deep = gbkPath(folder, part + pathSeparatorText() + part + pathSeparatorText() + part);
+  ASSERT_GT(deep.length(), 280);
+  ASSERT_TRUE(createFolders(deep));
+  EXPECT_TRUE(folderExists(deep));
+
+  const Text photo = deep + pathSeparatorText() + "photo.jpg";
+  const Text renamed = deep + pathSeparatorText() + "renamed.jpg";
+  ASSERT_TRUE(writeFileAtomically(photo, Bytes::fromView("first")));
+  ASSERT_TRUE(writeFileAtomically(photo, Bytes::fromView("second")));
+  EXPECT_TRUE(fileExists(photo));
+  EXPECT_EQ(readWholeFile(photo), Bytes::fromView("second"));
+  ASSERT_TRUE(copyFileReplacing(photo, renamed));
+  EXPECT_EQ(renameWithoutReplacing(photo, renamed), RenameOutcome::targetExists);
+  EXPECT_EQ(readWholeFile(renamed), Bytes::fromView("second"));
+  EXPECT_EQ(readWholeFile(photo), Bytes::fromView("second"));
 }
 
 }  // namespace

@@ -3,16 +3,12 @@
 // A loopback HTTP service that answers every token request and every recognition request with a
 // fixed body, for replies the fake OCR service does not give (script that is not JSON).
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <string>
 #include <thread>
 
 #include "loopback.h"
+#include "sockets.h"
 
 namespace idr::test {
 
@@ -28,23 +24,29 @@ class CannedService {
 
   ~CannedService() {
     stopping_ = true;
+#ifdef _WIN32
+    closeSocket(listener_);  // ends a blocked accept() on Windows
+#else
     shutdown(listener_, SHUT_RDWR);
-    close(listener_);
+    closeSocket(listener_);
+#endif
     thread_.join();
   }
 
-  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  std::string url() const {
+    return "http://127.0.0.1:" + std::to_string(port_);
+  }
 
  private:
   void serve() {
     while (!stopping_) {
-      const int connection = accept(listener_, nullptr, nullptr);
+      const int connection = static_cast<int>(accept(listener_, nullptr, nullptr));
       if (connection < 0) return;
       std::string request;
       char buffer[65536];
       std::size_t needed = std::string::npos;
       while (request.size() < needed) {
-        const ssize_t n = read(connection, buffer, sizeof buffer);
+        const long n = receiveBytes(connection, buffer, sizeof buffer);
         if (n <= 0) break;
         request.append(buffer, static_cast<std::size_t>(n));
         const std::size_t end = request.find("\r\n\r\n");
@@ -61,8 +63,8 @@ class CannedService {
           "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
           "Connection: close\r\nContent-Length: " +
           std::to_string(reply.size()) + "\r\n\r\n" + reply;
-      write(connection, response.data(), response.size());
-      close(connection);
+      sendBytes(connection, response.data(), response.size());
+      closeSocket(connection);
     }
   }
 

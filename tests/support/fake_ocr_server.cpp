@@ -1,18 +1,25 @@
 #include "fake_ocr_server.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
+#include <chrono>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
+#include <random>
 #include <stdexcept>
+#include <thread>
+
+#include "sockets.h"
 
 namespace idr::test {
 
@@ -81,7 +88,7 @@ std::string base64Decode(const std::string& text) {
 
 // A small HTTP/1.0 exchange with the control routes, independent of the code under test.
 std::pair<int, std::string> controlExchange(int port, const std::string& request) {
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int fd = static_cast<int>(::socket(AF_INET, SOCK_STREAM | kSocketCloseOnExec, 0));
   if (fd < 0) throw std::runtime_error("socket failed");
   sockaddr_in address{};
   address.sin_family = AF_INET;
@@ -91,20 +98,61 @@ std::pair<int, std::string> controlExchange(int port, const std::string& request
   if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
     std::size_t sent = 0;
     while (sent < request.size()) {
-      ssize_t n = ::send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
+      long n = sendBytes(fd, request.data() + sent, request.size() - sent);
       if (n <= 0) break;
       sent += static_cast<std::size_t>(n);
     }
     char buffer[65536];
-    for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;) reply.append(buffer, n);
+    for (long n; (n = receiveBytes(fd, buffer, sizeof buffer)) > 0;) reply.append(buffer, n);
   }
-  ::close(fd);
+  closeSocket(fd);
   std::size_t end = reply.find("\r\n\r\n");
   if (reply.compare(0, 5, "HTTP/") != 0 || end == std::string::npos)
     throw std::runtime_error("no reply from the fake OCR service");
   int status = std::atoi(reply.c_str() + reply.find(' ') + 1);
   return {status, reply.substr(end + 4)};
 }
+
+#ifdef _WIN32
+// Starts a Unix program through Wine, which runs an ELF file named by its Z: path like a
+// Windows one (but hands it no pipes and tells nothing of its end): `script` is for /bin/sh.
+void runUnixShell(const std::string& script) {
+  std::string command = "\"Z:\\bin\\sh\" -c \"" + script + "\"";
+  std::wstring wide(command.begin(), command.end());  // ASCII: paths, ports and options
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(nullptr, wide.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                      &process))
+    throw std::runtime_error("cannot start /bin/sh through Wine");
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+}
+
+std::string quotedForShell(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+// The content of a Unix file, read through Wine's Z: drive; "" while it does not exist.
+std::string readUnixFile(const std::string& path) {
+  std::string windowsPath = "Z:" + path;
+  for (char& c : windowsPath)
+    if (c == '/') c = '\\';
+  std::wstring wide(windowsPath.begin(), windowsPath.end());
+  HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return "";
+  std::string content;
+  char buffer[4096];
+  DWORD got = 0;
+  while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0)
+    content.append(buffer, got);
+  CloseHandle(file);
+  return content;
+}
+#endif
 
 }  // namespace
 
@@ -123,6 +171,47 @@ bool RecordedRequest::hasHeader(const std::string& name) const {
 FakeOcrServer::FakeOcrServer() : FakeOcrServer(Options{}) {
 }
 
+#ifdef _WIN32
+FakeOcrServer::FakeOcrServer(Options options) {
+  if (options.https) throw std::runtime_error("the stand-in service has no HTTPS side under Wine");
+  std::mt19937_64 random{std::random_device{}()};
+  runFolder_ = "/tmp/idr-fake-ocr-" + std::to_string(GetCurrentProcessId()) + "-" +
+               std::to_string(random() & 0xFFFFFFFFu);
+  std::string command = "timeout 600 " + quotedForShell(serverProgram());
+  for (const auto& arg : options.args) command += " " + quotedForShell(arg);
+  runUnixShell("mkdir -p " + runFolder_ + " && " + command + " >" + runFolder_ +
+               "/banner 2>&1 </dev/null & echo $! >" + runFolder_ + "/pid");
+
+  std::string banner;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (banner.find("ready\n") == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    banner = readUnixFile(runFolder_ + "/banner");
+  }
+  pid_ = std::atoi(readUnixFile(runFolder_ + "/pid").c_str());
+  const std::string prefix = "listening http://127.0.0.1:";
+  const std::size_t at = banner.find(prefix);
+  port_ = at == std::string::npos ? -1 : std::atoi(banner.c_str() + at + prefix.size());
+  if (port_ <= 0) {
+    stop();
+    throw std::runtime_error("fake-ocr-server did not start: " + banner);
+  }
+}
+
+FakeOcrServer::~FakeOcrServer() {
+  stop();
+}
+
+void FakeOcrServer::stop() {
+  if (!runFolder_.empty()) {
+    runUnixShell((pid_ > 0 ? "kill " + std::to_string(pid_) + "; " : std::string()) + "rm -rf " +
+                 runFolder_);
+    runFolder_.clear();
+    pid_ = -1;
+  }
+}
+#else
 FakeOcrServer::FakeOcrServer(Options options) {
   std::vector<std::string> args{serverProgram(), "--exit-on-stdin-eof"};
   if (options.https) {
@@ -196,6 +285,7 @@ void FakeOcrServer::stop() {
     stdinFd_ = -1;
   }
 }
+#endif
 
 std::string FakeOcrServer::httpUrl() const {
   return "http://127.0.0.1:" + std::to_string(port_);

@@ -38,6 +38,9 @@ struct ServiceStats {
 
 // Starts tools/fake-ocr-server on free ports of 127.0.0.1 and stops it when destroyed.
 // The process also ends by itself when the test process dies.
+// Under Wine (a Windows build of the tests) it is the build machine's Linux program, started
+// through Wine's support for Unix programs; there it has no HTTPS side and ends by itself after
+// ten minutes at the latest if a test dies.
 class FakeOcrServer {
  public:
   struct Options {
@@ -94,6 +97,9 @@ class FakeOcrServer {
 
   std::unique_ptr<TempDir> workDir_;  // certificate and key
   std::string caFile_;
+#ifdef _WIN32
+  std::string runFolder_;  // Unix folder with the server's output and process id
+#endif
   pid_t pid_ = -1;
   int stdinFd_ = -1;  // closing it tells the server to exit
   int port_ = -1;

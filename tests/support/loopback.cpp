@@ -1,17 +1,14 @@
 #include "loopback.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <stdexcept>
+
+#include "sockets.h"
 
 namespace idr::test {
 
 LoopbackListener listenOnLoopback(int backlog) {
   LoopbackListener listener;
-  listener.fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  listener.fd = static_cast<int>(::socket(AF_INET, SOCK_STREAM | kSocketCloseOnExec, 0));
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -19,7 +16,7 @@ LoopbackListener listenOnLoopback(int backlog) {
   if (listener.fd < 0 || ::bind(listener.fd, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
       ::listen(listener.fd, backlog) != 0 ||
       ::getsockname(listener.fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-    if (listener.fd >= 0) ::close(listener.fd);
+    if (listener.fd >= 0) closeSocket(listener.fd);
     throw std::runtime_error("cannot listen on 127.0.0.1");
   }
   listener.port = ntohs(address.sin_port);

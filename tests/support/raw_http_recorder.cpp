@@ -1,14 +1,9 @@
 #include "raw_http_recorder.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <cctype>
 
 #include "loopback.h"
+#include "sockets.h"
 
 namespace idr::test {
 
@@ -19,9 +14,9 @@ template <typename Done>
 std::string readUntil(int fd, std::string data, Done done) {
   char buffer[65536];
   while (!done(data)) {
-    pollfd wait{fd, POLLIN, 0};
-    if (::poll(&wait, 1, 5000) <= 0) break;
-    ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+    pollfd wait = pollEntry(fd, POLLIN);
+    if (pollSockets(&wait, 1, 5000) <= 0) break;
+    long n = receiveBytes(fd, buffer, sizeof buffer);
     if (n <= 0) break;
     data.append(buffer, static_cast<std::size_t>(n));
   }
@@ -43,7 +38,7 @@ bool wholeRequest(const std::string& data) {
 void sendAll(int fd, const std::string& data) {
   std::size_t sent = 0;
   while (sent < data.size()) {
-    ssize_t n = ::send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
+    long n = sendBytes(fd, data.data() + sent, data.size() - sent);
     if (n <= 0) return;
     sent += static_cast<std::size_t>(n);
   }
@@ -64,7 +59,7 @@ RawHttpRecorder::RawHttpRecorder(Responder responder) : responder_(std::move(res
 RawHttpRecorder::~RawHttpRecorder() {
   stopping_ = true;
   thread_.join();
-  ::close(listenFd_);
+  closeSocket(listenFd_);
 }
 
 std::vector<std::string> RawHttpRecorder::requests() const {
@@ -85,12 +80,12 @@ std::string RawHttpRecorder::reply(const std::string& status, const std::string&
 
 void RawHttpRecorder::serve() {
   while (!stopping_) {
-    pollfd wait{listenFd_, POLLIN, 0};
-    if (::poll(&wait, 1, 50) <= 0) continue;
-    int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+    pollfd wait = pollEntry(listenFd_, POLLIN);
+    if (pollSockets(&wait, 1, 50) <= 0) continue;
+    int fd = static_cast<int>(::accept(listenFd_, nullptr, nullptr));
     if (fd < 0) continue;
     handle(fd);
-    ::close(fd);
+    closeSocket(fd);
   }
 }
 
@@ -115,7 +110,7 @@ void RawHttpRecorder::handle(int fd) {
     requests_.push_back(data);
   }
   sendAll(fd, responder_(data));
-  ::shutdown(fd, SHUT_WR);
+  ::shutdown(fd, kShutdownWrite);
   // Let the client read the reply before the socket goes away.
   readUntil(fd, "", [](const std::string&) { return false; });
 }

@@ -1,9 +1,4 @@
 // What WebRequest gives back: body, raw header block, folded and merged cookies, failures.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,6 +8,7 @@
 #include "fake_ocr_server.h"
 #include "loopback.h"
 #include "raw_http_recorder.h"
+#include "sockets.h"
 #include "web/web_request.h"
 
 namespace idr {
@@ -173,7 +169,7 @@ TEST(WebRequestReply, Redirects) {
 
 int closedPort() {
   const test::LoopbackListener listener = test::listenOnLoopback(1);
-  ::close(listener.fd);
+  test::closeSocket(listener.fd);
   return listener.port;
 }
 

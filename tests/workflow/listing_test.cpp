@@ -30,7 +30,8 @@ std::vector<std::string> rowsOf(Controls& controls) {
 // The names of a folder's entries in the order the file system gives them.
 std::vector<std::string> entriesInOrder(const fs::path& folder) {
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+  for (const auto& entry : fs::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
   return names;
 }
 

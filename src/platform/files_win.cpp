@@ -1,0 +1,167 @@
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <limits>
+#include <random>
+#include <string>
+
+#include "platform/files.h"
+#include "platform/wide_path_win.h"
+
+namespace idr {
+namespace {
+
+// Closes a file handle when it goes out of scope.
+class FileHandle {
+ public:
+  explicit FileHandle(HANDLE handle) : handle_(handle) {}
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+  FileHandle& operator=(FileHandle&& other) noexcept {
+    if (this != &other) {
+      close();
+      handle_ = other.handle_;
+      other.handle_ = INVALID_HANDLE_VALUE;
+    }
+    return *this;
+  }
+  ~FileHandle() { close(); }
+  HANDLE get() const { return handle_; }
+  bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+  bool close() {
+    HANDLE handle = handle_;
+    handle_ = INVALID_HANDLE_VALUE;
+    return handle == INVALID_HANDLE_VALUE || CloseHandle(handle) != 0;
+  }
+
+ private:
+  HANDLE handle_;
+};
+
+bool writeAll(HANDLE file, const char* data, std::size_t size) {
+  while (size > 0) {
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
+    DWORD written = 0;
+    if (!WriteFile(file, data, chunk, &written, nullptr) || written == 0) return false;
+    data += written;
+    size -= written;
+  }
+  return true;
+}
+
+// Process id, a per-process counter and a random value: unique among simultaneous writers in
+// this process and others.
+std::wstring uniqueSuffix() {
+  static std::atomic<unsigned> counter{0};
+  thread_local std::mt19937_64 random{std::random_device{}()};
+  return std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(counter.fetch_add(1)) +
+         L"-" + std::to_wstring(random() & 0xFFFFFFFFu);
+}
+
+std::wstring folderOf(const std::wstring& path) {
+  const std::size_t slash = path.find_last_of(L"\\/");
+  if (slash == std::wstring::npos) return L".";
+  return path.substr(0, slash);
+}
+
+DWORD attributesOf(const std::wstring& path) {
+  return path.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(path.c_str());
+}
+
+}  // namespace
+
+bool fileExists(const Text& path) {
+  if (path.empty()) return false;
+  const DWORD attributes = attributesOf(widePath(path));
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+Bytes readWholeFile(const Text& path) {
+  return readFileStart(path, std::numeric_limits<std::size_t>::max());
+}
+
+Bytes readFileStart(const Text& path, std::size_t limit) {
+  if (path.empty()) return {};
+  const std::wstring wide = widePath(path);
+  if (wide.empty()) return {};
+  // Others may go on reading, writing or renaming the file meanwhile, as on POSIX systems.
+  FileHandle file(CreateFileW(wide.c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid()) return {};
+  // Disk files only: a device, pipe or console would never end or could block.
+  if (GetFileType(file.get()) != FILE_TYPE_DISK) return {};
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(file.get(), &size)) return {};
+
+  std::string data;
+  // The size is a hint only: the file may grow or shrink while it is read.
+  const auto expected = static_cast<std::size_t>(std::max<LONGLONG>(size.QuadPart, 0));
+  data.resize(std::min(limit, expected + 1));
+  std::size_t filled = 0;
+  while (filled < limit) {
+    if (filled == data.size())
+      data.resize(std::min(limit, std::max<std::size_t>(data.size() * 2, 65536)));
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(data.size() - filled, 1u << 30));
+    DWORD got = 0;
+    if (!ReadFile(file.get(), data.data() + filled, chunk, &got, nullptr)) return {};
+    if (got == 0) break;
+    filled += got;
+  }
+  data.resize(filled);
+  return Bytes(std::move(data));
+}
+
+bool writeFileAtomically(const Text& path, const Bytes& data) {
+  if (path.empty()) return false;
+  const std::wstring destination = widePath(path);
+  if (destination.empty() || destination.back() == L'\\' || destination.back() == L'/')
+    return false;
+  const DWORD existing = attributesOf(destination);
+  if (existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_DIRECTORY)) return false;
+
+  // A fresh, uniquely named file beside the destination, so the replacement stays on one volume
+  // and nobody else's file is ever written to (CREATE_NEW fails on any existing name, links
+  // included).
+  std::wstring temporary;
+  FileHandle file(INVALID_HANDLE_VALUE);
+  for (int attempt = 0; attempt < 16 && !file.valid(); ++attempt) {
+    temporary = folderOf(destination) + L"\\.idr-" + uniqueSuffix();
+    file = FileHandle(CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.valid() && GetLastError() != ERROR_FILE_EXISTS &&
+        GetLastError() != ERROR_ALREADY_EXISTS)
+      return false;
+  }
+  if (!file.valid()) return false;
+
+  // The data reaches the disk before the file takes the destination's name: the photo being
+  // replaced is a person's only identity-card picture, and a power cut must not leave it empty.
+  bool ok = writeAll(file.get(), data.data(), data.size()) && FlushFileBuffers(file.get());
+  ok = file.close() && ok;
+  if (ok) {
+    // ReplaceFileW keeps the replaced file's attributes and permissions, as the POSIX version
+    // keeps its mode; where it cannot (another volume, a file system without support), a
+    // write-through move replaces the file in one step as well.
+    // Another writer replacing the same file at this moment holds it open for a short while
+    // (ERROR_ACCESS_DENIED or a sharing violation): try again a few times before giving up.
+    bool replaced = false;
+    for (int attempt = 0; attempt < 20 && !replaced; ++attempt) {
+      if (attempt > 0) Sleep(5);
+      replaced = existing != INVALID_FILE_ATTRIBUTES &&
+                 ReplaceFileW(destination.c_str(), temporary.c_str(), nullptr,
+                              REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr);
+      if (!replaced)
+        replaced = MoveFileExW(temporary.c_str(), destination.c_str(),
+                               MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+      const DWORD error = replaced ? 0 : GetLastError();
+      if (!replaced && error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) break;
+    }
+    ok = replaced;
+  }
+  if (!ok) DeleteFileW(temporary.c_str());
+  return ok;
+}
+
+}  // namespace idr
