@@ -155,7 +155,7 @@ bool AppendOnlyFile::append(std::string_view data) {
 
 Text temporaryBeside(const Text& path) {
   const int cut = path.findLast("/");
-  const Text folder = cut > 0 ? path.left(cut) : Text(".");
+  const Text folder = cut > 1 ? path.left(cut - 1) : cut == 1 ? Text() : Text(".");
   return folder + "/" + Text(uniqueTemporaryName());
 }
 

@@ -127,6 +127,16 @@ std::optional<JournalEntry> entryOf(std::string_view line) {
   return e;
 }
 
+std::tm utcOf(std::time_t seconds) {
+  std::tm utc{};
+#ifdef _WIN32
+  gmtime_s(&utc, &seconds);
+#else
+  gmtime_r(&seconds, &utc);
+#endif
+  return utc;
+}
+
 // A name that sorts by time: "20261212T160509.123Z-<pid>-<n>".
 std::string stamp() {
   static std::atomic<unsigned> counter{0};
@@ -134,8 +144,7 @@ std::string stamp() {
   const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
   const auto millis =
       std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-  std::tm utc{};
-  gmtime_r(&seconds, &utc);
+  const std::tm utc = utcOf(seconds);
   char buffer[32];
   std::strftime(buffer, sizeof buffer, "%Y%m%dT%H%M%S", &utc);
   char withMillis[48];
@@ -147,9 +156,7 @@ std::string stamp() {
 }  // namespace
 
 std::string journalTime() {
-  const std::time_t now = std::time(nullptr);
-  std::tm utc{};
-  gmtime_r(&now, &utc);
+  const std::tm utc = utcOf(std::time(nullptr));
   char buffer[32];
   std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M:%SZ", &utc);
   return buffer;
