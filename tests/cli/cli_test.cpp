@@ -199,7 +199,8 @@ TEST_F(CommandLine, RecognizePrintsTheResultAndFailsWithoutACard) {
   writeFile(root / "wide.jpg",
             jpegPicture(900, 560, FakeOcrServer::identityMarker(kLi.number, "李四")));
   const std::string wide = readFile(root / "wide.jpg");
-  run = runProgram({"recognize", (root / "wide.jpg").string(), "--service-url", server.httpUrl()});
+  run = runProgram({"recognize", (root / "wide.jpg").string(), "--engine", "cloud", "--service-url",
+                    server.httpUrl()});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(readFile(root / "wide.jpg"), wide);
 
