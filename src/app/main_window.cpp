@@ -43,6 +43,7 @@
 #include "app/text_conversion.h"
 #include "app/window_placement.h"
 #include "workflow/captions.h"
+#include "workflow/chosen_folder.h"
 #include "workflow/run_defaults.h"
 
 namespace idr {
@@ -592,8 +593,10 @@ void MainWindow::finishRun(const std::optional<BatchSummary>& summary) {
   }
   tally.notAttempted = std::max(0, lastProgress_.total - tally.persons);
   tally.dryRun = runMode_ == RunMode::dryRun;
-  tally.copyFolder = QDir::toNativeSeparators(
-      toQString(baseOptions_.copyFolder.empty() ? defaultSurFolder() : baseOptions_.copyFolder));
+  // The run's own answer: beside the program, or the data folder when the program cannot write.
+  tally.copyFolder = QDir::toNativeSeparators(toQString(
+      summary ? summary->copyFolder
+              : copyFolderFor(baseOptions_.copyFolder, dataFolderFor(baseOptions_.dataFolder))));
   logView_->appendSummary(tally);
   runProgress_->setRange(0, std::max(1, lastProgress_.total));
   runProgress_->setValue(lastProgress_.done);

@@ -6,7 +6,7 @@
 
 namespace idr {
 
-// The workflows speak code page 936; Qt speaks UTF-16.
+// The workflows speak GB 18030 texts; Qt speaks UTF-16.
 QString toQString(const Text& text);
 Text fromQString(const QString& text);
 

@@ -4,19 +4,26 @@
 #include <csignal>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <unordered_map>
 
 #include "cli/terminal_output.h"
+#include "platform/files.h"
 #include "platform/native_path.h"
 #include "recognition/cloud_card_reader.h"
 #include "recognition/offline/offline_card_reader.h"
+#include "text/encodings.h"
 #include "workflow/batch_renaming.h"
 #include "workflow/captions.h"
 #include "workflow/card_recognition.h"
+#include "workflow/chosen_folder.h"
+#include "workflow/key_settings.h"
 #include "workflow/picture_listing.h"
 #include "workflow/run_defaults.h"
+#include "workflow/run_journal.h"
+#include "workflow/run_undo.h"
 
 namespace idr::cli {
 
@@ -81,7 +88,7 @@ class TerminalObserver : public RunObserver {
  public:
   void logLine(const Text& line) override {
     bar_.clear();
-    write(stdout, toUtf8((line + "\r\n").replaced("\r\n", "\n")));
+    write(stdout, shown(line) + "\n");
   }
   void progress(const BatchProgress& progress) override {
     bar_.show(progress.done, progress.total);
@@ -91,6 +98,44 @@ class TerminalObserver : public RunObserver {
  private:
   ProgressBar bar_;
 };
+
+void printError(const std::string& message) {
+  write(stderr, "idcard-renamer: " + message + "\n");
+}
+
+int usageError(const std::string& message) {
+  printError(message);
+  return kExitUsage;
+}
+
+// The folder argument of list and batch, or the exit code of a usage error: a folder that is
+// not there or not a folder is a mistake to be told, not an empty run.
+std::optional<Text> chosenFolder(const std::string& argument, int& exitCode) {
+  const std::optional<Text> folder = pathArgument(argument);
+  exitCode = kExitUsage;
+  if (!folder) {
+    printError("the folder name is not valid UTF-8: " + shown(textFromUtf8(argument)));
+    return std::nullopt;
+  }
+  switch (checkChosenFolder(*folder)) {
+    case FolderProblem::none:
+      exitCode = kExitOk;
+      return folder;
+    case FolderProblem::missing:
+      printError("no such folder: " + shown(*folder));
+      return std::nullopt;
+    case FolderProblem::notAFolder:
+      printError("not a folder: " + shown(*folder));
+      return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+// Names the listing had to leave out go to standard error, one line each.
+void reportUnusable(const std::vector<Text>& unusable) {
+  for (const Text& path : unusable)
+    printError("left out, the name is not valid UTF-8: " + shown(path));
+}
 
 }  // namespace
 
@@ -107,32 +152,37 @@ RunOptions runOptionsOf(const BatchCommand& command) {
   options.mode = command.mode;
   options.requestsPerSecond = command.requestsPerSecond;
   options.parallelReads = command.jobs;
+  options.shrinkCards = command.shrinkCards;
   options.engine = chosenEngine(command.engine, options.keys);
   return options;
 }
 
 int runList(const ListCommand& command) {
+  int exitCode = kExitOk;
+  const std::optional<Text> folder = chosenFolder(command.folder, exitCode);
+  if (!folder) return exitCode;
+  std::vector<Text> unusable;
   const std::vector<Text> rows =
-      listedRows(fromArgument(command.folder), fromArgument(command.suffix));
+      listedRows(*folder, fromArgument(command.suffix), nullptr, &unusable);
   // Rows of one folder follow each other and names repeat: convert each folder and each
   // distinct name once.
   const Text& separator = pathSeparatorText();
   Text lastFolder;
-  std::string lastFolderUtf8;
+  std::string lastFolderShown;
   std::unordered_map<std::string, std::string> names;
   std::string out;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const Text& row = rows[i];
     const int cut = std::max(row.findLast(separator), 0);
-    const Text folder = row.left(cut);
-    if (folder != lastFolder || i == 0) {
-      lastFolder = folder;
-      lastFolderUtf8 = toUtf8(folder);
+    const Text folderPart = row.left(cut);
+    if (folderPart != lastFolder || i == 0) {
+      lastFolder = folderPart;
+      lastFolderShown = shown(folderPart);
     }
     if (names.size() > 4096) names.clear();
     auto [name, added] = names.try_emplace(row.mid(cut + 1).str());
-    if (added) name->second = toUtf8(Text(name->first));
-    out += lastFolderUtf8;
+    if (added) name->second = shown(Text(name->first));
+    out += lastFolderShown;
     out += name->second;
     out += '\n';
     if (out.size() > (1 << 16)) {
@@ -141,26 +191,81 @@ int runList(const ListCommand& command) {
     }
   }
   write(stdout, out);
-  return kExitOk;
+  reportUnusable(unusable);
+  return unusable.empty() ? kExitOk : kExitFailed;
 }
 
+namespace {
+
+Text settingsFileOf(const BatchCommand& command) {
+  return command.settingsFile.empty() ? defaultSettingsFile() : fromArgument(command.settingsFile);
+}
+
+// The key pair of a batch run: the flags, else the environment, else the settings file; an empty
+// pair when none holds one (the offline engine then reads the cards). Nothing, after saying why,
+// when a settings file is there but may not be used.
+std::optional<KeyPair> keyPairFor(const BatchCommand& command) {
+  const KeyPair given = givenKeys(command.apiKey, command.secretKey);
+  if (complete(given)) return given;
+  const Text settings = settingsFileOf(command);
+  const StoredKeys stored = storedKeyPair(settings);
+  if (stored.keys) return stored.keys;
+  switch (stored.problem) {
+    case SettingsProblem::none:
+      return KeyPair{};
+    case SettingsProblem::othersMayRead:
+      printError("the settings file " + shown(settings) +
+                 " can be read by other users; its keys are not used (make it private: chmod 600)");
+      break;
+    case SettingsProblem::notOwned:
+      printError("the settings file " + shown(settings) + " belongs to another user; not used");
+      break;
+    case SettingsProblem::unreadable:
+      printError("the settings file " + shown(settings) + " cannot be read");
+      break;
+    case SettingsProblem::incomplete:
+      printError("the settings file " + shown(settings) + " lacks api_key or secret_key");
+      break;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 int runBatch(const BatchCommand& command) {
-  const RunOptions options = runOptionsOf(command);
+  int exitCode = kExitOk;
+  const std::optional<Text> folder = chosenFolder(command.folder, exitCode);
+  if (!folder) return exitCode;
+  RunOptions options = runOptionsOf(command);
+  const std::optional<KeyPair> keys = keyPairFor(command);
+  if (!keys) return kExitUsage;
+  options.keys = *keys;
+  options.engine = chosenEngine(command.engine, options.keys);
+  if (!command.surDir.empty()) {
+    const std::optional<Text> sur = pathArgument(command.surDir);
+    if (!sur) return usageError("the --sur-dir name is not valid UTF-8");
+    options.copyFolder = *sur;
+  }
   std::shared_ptr<CardReader> reader;
   if (options.engine == CardEngine::offline) {
     reader = offlineReader(command.engine);
     if (!reader) return kExitFailed;
   } else if (!complete(options.keys)) {
-    write(stderr,
-          "the cloud engine needs --api-key and --secret-key (or IDR_API_KEY and "
-          "IDR_SECRET_KEY)\n");
-    return kExitUsage;
+    return usageError(std::string("the cloud engine needs a key pair: set ") + kApiKeyVariable +
+                      " and " + kSecretKeyVariable +
+                      ", write api_key = ... and secret_key = ... "
+                      "into " +
+                      shown(settingsFileOf(command)) +
+                      " (readable by you alone), or give --api-key and --secret-key");
   } else {
     reader = std::make_shared<CloudCardReader>(
         options.service, options.keys, std::make_shared<TokenCache>(), options.requestsPerSecond);
   }
-  const std::vector<Text> rows = listedRows(fromArgument(command.folder), options.suffix);
-  // The offline engine's cards are read ahead, one per core, while the run renames.
+
+  std::vector<Text> unusable;
+  const std::vector<Text> rows = listedRows(*folder, options.suffix, nullptr, &unusable);
+  reportUnusable(unusable);
+  // The offline engine reads one card per core while the run renames.
   RunOptions runOptions = options;
   if (options.engine == CardEngine::offline) {
     runOptions.readAheadWorkers =
@@ -176,6 +281,11 @@ int runBatch(const BatchCommand& command) {
   interruptibleRun = nullptr;
   observer.finish();
 
+  if (summary.persons == 0 && !summary.stopped) {
+    printError("no identity-card picture (" + shown(options.idKeyword + options.suffix) +
+               ") found under " + shown(*folder));
+    return kExitFailed;
+  }
   const bool dryRun = options.mode == RunMode::dryRun;
   std::string line = (dryRun ? "dry run: " : "") + std::to_string(summary.persons) + " persons, " +
                      std::to_string(summary.succeeded) + " succeeded, " +
@@ -184,11 +294,21 @@ int runBatch(const BatchCommand& command) {
     line += ", " + std::to_string(summary.notAttempted) + " not attempted";
   if (summary.stopped) line += " (" + toUtf8(summary.stopReason) + ")";
   write(stdout, line + "\n");
+  if (!dryRun && summary.succeeded > 0)
+    write(stdout, "copies are in " + shown(summary.copyFolder) + "\n");
+  if (!summary.journal.empty())
+    write(stdout, "journal: " + shown(summary.journal) + " (undo: idcard-renamer undo)\n");
   if (interrupted && summary.stop == RunStop::cancelled) return kExitInterrupted;
-  return summary.failed == 0 && !summary.stopped ? kExitOk : kExitFailed;
+  const bool allDone = summary.failed == 0 && !summary.stopped && unusable.empty();
+  return allDone ? kExitOk : kExitFailed;
 }
 
 int runRecognize(const RecognizeCommand& command) {
+  const std::optional<Text> file = pathArgument(command.file);
+  if (!file) return usageError("the file name is not valid UTF-8");
+  if (fileKind(*file) != FileKind::regular)
+    return usageError((fileKind(*file) == FileKind::missing ? "no such file: " : "not a file: ") +
+                      shown(*file));
   KeyPair keys = givenKeys(command.apiKey, command.secretKey);
   const CardEngine engine = chosenEngine(command.engine, keys);
   std::shared_ptr<CardReader> reader;
@@ -201,17 +321,42 @@ int runRecognize(const RecognizeCommand& command) {
   }
   RunObserver quiet;
   StopFlag stop;
-  const RecognitionOutcome outcome = recognizeDroppedFile(
-      fromArgument(command.file), *reader, quiet, stop,
-      engine == CardEngine::cloud ? PictureRewrite::downscaleWide : PictureRewrite::leaveAsIs);
-  std::string text = toUtf8(outcome.resultText);
+  // The photo is the user's own file: it is read, never rewritten.
+  const RecognitionOutcome outcome = recognizeDroppedFile(*file, *reader, quiet, stop);
+  std::string text = shown(outcome.resultText, LineEnds::keepCrLf);
   if (text.empty() || text.back() != '\n') text += '\n';
   write(stdout, text);
   if (!outcome.recognised()) {
-    write(stderr, toUtf8(captions::statusFailedPrefix() + outcome.failure) + "\n");
+    write(stderr, shown(captions::statusFailedPrefix() + outcome.failure) + "\n");
     return kExitFailed;
   }
   return kExitOk;
+}
+
+int runUndo(const UndoCommand& command) {
+  const Text dataFolder = dataFolderFor({});
+  Text journal;
+  if (command.journal.empty()) {
+    journal = lastJournal(dataFolder);
+    if (journal.empty()) {
+      printError("there is no run to undo (no journal in " + shown(journalFolder(dataFolder)) +
+                 ")");
+      return kExitFailed;
+    }
+  } else {
+    const std::optional<Text> given = pathArgument(command.journal);
+    if (!given) return usageError("the journal name is not valid UTF-8");
+    journal = *given;
+  }
+  TerminalObserver observer;
+  const UndoSummary summary = undoRun(journal, dataFolder, observer);
+  observer.finish();
+  if (!summary.journalRead) return usageError("not a journal of this program: " + shown(journal));
+  write(stdout, "undid " + shown(journal) + ": " + std::to_string(summary.undone) +
+                    " changes reversed, " + std::to_string(summary.left) + " left as they are\n");
+  if (!summary.undoJournal.empty())
+    write(stdout, "journal: " + shown(summary.undoJournal) + " (undo it to redo the run)\n");
+  return summary.left == 0 ? kExitOk : kExitFailed;
 }
 
 }  // namespace idr::cli

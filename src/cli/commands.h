@@ -36,8 +36,9 @@ struct ListCommand {
 
 struct BatchCommand {
   std::string folder;
-  std::string apiKey;
+  std::string apiKey;  // both empty: the environment or the settings file
   std::string secretKey;
+  std::string settingsFile;  // empty: the default settings file
   std::string suffix = ".jpg";
   std::optional<std::string> idKeyword;  // the window's initial text when not given
   std::optional<std::string> portraitKeyword;
@@ -47,6 +48,7 @@ struct BatchCommand {
   RunMode mode = RunMode::changeFiles;
   int requestsPerSecond = defaults::kRequestsPerSecond;  // the account's limit; 0: none
   int jobs = 0;                                          // cards read at once; 0: from the limit
+  CardShrink shrinkCards = CardShrink::keep;
   ServiceOptions service;
   EngineOptions engine;
 };
@@ -59,11 +61,17 @@ struct RecognizeCommand {
   EngineOptions engine;
 };
 
-// The options of a batch run as the flags give them.
+struct UndoCommand {
+  std::string journal;  // empty: the last run
+};
+
+// The options of a batch run as the flags give them (the folder, the key pair and the copy
+// folder are checked and filled in by runBatch).
 RunOptions runOptionsOf(const BatchCommand& command);
 
 int runList(const ListCommand& command);
 int runBatch(const BatchCommand& command);
 int runRecognize(const RecognizeCommand& command);
+int runUndo(const UndoCommand& command);
 
 }  // namespace idr::cli

@@ -66,12 +66,19 @@ int main(int argc, char** argv) {
   CLI::App* batchApp =
       app.add_subcommand("batch", "recognise every identity card under FOLDER, rename portraits");
   batchApp->add_option("FOLDER", batch.folder, "folder of person folders")->required();
-  CLI::Option* batchApiKey = batchApp->add_option("--api-key", batch.apiKey,
-                                                  "API key of the OCR service (or IDR_API_KEY)");
-  CLI::Option* batchSecretKey = batchApp->add_option(
-      "--secret-key", batch.secretKey, "secret key of the OCR service (or IDR_SECRET_KEY)");
+  CLI::Option* batchApiKey = batchApp->add_option(
+      "--api-key", batch.apiKey,
+      "API key of the OCR service (visible to other users of this machine; prefer IDR_API_KEY "
+      "or the settings file)");
+  CLI::Option* batchSecretKey =
+      batchApp->add_option("--secret-key", batch.secretKey,
+                           "secret key of the OCR service (prefer IDR_SECRET_KEY or the "
+                           "settings file)");
   batchApiKey->needs(batchSecretKey);
   batchSecretKey->needs(batchApiKey);
+  batchApp->add_option("--settings", batch.settingsFile,
+                       "settings file with api_key = ... and secret_key = ..., readable by you "
+                       "alone (default: ~/.config/idcard-renamer/settings)");
   batchApp->add_option("--suffix", batch.suffix, "picture suffix")
       ->check(CLI::IsMember(suffixChoices()))
       ->capture_default_str();
@@ -98,6 +105,10 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(1, 64));
   bool dryRun = false;
   batchApp->add_flag("--dry-run", dryRun, "recognise and print, change no file");
+  bool shrinkCards = false;
+  batchApp->add_flag("--shrink-cards", shrinkCards,
+                     "after a person is done, rewrite a card photo wider than 480 pixels as a "
+                     "480 x 302 JPEG (the original is kept for undo)");
   addService(batchApp, batch.service);
   addEngine(batchApp, batch.engine);
 
@@ -114,6 +125,11 @@ int main(int argc, char** argv) {
   addService(recognizeApp, recognize.service);
   addEngine(recognizeApp, recognize.engine);
 
+  UndoCommand undo;
+  CLI::App* undoApp = app.add_subcommand(
+      "undo", "reverse the changes of a run (default: the last one), where files are unchanged");
+  undoApp->add_option("JOURNAL", undo.journal, "journal of the run to undo");
+
   try {
     std::vector<std::string> arguments = utf8Arguments(argc, argv);
     app.parse(arguments);
@@ -129,7 +145,9 @@ int main(int argc, char** argv) {
     if (idKeywordOption->count() > 0) batch.idKeyword = idKeyword;
     if (portraitOption->count() > 0) batch.portraitKeyword = portraitKeyword;
     if (separatorOption->count() > 0) batch.separator = separator;
+    batch.shrinkCards = shrinkCards ? idr::CardShrink::shrinkWide : idr::CardShrink::keep;
     return runBatch(batch);
   }
+  if (undoApp->parsed()) return runUndo(undo);
   return runRecognize(recognize);
 }

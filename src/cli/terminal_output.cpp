@@ -24,6 +24,39 @@ std::string toUtf8(const Text& text) {
   return std::move(textToUtf8(text)).str();
 }
 
+std::optional<Text> pathArgument(const std::string& utf8) {
+  return utf8ToTextExactly(utf8);
+}
+
+std::string shown(const Text& text, LineEnds lineEnds) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  const std::string utf8 = toUtf8(text);
+  std::string out;
+  out.reserve(utf8.size());
+  auto escape = [&out](unsigned char b) {
+    out += "\\x";
+    out += kHex[b >> 4];
+    out += kHex[b & 15];
+  };
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    const auto b = static_cast<unsigned char>(utf8[i]);
+    if (lineEnds == LineEnds::keepCrLf && b == '\r' && i + 1 < utf8.size() && utf8[i + 1] == '\n') {
+      out += "\r\n";
+      ++i;
+    } else if (b < 0x20 || b == 0x7F) {
+      escape(b);
+    } else if (b == 0xC2 && i + 1 < utf8.size() &&
+               static_cast<unsigned char>(utf8[i + 1]) >= 0x80 &&
+               static_cast<unsigned char>(utf8[i + 1]) <= 0x9F) {
+      // U+0080 to U+009F, the C1 controls (CSI among them).
+      escape(static_cast<unsigned char>(utf8[++i]));
+    } else {
+      out += static_cast<char>(b);
+    }
+  }
+  return out;
+}
+
 std::vector<std::string> utf8Arguments(int argc, char** argv) {
   std::vector<std::string> arguments;
 #ifdef _WIN32

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,9 +10,20 @@
 
 namespace idr::cli {
 
-// Command-line texts are UTF-8; the system's texts are 936.
+// Command-line texts are UTF-8; the system's texts are GB 18030.
 Text fromArgument(const std::string& utf8);
 std::string toUtf8(const Text& text);
+
+// An argument that names a file or folder: converted exactly, or nothing when it is not UTF-8
+// (a "?" in its place could name another file).
+std::optional<Text> pathArgument(const std::string& utf8);
+
+// Whether the CR LF pairs that end the lines of a result stay as they are.
+enum class LineEnds { escape, keepCrLf };
+
+// A text made safe to print: control characters (C0, DEL and C1), which could move the cursor,
+// clear the screen or fake a line of their own, are shown as \xNN.
+std::string shown(const Text& text, LineEnds lineEnds = LineEnds::escape);
 
 // The program's arguments as UTF-8, without the program name and last first (the order
 // CLI::App::parse takes). Windows hands main() the ANSI code page, which may not hold a Chinese

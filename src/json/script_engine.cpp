@@ -24,7 +24,7 @@ namespace {
 }
 
 // Duktape hands strings out in CESU-8: a character outside the BMP is two encoded surrogates.
-// Join such pairs into one UTF-8 sequence; a lone surrogate cannot become 936 and is "?".
+// Join such pairs into one UTF-8 sequence; a lone surrogate is no character and becomes "?".
 std::string cesuToUtf8(std::string_view in) {
   if (in.find('\xED') == std::string_view::npos) return std::string(in);
   auto surrogateAt = [&](std::size_t i, unsigned char low, unsigned char high) {

@@ -15,7 +15,7 @@ class EngineMemory;
 
 // One JavaScript heap (Duktape) with a memory cap. It runs nothing but the code it is given: no
 // host function is exposed to scripts. Code and results cross the boundary converted between
-// code page 936 and UTF-8; a character 936 lacks comes back as "?".
+// texts (GB 18030) and UTF-8; a lone surrogate, which is no character, comes back as "?".
 //
 // Every call is protected: a script error makes that call fail, records the error (never
 // cleared by later successes) and leaves the engine usable. Not thread-safe; one thread uses an

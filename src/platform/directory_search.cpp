@@ -1,6 +1,7 @@
 #include "platform/directory_search.h"
 
 #include <cctype>
+#include <cstdlib>
 #include <vector>
 
 #ifndef _WIN32
@@ -44,8 +45,24 @@ bool matchesWildcard(std::string_view name, std::string_view pattern) {
   return pattern.substr(p) == ".*";
 }
 
+bool isInsideFolder(const std::string& path, const std::string& folder) {
+  if (path.empty() || folder.empty()) return false;
+  if (path == folder) return true;
+  const bool rootFolder = folder.back() == '/' || folder.back() == '\\';
+  return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+         (rootFolder || path[folder.size()] == '/' || path[folder.size()] == '\\');
+}
+
 // The Windows reader is in directory_search_win.cpp.
 #ifndef _WIN32
+
+std::string resolvedPath(const std::string& nativePath) {
+  char* resolved = realpath(nativePath.c_str(), nullptr);
+  if (!resolved) return {};
+  std::string path(resolved);
+  std::free(resolved);
+  return path;
+}
 
 struct DirectoryReader::State {
   DIR* dir = nullptr;
@@ -81,6 +98,7 @@ bool DirectoryReader::next(DirectoryEntry& entry) {
     const char* name = found->d_name;
     if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
     entry.name.assign(name);
+    entry.isLink = found->d_type == DT_LNK;
     switch (found->d_type) {
       case DT_DIR:
         entry.isDirectory = true;
@@ -89,8 +107,12 @@ bool DirectoryReader::next(DirectoryEntry& entry) {
         entry.isDirectory = false;
         break;
       default: {
-        // Links and file systems that do not report the type: look at what the entry leads to.
+        // Links and file systems that do not report the type: look at the entry itself, then at
+        // what it leads to.
         struct stat info {};
+        if (found->d_type == DT_UNKNOWN &&
+            fstatat(dirfd(state_->dir), name, &info, AT_SYMLINK_NOFOLLOW) == 0)
+          entry.isLink = S_ISLNK(info.st_mode);
         entry.isDirectory =
             fstatat(dirfd(state_->dir), name, &info, 0) == 0 && S_ISDIR(info.st_mode);
         break;

@@ -22,7 +22,15 @@ struct FolderIdentity {
 struct DirectoryEntry {
   std::string name;          // bare name in the file system's encoding
   bool isDirectory = false;  // a link to a folder counts as a folder
+  bool isLink = false;       // a symbolic link (to whatever it leads)
 };
+
+// The path with every link and "." or ".." resolved; empty when it does not exist.
+std::string resolvedPath(const std::string& nativePath);
+
+// True when `path` is `folder` or lies inside it (both resolved, folder without trailing
+// separator).
+bool isInsideFolder(const std::string& path, const std::string& folder);
 
 // The entries of one folder (without "." and ".."), in the order the file system returns them.
 // The folder is held open until the reader is destroyed.

@@ -7,6 +7,24 @@
 
 namespace idr {
 
+std::string resolvedPath(const std::string& nativePath) {
+  const std::wstring wide = widePathFromUtf8(nativePath);
+  if (wide.empty()) return {};
+  HANDLE handle = CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return {};
+  std::wstring path(32768, L'\0');
+  const DWORD length = GetFinalPathNameByHandleW(
+      handle, path.data(), static_cast<DWORD>(path.size()), FILE_NAME_NORMALIZED);
+  CloseHandle(handle);
+  if (length == 0 || length >= path.size()) return {};
+  path.resize(length);
+  // "\\?\C:\..." for a drive: the ordinary form compares with the chosen folder's.
+  if (path.rfind(L"\\\\?\\", 0) == 0 && path.size() > 6 && path[5] == L':') path.erase(0, 4);
+  return utf8FromWide(path);
+}
+
 struct DirectoryReader::State {
   HANDLE search = INVALID_HANDLE_VALUE;
   WIN32_FIND_DATAW found{};
@@ -61,6 +79,7 @@ bool DirectoryReader::next(DirectoryEntry& entry) {
     entry.name = utf8FromWide(name);
     // A junction or a link to a folder carries the folder attribute too.
     entry.isDirectory = (current.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    entry.isLink = (current.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
     return true;
   }
   return false;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/file_descriptor.h"
+#include "platform/files.h"
 #include "platform/native_path.h"
 #include "platform/replacement_file.h"
 
@@ -91,6 +92,26 @@ bool copyFileReplacing(const Text& from, const Text& to) {
   }
   // The copy gets the permissions of its source.
   return copy.commit(info.st_mode);
+}
+
+bool copyFileWithoutReplacing(const Text& from, const Text& to) {
+  const Text part = temporaryBeside(to);
+  if (!copyFileReplacing(from, part)) return false;
+  if (renameWithoutReplacing(part, to) == RenameOutcome::renamed) return true;
+  removeFile(part);
+  return false;
+}
+
+bool moveFileWithoutReplacing(const Text& from, const Text& to) {
+  switch (renameWithoutReplacing(from, to)) {
+    case RenameOutcome::renamed:
+      return true;
+    case RenameOutcome::failed:
+      // Another file system (the user's data folder may lie on one): copy, then remove.
+      return copyFileWithoutReplacing(from, to) && removeFile(from);
+    default:
+      return false;
+  }
 }
 
 bool folderExists(const Text& path) {

@@ -4,7 +4,7 @@
 
 namespace idr {
 
-// Paths are 936 texts, converted to the file system's encoding inside these calls.
+// Paths are texts, converted exactly to the file system's encoding inside these calls.
 
 enum class RenameOutcome { renamed, targetExists, sourceMissing, failed };
 
@@ -16,6 +16,13 @@ RenameOutcome renameWithoutReplacing(const Text& from, const Text& to);
 // disk, then is renamed over it), so the destination is either the old file or the whole copy.
 // False when the source cannot be read or the destination folder does not exist.
 bool copyFileReplacing(const Text& from, const Text& to);
+
+// Copies a file to a name that must be free: the whole copy appears at once under that name, or
+// nothing does.
+bool copyFileWithoutReplacing(const Text& from, const Text& to);
+
+// Moves a file to a free name, also onto another file system (then as a copy and a removal).
+bool moveFileWithoutReplacing(const Text& from, const Text& to);
 
 // True when the path names an existing folder.
 bool folderExists(const Text& path);

@@ -63,6 +63,31 @@ bool copyFileReplacing(const Text& from, const Text& to) {
   return true;
 }
 
+bool copyFileWithoutReplacing(const Text& from, const Text& to) {
+  const std::wstring source = widePath(from);
+  const std::wstring destination = widePath(to);
+  if (source.empty() || destination.empty()) return false;
+  const std::wstring part = temporarySibling(destination);
+  if (!CopyFileW(source.c_str(), part.c_str(), TRUE)) {
+    if (GetLastError() != ERROR_FILE_EXISTS) DeleteFileW(part.c_str());
+    return false;
+  }
+  // Without MOVEFILE_REPLACE_EXISTING a taken name is refused in the same step.
+  if (!MoveFileExW(part.c_str(), destination.c_str(), MOVEFILE_WRITE_THROUGH)) {
+    DeleteFileW(part.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool moveFileWithoutReplacing(const Text& from, const Text& to) {
+  const std::wstring source = widePath(from);
+  const std::wstring destination = widePath(to);
+  return !source.empty() && !destination.empty() &&
+         MoveFileExW(source.c_str(), destination.c_str(),
+                     MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH);
+}
+
 bool folderExists(const Text& path) {
   if (path.empty()) return false;
   const DWORD attributes = attributesOf(widePath(path));

@@ -1,11 +1,14 @@
 #include "platform/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <ctime>
 #include <limits>
 #include <optional>
 #include <string>
@@ -73,6 +76,143 @@ bool writeFileAtomically(const Text& path, const Bytes& data) {
   }
   ReplacementFile file(native);
   return file.write(data.data(), data.size()) && file.commit(mode);
+}
+
+FileKind fileKind(const Text& path) {
+  const std::string native = nativePath(path);
+  struct stat info {};
+  if (native.empty() || ::stat(native.c_str(), &info) != 0) return FileKind::missing;
+  if (S_ISREG(info.st_mode)) return FileKind::regular;
+  if (S_ISDIR(info.st_mode)) return FileKind::folder;
+  return FileKind::other;
+}
+
+long long fileSize(const Text& path) {
+  const std::string native = nativePath(path);
+  struct stat info {};
+  if (native.empty() || ::stat(native.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return -1;
+  return static_cast<long long>(info.st_size);
+}
+
+bool makeFolderPrivate(const Text& path) {
+  const std::string native = nativePath(path);
+  return !native.empty() && ::chmod(native.c_str(), 0700) == 0;
+}
+
+bool folderWritable(const Text& path) {
+  const std::string native = nativePath(path);
+  struct stat info {};
+  return !native.empty() && ::stat(native.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+         ::access(native.c_str(), W_OK | X_OK) == 0;
+}
+
+bool removeFile(const Text& path) {
+  const std::string native = nativePath(path);
+  if (native.empty()) return false;
+  if (::unlink(native.c_str()) == 0) return true;
+  return errno == ENOENT;
+}
+
+PrivateFile readPrivateFile(const Text& path) {
+  const std::string native = nativePath(path);
+  if (native.empty()) return {PrivateFileState::missing, {}};
+  FileDescriptor file(::open(native.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (!file.valid())
+    return {errno == ENOENT ? PrivateFileState::missing : PrivateFileState::unreadable, {}};
+  struct stat info {};
+  if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode))
+    return {PrivateFileState::unreadable, {}};
+  if (info.st_uid != ::getuid()) return {PrivateFileState::notOwned, {}};
+  if ((info.st_mode & (S_IRWXG | S_IRWXO)) != 0) return {PrivateFileState::othersMayRead, {}};
+  // Read from the descriptor just checked, not from the name again. A settings file is a few
+  // lines; anything bigger is not one.
+  std::string content(std::size_t{1} << 16, '\0');
+  std::size_t filled = 0;
+  while (filled < content.size()) {
+    const ssize_t got = ::read(file.get(), content.data() + filled, content.size() - filled);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return {PrivateFileState::unreadable, {}};
+    if (got == 0) break;
+    filled += static_cast<std::size_t>(got);
+  }
+  content.resize(filled);
+  return {PrivateFileState::read, Bytes(std::move(content))};
+}
+
+AppendOnlyFile::AppendOnlyFile(const Text& path) {
+  const std::string native = nativePath(path);
+  if (native.empty()) return;
+  fd_ = ::open(native.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+}
+
+AppendOnlyFile::~AppendOnlyFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool AppendOnlyFile::append(std::string_view data) {
+  return fd_ >= 0 && writeAll(fd_, data.data(), data.size()) && ::fsync(fd_) == 0;
+}
+
+Text temporaryBeside(const Text& path) {
+  const int cut = path.findLast("/");
+  const Text folder = cut > 1 ? path.left(cut - 1) : cut == 1 ? Text() : Text(".");
+  return folder + "/" + Text(uniqueTemporaryName());
+}
+
+namespace {
+
+// The process id a temporary's name begins with, or 0 when the name is not one of ours:
+// ".idr-<pid>-<counter>-<random>".
+long temporaryOwner(std::string_view name) {
+  const std::string_view prefix = kTemporaryPrefix;
+  if (!name.starts_with(prefix)) return 0;
+  name.remove_prefix(prefix.size());
+  long pid = 0;
+  int dashes = 0;
+  bool digits = false;
+  for (char c : name) {
+    if (c == '-') {
+      if (!digits) return 0;
+      ++dashes;
+      digits = false;
+    } else if (c >= '0' && c <= '9') {
+      if (dashes == 0) pid = pid * 10 + (c - '0');
+      if (pid > (1L << 30)) return 0;
+      digits = true;
+    } else {
+      return 0;
+    }
+  }
+  return dashes == 2 && digits ? pid : 0;
+}
+
+bool processRuns(long pid) {
+  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+}  // namespace
+
+int removeLeftoverTemporaries(const Text& folder) {
+  const std::string native = nativePath(folder);
+  if (native.empty()) return 0;
+  DIR* dir = ::opendir(native.c_str());
+  if (!dir) return 0;
+  int removed = 0;
+  const time_t now = ::time(nullptr);
+  while (const dirent* entry = ::readdir(dir)) {
+    const long owner = temporaryOwner(entry->d_name);
+    if (owner == 0) continue;
+    struct stat info {};
+    // Only a plain file of this user; a link or anything else of that name is left alone.
+    if (::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(info.st_mode) || info.st_uid != ::getuid())
+      continue;
+    const bool stale = now - info.st_mtime > 24 * 60 * 60;
+    if ((owner == ::getpid() || processRuns(owner)) && !stale) continue;
+    if (::unlinkat(::dirfd(dir), entry->d_name, 0) == 0) ++removed;
+  }
+  ::closedir(dir);
+  return removed;
 }
 
 }  // namespace idr

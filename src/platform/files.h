@@ -1,13 +1,14 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 #include "text/bytes.h"
 #include "text/text.h"
 
 namespace idr {
 
-// Paths are 936 texts; they are converted to the file system's encoding inside these calls.
+// Paths are texts, converted exactly to the file system's encoding inside these calls.
 
 // True when the path names an existing entry that is not a directory. An empty path is no file.
 bool fileExists(const Text& path);
@@ -23,5 +24,56 @@ Bytes readFileStart(const Text& path, std::size_t limit);
 // so a crash, a full disk or a failed write never leaves a truncated file behind. False (and
 // the destination untouched) on any failure.
 bool writeFileAtomically(const Text& path, const Bytes& data);
+
+// What a path names, links followed.
+enum class FileKind { missing, regular, folder, other };
+FileKind fileKind(const Text& path);
+
+// The size of a regular file; -1 when it is none.
+long long fileSize(const Text& path);
+
+// Lets only the owner into a folder (it holds identity-card photos); true when done.
+bool makeFolderPrivate(const Text& path);
+
+// True when this user may create files in the folder.
+bool folderWritable(const Text& path);
+
+// Removes a file (never a folder); true when it is gone afterwards.
+bool removeFile(const Text& path);
+
+// A file only its owner may read: the settings file that holds the key pair.
+enum class PrivateFileState { read, missing, othersMayRead, notOwned, unreadable };
+struct PrivateFile {
+  PrivateFileState state = PrivateFileState::missing;
+  Bytes content;
+};
+PrivateFile readPrivateFile(const Text& path);
+
+// A file that only grows, one record at a time: each append reaches the disk before it returns,
+// so what was appended survives a crash or a power cut. Created for the owner alone.
+class AppendOnlyFile {
+ public:
+  explicit AppendOnlyFile(const Text& path);
+  ~AppendOnlyFile();
+  AppendOnlyFile(const AppendOnlyFile&) = delete;
+  AppendOnlyFile& operator=(const AppendOnlyFile&) = delete;
+
+  bool isOpen() const { return fd_ >= 0; }
+  bool append(std::string_view data);
+
+ private:
+  int fd_ = -1;
+};
+
+// The names of the temporaries writeFileAtomically and copies make beside their destination
+// begin with this; such a file is never a user's own.
+inline constexpr char kTemporaryPrefix[] = ".idr-";
+
+// A name for a temporary beside `path` that no other writer uses at the same time.
+Text temporaryBeside(const Text& path);
+
+// Removes the temporaries in `folder` that an interrupted run left behind (a process that no
+// longer runs made them, or they are over a day old); gives how many went.
+int removeLeftoverTemporaries(const Text& folder);
 
 }  // namespace idr

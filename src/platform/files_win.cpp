@@ -1,7 +1,11 @@
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
 #include <windows.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <limits>
 #include <random>
 #include <string>
@@ -162,6 +166,110 @@ bool writeFileAtomically(const Text& path, const Bytes& data) {
   }
   if (!ok) DeleteFileW(temporary.c_str());
   return ok;
+}
+
+FileKind fileKind(const Text& path) {
+  const DWORD attributes = attributesOf(widePath(path));
+  if (attributes == INVALID_FILE_ATTRIBUTES) return FileKind::missing;
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return FileKind::folder;
+  if (attributes & FILE_ATTRIBUTE_DEVICE) return FileKind::other;
+  return FileKind::regular;
+}
+
+long long fileSize(const Text& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  const std::wstring wide = widePath(path);
+  if (wide.empty() || !GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data) ||
+      (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+    return -1;
+  return (static_cast<long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+// The user's profile folders are the user's own already; the permissions of Windows are lists
+// of users, which this program leaves as the system makes them.
+bool makeFolderPrivate(const Text& path) {
+  return fileKind(path) == FileKind::folder;
+}
+
+bool folderWritable(const Text& path) {
+  if (fileKind(path) != FileKind::folder) return false;
+  // The one sure answer: a file made there (and gone again when closed).
+  const std::wstring probe = widePath(path) + L"\\.idr-" + uniqueSuffix();
+  FileHandle file(CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+  return file.valid();
+}
+
+bool removeFile(const Text& path) {
+  const std::wstring wide = widePath(path);
+  if (wide.empty()) return false;
+  if (DeleteFileW(wide.c_str())) return true;
+  const DWORD error = GetLastError();
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+// Windows has no owner-only mode bits to check: the file in the user's profile is read as it is.
+PrivateFile readPrivateFile(const Text& path) {
+  switch (fileKind(path)) {
+    case FileKind::missing:
+      return {PrivateFileState::missing, {}};
+    case FileKind::regular:
+      return {PrivateFileState::read, readFileStart(path, 1 << 16)};
+    default:
+      return {PrivateFileState::unreadable, {}};
+  }
+}
+
+AppendOnlyFile::AppendOnlyFile(const Text& path) {
+  const std::wstring wide = widePath(path);
+  if (wide.empty()) return;
+  fd_ = _wopen(wide.c_str(), _O_WRONLY | _O_APPEND | _O_CREAT | _O_BINARY | _O_NOINHERIT,
+               _S_IREAD | _S_IWRITE);
+}
+
+AppendOnlyFile::~AppendOnlyFile() {
+  if (fd_ >= 0) _close(fd_);
+}
+
+bool AppendOnlyFile::append(std::string_view data) {
+  if (fd_ < 0) return false;
+  while (!data.empty()) {
+    const int written = _write(fd_, data.data(),
+                               static_cast<unsigned>(std::min<std::size_t>(data.size(), 1u << 30)));
+    if (written <= 0) return false;
+    data.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return _commit(fd_) == 0;
+}
+
+Text temporaryBeside(const Text& path) {
+  const int cut = std::max(path.findLast("/"), path.findLast("\\"));
+  const Text folder = cut > 0 ? path.left(cut - 1) : Text(".");
+  return folder + "\\" + Text(std::string(kTemporaryPrefix) + utf8FromWide(uniqueSuffix()));
+}
+
+int removeLeftoverTemporaries(const Text& folder) {
+  const std::wstring wide = widePath(folder);
+  if (wide.empty()) return 0;
+  WIN32_FIND_DATAW found{};
+  HANDLE search = FindFirstFileW((wide + L"\\.idr-*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return 0;
+  int removed = 0;
+  do {
+    if (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))
+      continue;
+    // ".idr-<pid>-<counter>-<random>": the process that made it, if it still runs, may be writing.
+    const std::wstring name = found.cFileName;
+    const DWORD pid = static_cast<DWORD>(wcstoul(name.c_str() + 5, nullptr, 10));
+    if (pid == 0 || std::count(name.begin(), name.end(), L'-') != 3) continue;
+    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, pid);
+    const bool running = process != nullptr && WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+    if (process) CloseHandle(process);
+    if (running || pid == GetCurrentProcessId()) continue;
+    if (DeleteFileW((wide + L"\\" + name).c_str())) ++removed;
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+  return removed;
 }
 
 }  // namespace idr

@@ -7,11 +7,45 @@ namespace idr {
 // UTF-8 on Windows as well: it holds every name the system's UTF-16 calls can return, and the
 // Windows file calls convert it to UTF-16 where they are made (wide_path_win.h).
 std::string nativePath(const Text& path) {
-  return std::move(textToUtf8(path)).str();
+  std::optional<std::string> utf8 = textToUtf8Exactly(path);
+  return utf8 ? std::move(*utf8) : std::string();
+}
+
+std::optional<Text> textFromNativeName(const std::string& name) {
+  return utf8ToTextExactly(name);
 }
 
 Text textFromNativePath(const std::string& path) {
   return utf8ToText(Bytes(path));
+}
+
+Text shownNativeName(const std::string& name) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string shown;
+  std::size_t i = 0;
+  while (i < name.size()) {
+    // The longest piece from here that converts exactly; a byte that starts none is escaped.
+    std::size_t length = 1;
+    const auto lead = static_cast<unsigned char>(name[i]);
+    if (lead >= 0xF0) {
+      length = 4;
+    } else if (lead >= 0xE0) {
+      length = 3;
+    } else if (lead >= 0xC0) {
+      length = 2;
+    }
+    const std::string piece = name.substr(i, length);
+    if (const std::optional<Text> text = utf8ToTextExactly(piece); text && lead != 0) {
+      shown += text->str();
+      i += piece.size();
+    } else {
+      shown += "\\x";
+      shown += kHex[lead >> 4];
+      shown += kHex[lead & 15];
+      i += 1;
+    }
+  }
+  return Text(std::move(shown));
 }
 
 }  // namespace idr

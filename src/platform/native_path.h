@@ -1,16 +1,30 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "text/text.h"
 
 namespace idr {
 
-// Paths travel through the system as 936 texts; the file system wants its own encoding
+// Paths travel through the system as texts (GB 18030); the file system wants its own encoding
 // (UTF-8; on Windows the file calls take UTF-8 to UTF-16 themselves). These convert at the
-// boundary.
+// boundary, exactly: a path that does not survive the conversion byte for byte is refused rather
+// than turned into another path.
+
+// The file system's form of a path; empty (which names no file) when the text is not well formed.
 std::string nativePath(const Text& path);
+
+// The text of a name or path from the file system; nothing when it is not UTF-8 (Linux allows
+// any bytes), so it cannot be confused with a name that is.
+std::optional<Text> textFromNativeName(const std::string& name);
+
+// The text of a path known to be UTF-8 (arguments, folders the program made); a byte that is
+// not becomes "?", so anything that names files from the disk uses textFromNativeName.
 Text textFromNativePath(const std::string& path);
+
+// For messages only: the name as a text, each byte that is not part of a character as \xNN.
+Text shownNativeName(const std::string& name);
 
 // The separator between folder and file names on this platform.
 #ifdef _WIN32
@@ -19,7 +33,7 @@ inline constexpr char kPathSeparator = '\\';
 inline constexpr char kPathSeparator = '/';
 #endif
 
-// The same separator as a text, for joining and splitting 936 paths.
+// The same separator as a text, for joining and splitting paths.
 inline const Text& pathSeparatorText() {
   static const Text separator(std::string(1, kPathSeparator));
   return separator;

@@ -33,7 +33,8 @@ std::string nativeFolderOf(const std::filesystem::path& file) {
 }
 
 Text workOutProgramFolder() {
-  Text text = textFromNativePath(nativeFolderOf(programFile()));
+  // A folder whose name is no text is left unknown rather than mistaken for another one.
+  Text text = textFromNativeName(nativeFolderOf(programFile())).value_or(Text());
   // A program in a root folder keeps its root without a trailing separator ("" for "/").
   while (text.length() > 0 &&
          text.byteAt(text.length()) == static_cast<unsigned char>(kPathSeparator))

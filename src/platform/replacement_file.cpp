@@ -7,18 +7,11 @@
 #include <random>
 #include <utility>
 
+#include "platform/files.h"
+
 namespace idr {
 
 namespace {
-
-// Process id, a per-process counter and a random value: unique among simultaneous writers in
-// this process and others.
-std::string uniqueSuffix() {
-  static std::atomic<unsigned> counter{0};
-  thread_local std::mt19937_64 random{std::random_device{}()};
-  return std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1)) + "-" +
-         std::to_string(random() & 0xFFFFFFFFu);
-}
 
 std::string folderOf(const std::string& path) {
   std::size_t slash = path.find_last_of('/');
@@ -29,11 +22,18 @@ std::string folderOf(const std::string& path) {
 
 }  // namespace
 
+std::string uniqueTemporaryName() {
+  static std::atomic<unsigned> counter{0};
+  thread_local std::mt19937_64 random{std::random_device{}()};
+  return std::string(kTemporaryPrefix) + std::to_string(::getpid()) + "-" +
+         std::to_string(counter.fetch_add(1)) + "-" + std::to_string(random() & 0xFFFFFFFFu);
+}
+
 ReplacementFile::ReplacementFile(std::string destination) : destination_(std::move(destination)) {
   if (destination_.empty() || destination_.back() == '/') return;
   // Created with 0666 so the umask applies as for any new file.
   for (int attempt = 0; attempt < 16 && !file_.valid(); ++attempt) {
-    temporary_ = folderOf(destination_) + "/.idr-" + uniqueSuffix();
+    temporary_ = folderOf(destination_) + "/" + uniqueTemporaryName();
     file_ = FileDescriptor(
         ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
     if (!file_.valid() && errno != EEXIST) break;

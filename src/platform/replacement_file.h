@@ -10,6 +10,10 @@
 
 namespace idr {
 
+// A name for a temporary that no other writer uses at the same time, in this process or another:
+// kTemporaryPrefix, the process id, a counter and a random value (".idr-<pid>-<n>-<random>").
+std::string uniqueTemporaryName();
+
 // The one way files are replaced: the new content goes into a fresh, uniquely named file beside
 // the destination (".idr-<unique>", so the rename stays on one file system and nobody else's
 // file or a planted link is ever written to), reaches the disk, and is then renamed over the

@@ -31,10 +31,16 @@ const char* iconvName(int codePage) {
   switch (codePage) {
     case kCodePageUtf8:
       return "UTF-8";
+    case kCodePageGb18030:
+      return "GB18030";
     default:
       return "CP936";
   }
 }
+
+// The single byte 0x80 is the euro sign in 936 but no character of GB 18030; a text written in
+// 936 keeps meaning what it meant.
+constexpr unsigned char kEuro936 = 0x80;
 
 bool isAscii(std::string_view s) {
   // Eight bytes at a time: any byte with its high bit set shows in the mask.
@@ -88,6 +94,8 @@ std::size_t utf8SequencePrefix(std::string_view s, bool& complete) {
 
 constexpr std::string_view kReplacementUtf16 = "\xFD\xFF";     // U+FFFD little-endian
 constexpr std::string_view kReplacementUtf8 = "\xEF\xBF\xBD";  // U+FFFD
+constexpr std::string_view kEuroUtf16 = "\xAC\x20";            // U+20AC little-endian
+constexpr std::string_view kEuroUtf8 = "\xE2\x82\xAC";
 
 // Narrowing replacement: the code page's default character, or U+FFFD for UTF-8.
 std::string_view narrowReplacement(int codePage) {
@@ -103,8 +111,10 @@ Bytes bytesToUtf16(const Bytes& data, int codePage) {
   std::string out((in.size() + 1) * 2, '\0');
   Converter converter(iconvName(codePage), "UTF-16LE");
   // Malformed input (or a lone lead byte at the end) becomes U+FFFD, one byte at a time.
-  std::size_t used =
-      converter.convert(in, out.data(), out.size() - 2, [](std::string_view) -> InvalidInput {
+  const bool gb18030 = codePage == kCodePageGb18030;
+  std::size_t used = converter.convert(
+      in, out.data(), out.size() - 2, [gb18030](std::string_view rest) -> InvalidInput {
+        if (gb18030 && static_cast<unsigned char>(rest[0]) == kEuro936) return {1, kEuroUtf16};
         return {1, kReplacementUtf16};
       });
   out.resize(used + 2);  // keeps the zero terminator unit
@@ -112,7 +122,7 @@ Bytes bytesToUtf16(const Bytes& data, int codePage) {
 }
 
 Bytes textToUtf16(const Text& text) {
-  return bytesToUtf16(Bytes(text.str()), kCodePage936);
+  return bytesToUtf16(Bytes(text.str()), kCodePageText);
 }
 
 Bytes utf16ToBytes(const Bytes& utf16, int codePage) {
@@ -130,8 +140,8 @@ Bytes utf16ToBytes(const Bytes& utf16, int codePage) {
   }
   if (units == 0) return {};
   in = in.substr(0, units * 2);
-  // Three bytes per unit is the most any target needs (UTF-8 of the BMP).
-  std::string out(units * 3, '\0');
+  // Four bytes per unit is the most any target needs (GB 18030 of some BMP characters).
+  std::string out(units * 4, '\0');
   Converter converter("UTF-16LE", iconvName(codePage));
   const std::string_view replacement = narrowReplacement(codePage);
   std::size_t used =
@@ -146,18 +156,19 @@ Bytes utf16ToBytes(const Bytes& utf16, int codePage) {
 }
 
 Text utf16ToText(const Bytes& utf16) {
-  return Text(utf16ToBytes(utf16, kCodePage936));
+  return Text(utf16ToBytes(utf16, kCodePageText));
 }
 
 Bytes textToUtf8(const Text& text) {
   const std::string_view in = text.view();
   if (isAscii(in)) return Bytes(text.str());
-  // 936 to UTF-8 directly gives the same bytes as going through UTF-16: a two-byte
-  // character becomes at most three bytes, a malformed byte U+FFFD (three bytes).
+  // Directly to UTF-8 gives the same bytes as going through UTF-16: a character never grows
+  // by more than half, a malformed byte becomes U+FFFD (three bytes).
   std::string out(in.size() * 3, '\0');
-  Converter converter("CP936", "UTF-8");
+  Converter converter("GB18030", "UTF-8");
   std::size_t used =
-      converter.convert(in, out.data(), out.size(), [&](std::string_view) -> InvalidInput {
+      converter.convert(in, out.data(), out.size(), [&](std::string_view rest) -> InvalidInput {
+        if (static_cast<unsigned char>(rest[0]) == kEuro936) return {1, kEuroUtf8};
         return {1, kReplacementUtf8};
       });
   out.resize(used);
@@ -167,18 +178,54 @@ Bytes textToUtf8(const Text& text) {
 Text utf8ToText(const Bytes& utf8) {
   const std::string_view in = upToZero(utf8.view());
   if (isAscii(in)) return Text(in);
-  // No UTF-8 sequence grows when it becomes 936 or "?" (a four-byte one becomes "??").
-  std::string out(in.size(), '\0');
-  Converter converter("UTF-8", "CP936");
+  // A UTF-8 sequence at most doubles in GB 18030 (two bytes of UTF-8 may take four); what is
+  // not UTF-8 becomes "?", one for each sequence as far as it goes.
+  std::string out(in.size() * 2, '\0');
+  Converter converter("UTF-8", "GB18030");
   std::size_t used =
       converter.convert(in, out.data(), out.size(), [&](std::string_view rest) -> InvalidInput {
         bool complete = false;
         const std::size_t length = utf8SequencePrefix(rest, complete);
-        // A character outside the BMP is two UTF-16 units, each of which becomes "?".
-        return {length, complete && length == 4 ? std::string_view("??") : std::string_view("?")};
+        return {length, "?"};
       });
   out.resize(used);
   return Text(out);
+}
+
+std::optional<std::string> textToUtf8Exactly(const Text& text) {
+  const std::string_view in = text.view();
+  if (isAscii(in)) return text.str();
+  std::string out(in.size() * 3, '\0');
+  bool refused = false;
+  Converter converter("GB18030", "UTF-8");
+  const std::size_t used =
+      converter.convert(in, out.data(), out.size(), [&](std::string_view rest) -> InvalidInput {
+        refused = true;
+        return {rest.size(), {}};
+      });
+  if (refused) return std::nullopt;
+  out.resize(used);
+  return out;
+}
+
+std::optional<Text> utf8ToTextExactly(std::string_view utf8) {
+  if (utf8.find('\0') != std::string_view::npos) return std::nullopt;
+  if (isAscii(utf8)) return Text(utf8);
+  std::string out(utf8.size() * 2, '\0');
+  bool refused = false;
+  Converter converter("UTF-8", "GB18030");
+  const std::size_t used =
+      converter.convert(utf8, out.data(), out.size(), [&](std::string_view rest) -> InvalidInput {
+        refused = true;
+        return {rest.size(), {}};
+      });
+  if (refused) return std::nullopt;
+  out.resize(used);
+  Text text(std::move(out));
+  // Only a name that comes back byte for byte is the same name.
+  const std::optional<std::string> back = textToUtf8Exactly(text);
+  if (!back || *back != utf8) return std::nullopt;
+  return text;
 }
 
 Text base64Encode(const Bytes& data) {

@@ -16,9 +16,23 @@ bool isLeadByte(unsigned char c) {
   return c >= 0x80;
 }
 
-// Bytes of the character that starts at i: two for a lead byte with a byte after it.
+bool isFourByteLead(unsigned char c) {
+  return c >= 0x81 && c <= 0xFE;
+}
+
+bool isFourByteSecond(unsigned char c) {
+  return c >= 0x30 && c <= 0x39;
+}
+
+// Bytes of the character that starts at i: four for a GB 18030 four-byte sequence (lead, digit,
+// lead, digit), two for any other lead byte with a byte after it, else one.
 std::size_t characterLength(std::string_view s, std::size_t i) {
-  return (isLeadByte(s[i]) && i + 1 < s.size()) ? 2 : 1;
+  const auto at = [&s](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+  if (!isLeadByte(at(i)) || i + 1 >= s.size()) return 1;
+  if (i + 3 < s.size() && isFourByteLead(at(i)) && isFourByteSecond(at(i + 1)) &&
+      isFourByteLead(at(i + 2)) && isFourByteSecond(at(i + 3)))
+    return 4;
+  return 2;
 }
 
 unsigned char foldAscii(unsigned char c) {
@@ -27,8 +41,16 @@ unsigned char foldAscii(unsigned char c) {
 
 bool equalAt(std::string_view hay, std::size_t pos, std::string_view needle, bool ignoreCase) {
   if (!ignoreCase) return std::memcmp(hay.data() + pos, needle.data(), needle.size()) == 0;
-  for (std::size_t i = 0; i < needle.size(); ++i) {
-    if (foldAscii(hay[pos + i]) != foldAscii(needle[i])) return false;
+  // Letters are folded only where they are characters of their own: the second byte of a
+  // two-byte character may be a letter's byte and is compared as it is.
+  for (std::size_t i = 0; i < needle.size();) {
+    const std::size_t length = characterLength(needle, i);
+    if (length == 1) {
+      if (foldAscii(hay[pos + i]) != foldAscii(needle[i])) return false;
+    } else if (std::memcmp(hay.data() + pos + i, needle.data() + i, length) != 0) {
+      return false;
+    }
+    i += length;
   }
   return true;
 }

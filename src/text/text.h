@@ -12,8 +12,9 @@
 
 namespace idr {
 
-// A text in code page 936 (GBK): bytes that end at the first zero byte. A byte of 0x80 or
-// above starts a two-byte character. Absent and empty are one value. Positions are 1-based
+// A text in GB 18030 (a superset of code page 936, GBK): bytes that end at the first zero byte.
+// A byte of 0x80 or above starts a two-byte character, or a four-byte one when a digit, a lead
+// byte and a digit follow it. Absent and empty are one value. Positions are 1-based
 // byte positions; searches give -1 when nothing is found.
 class Text {
  public:

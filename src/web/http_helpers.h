@@ -6,7 +6,7 @@
 
 namespace idr {
 
-// Header, address and cookie helpers of the web request. Pure functions over 936 texts.
+// Header, address and cookie helpers of the web request. Pure functions over texts.
 Text normalizeHeaderNames(const Text& headers);
 Text capitalizeFirst(const Text& text);
 Text textBetween(const Text& text, const Text& leftMarker, const Text& rightMarker, int start = 1,

@@ -8,8 +8,11 @@
 #include "text/encodings.h"
 #include "workflow/captions.h"
 #include "workflow/card_recognition.h"
+#include "workflow/chosen_folder.h"
+#include "workflow/journaled_changes.h"
 #include "workflow/ordered_reads.h"
-#include "workflow/person_files.h"
+#include "workflow/run_defaults.h"
+#include "workflow/run_journal.h"
 
 namespace idr {
 
@@ -74,13 +77,18 @@ Text stopReason(RunStop stop) {
 
 class PersonRun {
  public:
-  PersonRun(const RunOptions& options, RunObserver& observer, const Text& surFolder)
-      : options_(options), observer_(observer), surFolder_(surFolder) {}
+  PersonRun(const RunOptions& options, RunObserver& observer, const Text& surFolder,
+            RunJournal& journal)
+      : options_(options), observer_(observer), surFolder_(surFolder), journal_(journal) {}
 
   // True when the portrait was renamed (or had been by an earlier run) and copied.
   bool handle(const Text& path, const CardPictureRead& read) {
     report_ = PersonReport{};
     report_.card = path;
+    const bool dryRun = options_.mode == RunMode::dryRun;
+    const Text folder = folderOf(path);
+    // A run killed while it wrote left its temporary beside the file: this run clears it away.
+    if (!dryRun) removeLeftoverTemporaries(folder);
     observer_.pictureOpened(read.picture);
     observer_.readingStarted();
     const RecognitionOutcome outcome =
@@ -95,34 +103,66 @@ class PersonRun {
 
     // One identity, one person: a second folder with the same card would take the first one's
     // names and replace its copy.
-    const Text folder = folderOf(path);
     const auto [first, added] = identities_.try_emplace(outcome.number, folder);
     if (!added) return fail(result, textFromUtf8("与前面的文件夹身份证号相同：") + first->second);
 
-    PersonFiles files;
-    files.portrait = folder + options_.portraitKeyword + options_.suffix;
-    files.renamed = folder + result + options_.suffix;
-    files.copy = surFolder_ + pathSeparatorText() + result + options_.suffix;
-    files.copyFolder = surFolder_;
-    report_.portrait = files.portrait;
-    report_.newPath = files.renamed;
-    report_.copyPath = files.copy;
+    Text portraitName;
+    const PortraitLookup lookup =
+        findPortrait(folder, options_.portraitKeyword, options_.suffix, portraitName);
+    if (lookup == PortraitLookup::ambiguous)
+      return fail(result, captions::reasonPortraitAmbiguous());
+    const bool portraitThere = lookup == PortraitLookup::found;
+    const Text portrait = folder + portraitName;
+    const Text renamedName = result + options_.suffix;
+    const Text renamed = folder + renamedName;
+    const Text copy = surFolder_ + pathSeparatorText() + renamedName;
+    report_.portrait = portrait;
+    report_.newPath = renamed;
+    report_.copyPath = copy;
+    // A portrait renamed by an earlier run only has its copy refreshed, so a run can be repeated.
+    if (!portraitThere && !fileExists(renamed))
+      return fail(result, captions::reasonPortraitMissing());
+    if (portraitThere && fileExists(renamed)) return fail(result, captions::reasonTargetExists());
 
-    if (options_.mode == RunMode::dryRun) {
-      const PortraitState state = portraitState(files);
-      if (state == PortraitState::missing) return fail(result, captions::reasonPortraitMissing());
-      if (state == PortraitState::bothExist) return fail(result, captions::reasonTargetExists());
-      const Text plan = state == PortraitState::waiting
-                            ? files.portrait + captions::logDryRunRename() + files.renamed +
-                                  captions::logDryRunThenCopy() + files.copy
-                            : files.renamed + captions::logDryRunCopy() + files.copy;
+    if (dryRun) {
+      const Text plan = portraitThere ? portrait + captions::logDryRunRename() + renamed +
+                                            captions::logDryRunThenCopy() + copy
+                                      : renamed + captions::logDryRunCopy() + copy;
       log(result + captions::logDryRunPrefix() + plan);
       report(PersonOutcome::planned);
       return true;
     }
 
-    const PersonCommit commit = commitPersonFiles(files);
-    if (!commit.done) return fail(result, commit.reason);
+    // Nothing is changed that the journal cannot record, or the change could not be undone.
+    if (!journal_.ready()) return fail(result, captions::reasonJournalUnwritable());
+    if (!createFolders(surFolder_)) return fail(result, captions::reasonSurFolderMissing());
+    removeLeftoverTemporaries(surFolder_);
+    bool renamedNow = false;
+    if (portraitThere) {
+      switch (renameJournaled(folder, portraitName, renamedName, journal_)) {
+        case RenameOutcome::renamed:
+          renamedNow = true;
+          break;
+        case RenameOutcome::targetExists:
+          return fail(result, captions::reasonTargetExists());
+        case RenameOutcome::sourceMissing:
+          return fail(result, captions::reasonPortraitMissing());
+        case RenameOutcome::failed:
+          return fail(result, captions::reasonRenameFailed());
+      }
+    }
+    if (!copyJournaled(renamed, copy, folder, journal_)) {
+      // Nothing is left half done: the portrait gets its old name back.
+      if (renamedNow) renameJournaled(folder, renamedName, portraitName, journal_);
+      return fail(result, captions::reasonCopyFailed());
+    }
+    // Only now, with the person done, may the card picture become smaller.
+    if (options_.shrinkCards == CardShrink::shrinkWide &&
+        shrinkCardJournaled(path, folder, journal_) == CardShrinkOutcome::failed) {
+      log(result + captions::logSucceeded() + captions::logCardNotShrunk());
+      report(PersonOutcome::renamed);
+      return true;
+    }
     log(result + captions::logSucceeded());
     report(PersonOutcome::renamed);
     return true;
@@ -154,6 +194,7 @@ class PersonRun {
   const RunOptions& options_;
   RunObserver& observer_;
   Text surFolder_;
+  RunJournal& journal_;
   std::map<Text, Text> identities_;  // number -> folder of the first person with it
   PersonReport report_;              // of the person in hand
 };
@@ -172,13 +213,15 @@ Text defaultSurFolder() {
 BatchSummary runBatchRenaming(const std::vector<Text>& rows, const RunOptions& options,
                               CardReader& reader, RunObserver& observer, const StopFlag& stop) {
   BatchSummary summary;
-  summary.copyFolder = options.copyFolder.empty() ? defaultSurFolder() : options.copyFolder;
-  PersonRun person(options, observer, summary.copyFolder);
+  const Text dataFolder = dataFolderFor(options.dataFolder);
+  summary.copyFolder = copyFolderFor(options.copyFolder, dataFolder);
+  RunJournal journal(dataFolder, RunJournal::Kind::run);
+  PersonRun person(options, observer, summary.copyFolder, journal);
 
-  const Text key = options.idKeyword + options.suffix;
+  // Card pictures are found by name, ASCII letter case aside and ".jpeg" for ".jpg".
   std::vector<Text> cards;
   for (const Text& path : rows) {
-    if (nameOf(path) == key) cards.push_back(path);
+    if (defaults::isNamed(nameOf(path), options.idKeyword, options.suffix)) cards.push_back(path);
   }
   summary.persons = static_cast<int>(cards.size());
   BatchProgress progress;
@@ -223,6 +266,7 @@ BatchSummary runBatchRenaming(const std::vector<Text>& rows, const RunOptions& o
   }
   summary.stopped = summary.stop != RunStop::none;
   summary.stopReason = stopReason(summary.stop);
+  if (journal.used()) summary.journal = journal.path();
   return summary;
 }
 

@@ -30,6 +30,7 @@ struct BatchSummary {
   RunStop stop = RunStop::none;
   Text stopReason;  // plain words for `stop`; empty when none
   Text copyFolder;  // where the copies went
+  Text journal;     // the run's journal; empty when the run changed no file
 };
 
 // The batch renaming run over `rows` (the listed pictures, top row first): every row named

@@ -4,19 +4,20 @@
 
 namespace idr::captions {
 
-// The system's own Chinese texts, as 936 texts (the source files are UTF-8).
+// The system's own Chinese texts, as texts (the source files are UTF-8).
 
 const Text& statusWaiting();       // statusLabel at start-up
 const Text& statusRecognising();   // statusLabel while a recognition runs
 const Text& statusFailedPrefix();  // statusLabel after a failed recognition, before the reason
 const Text& defaultIdKeyword();
 const Text& defaultPortraitKeyword();
-const Text& logSucceeded();       // after the result in the log line
-const Text& logFailedPrefix();    // after the result (or path), before the reason
-const Text& logDryRunPrefix();    // after the result, before what would be done
-const Text& logDryRunRename();    // between the portrait and its new name
-const Text& logDryRunThenCopy();  // after the new name, before the copy
-const Text& logDryRunCopy();      // between an already renamed portrait and its copy
+const Text& logSucceeded();        // after the result in the log line
+const Text& logFailedPrefix();     // after the result (or path), before the reason
+const Text& logDryRunPrefix();     // after the result, before what would be done
+const Text& logDryRunRename();     // between the portrait and its new name
+const Text& logDryRunThenCopy();   // after the new name, before the copy
+const Text& logDryRunCopy();       // between an already renamed portrait and its copy
+const Text& logNotListedPrefix();  // after a path the listing left out, before the reason
 
 // Plain failure reasons.
 const Text& reasonTokenFailed();    // the token exchange gave no usable reply
@@ -31,6 +32,7 @@ const Text& reasonTargetExists();
 const Text& reasonRenameFailed();
 const Text& reasonCopyFailed();
 const Text& reasonSurFolderMissing();  // the copy folder could not be created
+const Text& reasonNameNotText();       // a file or folder name that is not UTF-8
 
 // The window's own texts (titles, labels, buttons).
 const Text& windowTitle();
@@ -95,6 +97,33 @@ const Text& planStatus();
 const Text& planWillRename();
 const Text& planRenamed();
 const Text& planCannotRename();
+// Undo, journal, settings and chosen-folder texts.
+const Text& reasonPortraitAmbiguous();  // several files spell the portrait's name
+const Text& reasonJournalUnwritable();  // the run's journal cannot be written
+const Text& logCardNotShrunk();         // after a success whose card could not be shrunk
+const Text&
+logCopiesIn();  // before the folder that holds a run's copies (BatchSummary::copyFolder)
+const Text& folderMissingPrefix();     // before a chosen folder that is not there
+const Text& notAFolderPrefix();        // before a chosen path that is no folder
+const Text& undoReasonGone();          // the file a run left is gone
+const Text& undoReasonChanged();       // the file differs from what the run left
+const Text& undoReasonOldNameTaken();  // before the old name
+const Text& undoRenamedBack();         // between a renamed file and its old name
+const Text& undoReasonCannotRemove();
+const Text& undoRemoved();             // after a copy undo removed
+const Text& undoReasonOriginalGone();  // before the kept original's path
+const Text& undoReasonCannotRestore();
+const Text& undoRestored();          // after a file whose original came back
+const Text& undoReasonPlaceTaken();  // a removed file's place holds another file
+const Text& undoReasonKeptGone();    // before the kept file's path
+const Text& undoReasonCannotPutBack();
+const Text& undoPutBack();            // after a removed file undo put back
+const Text& undoJournalFailed();      // after a change the undo could not journal
+const Text& undoLeftPrefix();         // after a path undo left, before the reason
+const Text& settingsOthersMayRead();  // before the settings file
+const Text& settingsNotOwned();       // before the settings file
+const Text& settingsUnreadable();     // before the settings file
+const Text& settingsIncomplete();     // before the settings file
 
 const Text& fullWidthColon();  // between a reason and its detail
 

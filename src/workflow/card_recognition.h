@@ -41,11 +41,11 @@ RecognitionOutcome recognizeCardPicture(const Text& path, CardReader& reader,
                                         ResultCopy copy, RunObserver& observer,
                                         const StopFlag& stop);
 
-// A dropped picture: number first, "-" between, a recognised result also to the clipboard.
-// Pictures read by the offline engine are left as they are (leaveAsIs).
+// A dropped picture: number first, "-" between, a recognised result also to the clipboard. The
+// file is the user's own: it is left as it is, however wide, unless a caller asks otherwise.
 RecognitionOutcome recognizeDroppedFile(const Text& path, CardReader& reader, RunObserver& observer,
                                         const StopFlag& stop,
-                                        PictureRewrite rewrite = PictureRewrite::downscaleWide);
+                                        PictureRewrite rewrite = PictureRewrite::leaveAsIs);
 
 // The plain reason for a failed reading as the log and the status show it; empty when the
 // reading succeeded.

@@ -62,8 +62,14 @@ RunOptions runOptionsFromControls(Controls& controls, const RunOptions& base) {
 
 void listPictureFolder(Controls& controls, const Text& folder, const StopFlag* stop) {
   if (folder.empty()) return;
+  // A name the list could not hold exactly is said in the log rather than silently left out.
   const ListingSink sink{[&controls](const Text& path) { controls.insertPicture(0, path); },
-                         [&controls] { controls.processPendingEvents(); }};
+                         [&controls] { controls.processPendingEvents(); },
+                         [&controls](const Text& shown) {
+                           controls.appendEditText(EditBox::log,
+                                                   shown + captions::logNotListedPrefix() +
+                                                       captions::reasonNameNotText() + "\r\n");
+                         }};
   listPictures(folder, defaults::pictureSuffix(controls.suffixIndex()), sink, stop);
 }
 

@@ -1,11 +1,16 @@
+#include "workflow/picture_listing.h"
+
 #include <algorithm>
+#include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/directory_search.h"
 #include "platform/native_path.h"
-#include "workflow/picture_listing.h"
+#include "workflow/run_defaults.h"
 
 namespace idr {
 
@@ -15,31 +20,44 @@ namespace {
 // distinct name is converted once per listing.
 class NameConversions {
  public:
-  const Text& operator()(const std::string& name) {
+  const std::optional<Text>& operator()(const std::string& name) {
     if (cache_.size() > kMaxEntries) cache_.clear();
     auto [it, added] = cache_.try_emplace(name);
-    if (added) it->second = textFromNativePath(name);
+    if (added) it->second = textFromNativeName(name);
     return it->second;
   }
 
  private:
   static constexpr std::size_t kMaxEntries = 4096;
-  std::unordered_map<std::string, Text> cache_;
+  std::unordered_map<std::string, std::optional<Text>> cache_;
 };
 
 struct Walk {
   const ListingSink& sink;
-  std::string pattern;  // "*<suffix>"
+  std::vector<std::string> patterns;  // "*<suffix>" for every spelling
   const StopFlag* stop;
-  std::vector<FolderIdentity> inside;
+  std::string resolvedRoot;  // links are followed only where they stay inside it
+  std::set<std::pair<unsigned long long, unsigned long long>> visited;  // device, inode
   NameConversions names;
+
+  bool matches(const std::string& name) const {
+    return std::any_of(patterns.begin(), patterns.end(),
+                       [&name](const std::string& p) { return matchesWildcard(name, p); });
+  }
+  // A link is followed only when it ends inside the chosen folder: a link to "/" must not turn
+  // the listing into a walk of the whole disk, nor a link to a stranger's picture send it off.
+  bool staysInside(const std::string& nativePath) const {
+    return isInsideFolder(resolvedPath(nativePath), resolvedRoot);
+  }
+  void unusable(const Text& folder, const std::string& name) const {
+    if (sink.unusableName) sink.unusableName(folder + shownNativeName(name));
+  }
 };
 
-// The walk keeps each folder both as the 936 text the list shows and as the file system's own
-// name, so folders are opened by their exact names.
+// The walk keeps each folder both as the text the list shows and as the file system's own name,
+// so folders are opened by their exact names.
 void walk(Walk& w, Text folder, std::string nativeFolder) {
   const StopFlag* stop = w.stop;
-  std::vector<FolderIdentity>& inside = w.inside;
   if (w.sink.enteringFolder) w.sink.enteringFolder();
   if (stop && stop->requested()) return;
   // Looked at character by character: a second byte 0x5C of a Chinese character is no separator.
@@ -49,31 +67,41 @@ void walk(Walk& w, Text folder, std::string nativeFolder) {
   }
 
   std::vector<std::string> subfolders;
-  FolderIdentity identity;
   {
     DirectoryReader reader(nativeFolder);
     if (!reader.isOpen()) return;
-    identity = reader.identity();
-    for (const FolderIdentity& outer : inside) {
-      if (identity.known && outer == identity) return;  // a link back into the walk
+    const FolderIdentity identity = reader.identity();
+    if (identity.known) {
+      // Every real folder once, whichever way (link, bind) the walk reaches it.
+      if (!w.visited.emplace(identity.device, identity.inode).second) return;
     }
-    const std::string& pattern = w.pattern;
     DirectoryEntry entry;
     while (reader.next(entry)) {
       if (entry.isDirectory) {
-        if (entry.name[0] != '.') subfolders.push_back(entry.name);
-      } else if (!pattern.empty() && matchesWildcard(entry.name, pattern)) {
-        w.sink.found(folder + w.names(entry.name));
+        if (entry.name[0] == '.') continue;
+        if (entry.isLink && !w.staysInside(nativeFolder + entry.name)) continue;
+        subfolders.push_back(entry.name);
+      } else if (w.matches(entry.name)) {
+        if (entry.isLink && !w.staysInside(nativeFolder + entry.name)) continue;
+        const std::optional<Text>& name = w.names(entry.name);
+        if (name) {
+          w.sink.found(folder + *name);
+        } else {
+          w.unusable(folder, entry.name);
+        }
       }
     }
   }  // one folder open per level at a time
 
-  inside.push_back(identity);
-  for (const std::string& name : subfolders) {
+  for (const std::string& nativeName : subfolders) {
     if (stop && stop->requested()) break;
-    walk(w, folder + w.names(name), nativeFolder + name);
+    const std::optional<Text>& name = w.names(nativeName);
+    if (!name) {
+      w.unusable(folder, nativeName);
+      continue;
+    }
+    walk(w, folder + *name, nativeFolder + nativeName);
   }
-  inside.pop_back();
 }
 
 }  // namespace
@@ -81,13 +109,21 @@ void walk(Walk& w, Text folder, std::string nativeFolder) {
 void listPictures(const Text& folder, const Text& suffix, const ListingSink& sink,
                   const StopFlag* stop) {
   if (folder.empty()) return;
-  Walk w{sink, suffix.empty() ? std::string() : "*" + suffix.str(), stop, {}, {}};
-  walk(w, folder, nativePath(folder));
+  const std::string nativeFolder = nativePath(folder);
+  if (nativeFolder.empty()) return;
+  Walk w{sink, {}, stop, resolvedPath(nativeFolder), {}, {}};
+  for (const Text& spelling : defaults::suffixSpellings(suffix))
+    w.patterns.push_back("*" + nativePath(spelling));
+  if (w.patterns.empty()) return;
+  walk(w, folder, nativeFolder);
 }
 
-std::vector<Text> listedRows(const Text& folder, const Text& suffix, const StopFlag* stop) {
+std::vector<Text> listedRows(const Text& folder, const Text& suffix, const StopFlag* stop,
+                             std::vector<Text>* unusable) {
   std::vector<Text> rows;
-  listPictures(folder, suffix, {[&rows](const Text& path) { rows.push_back(path); }, {}}, stop);
+  ListingSink sink{[&rows](const Text& path) { rows.push_back(path); }, {}, {}};
+  if (unusable) sink.unusableName = [unusable](const Text& shown) { unusable->push_back(shown); };
+  listPictures(folder, suffix, sink, stop);
   std::reverse(rows.begin(), rows.end());
   return rows;
 }

@@ -12,19 +12,23 @@ namespace idr {
 struct ListingSink {
   std::function<void(const Text& path)> found;  // a picture, in the order found
   std::function<void()> enteringFolder;         // before each folder (the window handles events)
+  // A picture or folder whose name is no text (bytes that are not UTF-8 on Linux): it is left
+  // out, and `shownPath` names it with those bytes as \xNN, for a message only.
+  std::function<void(const Text& shownPath)> unusableName;
 };
 
-// Walks `folder` for every picture whose name ends in `suffix` (letter case ignored): a folder's
-// own pictures first, then its sub-folders. An empty folder or suffix lists nothing; folders
-// whose names begin with "." are skipped; a directory link back into a folder the walk is
-// already inside is not followed. A stop request (checked once per folder, after
-// `enteringFolder`) ends the walk early.
+// Walks `folder` for every picture whose name ends in `suffix` or its other spellings (letter
+// case ignored, ".jpeg" with ".jpg"): a folder's own pictures first, then its sub-folders. An
+// empty folder or suffix lists nothing; folders whose names begin with "." are skipped. Each real
+// folder is visited once, and a link that leads outside `folder` is not followed. A stop request
+// (checked once per folder, after `enteringFolder`) ends the walk early.
 void listPictures(const Text& folder, const Text& suffix, const ListingSink& sink,
                   const StopFlag* stop = nullptr);
 
 // The rows a listing of `folder` puts in the window's picture list, top row first: the
-// pictures in the reverse of the order found (each one is inserted at the top).
-std::vector<Text> listedRows(const Text& folder, const Text& suffix,
-                             const StopFlag* stop = nullptr);
+// pictures in the reverse of the order found (each one is inserted at the top). Names that are
+// no text go to `unusable` when given.
+std::vector<Text> listedRows(const Text& folder, const Text& suffix, const StopFlag* stop = nullptr,
+                             std::vector<Text>* unusable = nullptr);
 
 }  // namespace idr

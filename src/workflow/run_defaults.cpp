@@ -18,6 +18,21 @@ Text pictureSuffix(int index) {
   return Text(std::string(kPictureSuffixes[static_cast<std::size_t>(index)]));
 }
 
+std::vector<Text> suffixSpellings(const Text& suffix) {
+  if (suffix.empty()) return {};
+  if (suffix.toLower() == Text(".jpg")) return {suffix, ".jpeg"};
+  return {suffix};
+}
+
+bool isNamed(const Text& name, const Text& keyword, const Text& suffix) {
+  for (const Text& spelling : suffixSpellings(suffix)) {
+    const Text wanted = keyword + spelling;
+    // A character-wise search folds ASCII letters only, never the second byte of a character.
+    if (name.length() == wanted.length() && name.find(wanted, 1, true) == 1) return true;
+  }
+  return false;
+}
+
 KeyPair builtInKeyPair() {
   return {kBuiltInApiKey, kBuiltInSecretKey};
 }

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <string_view>
+#include <vector>
 
 #include "recognition/service_endpoint.h"
 #include "text/text.h"
@@ -24,6 +25,13 @@ inline constexpr int kRequestsPerSecond = 2;
 
 // The suffix at `index` of kPictureSuffixes; empty for any other index (nothing selected).
 Text pictureSuffix(int index);
+
+// Every spelling a file of that suffix may end in, letter case aside: ".jpg" also ".jpeg".
+std::vector<Text> suffixSpellings(const Text& suffix);
+
+// True when `name` is `keyword` followed by a spelling of `suffix`, ASCII letters of the suffix
+// and keyword compared without case.
+bool isNamed(const Text& name, const Text& keyword, const Text& suffix);
 
 // The key pair that dropped pictures are recognised with when none is given.
 KeyPair builtInKeyPair();

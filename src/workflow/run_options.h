@@ -14,9 +14,12 @@ enum class NameOrder { numberFirst, nameFirst, unselected };
 // Whether a run changes files or only says what it would change (no rename, copy or downscale).
 enum class RunMode { changeFiles, dryRun };
 
-// Which engine reads the cards: the cloud service, or the offline engine on this machine. Only
-// the cloud's pictures are downscaled after reading (for a smaller upload the next time); the
-// offline engine sends nothing anywhere and leaves the card pictures as they are.
+// Whether a run rewrites a card photo wider than the recognition size as a small JPEG (480 x 302)
+// once the person is done; the original is kept in the run's journal, so undo can restore it.
+enum class CardShrink { keep, shrinkWide };
+
+// Which engine reads the cards: the cloud service, or the offline engine on this machine (which
+// sends nothing anywhere).
 enum class CardEngine { cloud, offline };
 
 // Everything a batch run needs to know, as plain values. The command line fills it from its
@@ -27,7 +30,7 @@ struct RunOptions {
   Text suffix = defaults::pictureSuffix(0);  // ".jpg"; empty matches nothing
   Text separator = defaults::kSeparator;     // between number and name
   NameOrder order = NameOrder::numberFirst;
-  Text copyFolder;  // where renamed portraits are copied; empty: defaultSurFolder()
+  Text copyFolder;  // where renamed portraits are copied; empty: copyFolderFor() chooses
   ServiceEndpoint service;
   KeyPair keys;
   RunMode mode = RunMode::changeFiles;
@@ -36,6 +39,8 @@ struct RunOptions {
   int requestsPerSecond = defaults::kRequestsPerSecond;
   // Cards read at the same time; 0 chooses from the limit (parallelReadsFor).
   int parallelReads = 0;
+  CardShrink shrinkCards = CardShrink::keep;
+  Text dataFolder;  // journals and kept originals; empty: the user's data folder
   CardEngine engine = CardEngine::cloud;
   // Cards read at the same time by an engine on this machine (one per core); used when
   // parallelReads is 0.

@@ -5,6 +5,7 @@
 
 #include "recognition/cloud_card_reader.h"
 #include "workflow/card_recognition.h"
+#include "workflow/run_journal.h"
 
 namespace idr {
 
@@ -25,10 +26,30 @@ Workflows::~Workflows() {
   shutdown();
 }
 
-void Workflows::onOpenFolderChosen(const Text& folder) {
-  if (folder.empty()) return;  // the dialog was cancelled
+FolderProblem Workflows::onOpenFolderChosen(const Text& folder) {
+  if (folder.empty()) return FolderProblem::none;  // the dialog was cancelled
+  const FolderProblem problem = checkChosenFolder(folder);
+  if (problem != FolderProblem::none) return problem;
   listingStop_.reset();
   listPictureFolder(controls_, folder, &listingStop_);
+  return FolderProblem::none;
+}
+
+bool Workflows::hasLastRun() const {
+  return !lastJournal(dataFolderFor(base_.dataFolder)).empty();
+}
+
+std::future<UndoSummary> Workflows::onUndoLastRunClicked() {
+  auto promise = std::make_shared<std::promise<UndoSummary>>();
+  std::future<UndoSummary> summary = promise->get_future();
+  queue_.post([this, promise](const StopFlag&) {
+    const Text dataFolder = dataFolderFor(base_.dataFolder);
+    const Text journal = lastJournal(dataFolder);
+    UndoSummary undone;
+    if (!journal.empty()) undone = undoRun(journal, dataFolder, observer_);
+    promise->set_value(undone);
+  });
+  return summary;
 }
 
 std::optional<KeyPair> keysForDrop(const KeyPair& typed) {

@@ -12,10 +12,12 @@
 #include "recognition/token_cache.h"
 #include "text/text.h"
 #include "workflow/batch_renaming.h"
+#include "workflow/chosen_folder.h"
 #include "workflow/controls.h"
 #include "workflow/controls_mapping.h"
 #include "workflow/recognition_queue.h"
 #include "workflow/run_options.h"
+#include "workflow/run_undo.h"
 
 namespace idr {
 
@@ -44,14 +46,23 @@ class Workflows {
   Workflows(const Workflows&) = delete;
   Workflows& operator=(const Workflows&) = delete;
 
-  // openFolderButton: `folder` is what the folder dialog returned (empty when cancelled).
-  void onOpenFolderChosen(const Text& folder);
+  // openFolderButton: `folder` is what the folder dialog returned (empty when cancelled). A
+  // folder that is not there or is no folder lists nothing; the window shows
+  // folderProblemText() for the problem returned.
+  FolderProblem onOpenFolderChosen(const Text& folder);
 
   // startButton: takes the rows of pictureList as they are now and queues a batch run over them.
   // The future holds the run's summary; it is broken (get() throws) when a stop drops the run
   // before it started. The window may ignore it.
   // A dry run (`RunMode::dryRun`) reads the cards and reports what it would do, changing nothing.
   std::future<BatchSummary> onStartClicked(RunMode mode = RunMode::changeFiles);
+
+  // Whether a run left a journal that undo can reverse (the last run or the last undo).
+  bool hasLastRun() const;
+
+  // The undo button: queues the undo of the last run (or of the last undo, which redoes that
+  // run); each change undone or left alone gets a log line. The future holds the summary.
+  std::future<UndoSummary> onUndoLastRunClicked();
 
   // Files dropped on the window: each is recognised in turn, in the order given, with the key
   // pair keysForDrop gives for the key boxes as they are now. False, and nothing queued, when

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <functional>
@@ -13,6 +14,7 @@
 
 #include "fake_ocr_server.h"
 #include "person_tree.h"
+#include "picture/picture.h"
 #include "temp_dir.h"
 
 namespace idr::test {
@@ -31,9 +33,13 @@ struct ProgramRun {
   std::string err;
 };
 
+// Environment settings of one run: "NAME=value" sets, "NAME" unsets.
+using Environment = std::vector<std::string>;
+
 // Runs the program with stdout and stderr in files (or stderr on a terminal when `errFd` is
 // given); `whileRunning` is called with its process id before it is waited for.
 ProgramRun runProgram(const std::vector<std::string>& args, int errFd = -1,
+                      const Environment& environment = {},
                       const std::function<void(pid_t)>& whileRunning = {}) {
   TempDir scratch;
   const fs::path outPath = scratch.path() / "out";
@@ -44,6 +50,14 @@ ProgramRun runProgram(const std::vector<std::string>& args, int errFd = -1,
     const int err = errFd >= 0 ? errFd : open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     dup2(out, 1);
     dup2(err, 2);
+    for (const std::string& setting : environment) {
+      const std::size_t equals = setting.find('=');
+      if (equals == std::string::npos) {
+        unsetenv(setting.c_str());
+      } else {
+        setenv(setting.substr(0, equals).c_str(), setting.substr(equals + 1).c_str(), 1);
+      }
+    }
     std::vector<char*> argv;
     const std::string path = program().string();
     argv.push_back(const_cast<char*>(path.c_str()));
@@ -68,6 +82,8 @@ class CommandLine : public ::testing::Test {
     ASSERT_TRUE(fs::exists(program())) << program();
     root = dir.path() / "人员";
     sur = dir.path() / "复制";
+    home = dir.path() / "home";
+    fs::create_directories(home);
   }
 
   std::vector<std::string> batchArgs(std::vector<std::string> more = {}) {
@@ -78,10 +94,23 @@ class CommandLine : public ::testing::Test {
     return args;
   }
 
+  // The user's folders (journals, settings) inside the test's folder, no keys from outside.
+  Environment userEnvironment(Environment more = {}) {
+    Environment environment{"HOME=" + home.string(), "XDG_DATA_HOME", "XDG_CONFIG_HOME",
+                            "IDR_API_KEY", "IDR_SECRET_KEY"};
+    environment.insert(environment.end(), more.begin(), more.end());
+    return environment;
+  }
+  ProgramRun run(const std::vector<std::string>& args, Environment more = {}) {
+    return runProgram(args, -1, userEnvironment(std::move(more)));
+  }
+  fs::path journalFolder() const { return home / ".local/share/idcard-renamer/journal"; }
+
   TempDir dir;
   FakeOcrServer server;
   fs::path root;
   fs::path sur;
+  fs::path home;
 };
 
 TEST_F(CommandLine, ListPrintsTheRowsTopFirstInUtf8) {
@@ -102,12 +131,16 @@ TEST_F(CommandLine, BatchRenamesATreeOfPersonFoldersAndPrintsTheLog) {
   writePerson(root, kZhang);
   writePerson(root, kLi);
 
-  const ProgramRun run = runProgram(batchArgs());
+  const ProgramRun run = this->run(batchArgs());
   EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
   const std::string zhang = kZhang.result() + " 处理成功\n";
   const std::string li = kLi.result() + " 处理成功\n";
-  const std::string summary = "2 persons, 2 succeeded, 0 failed\n";
-  EXPECT_TRUE(run.out == zhang + li + summary || run.out == li + zhang + summary) << run.out;
+  const std::string summary = "2 persons, 2 succeeded, 0 failed\ncopies are in " + sur.string() +
+                              "\njournal: " + journalFolder().string() + "/";
+  EXPECT_TRUE(run.out.starts_with(zhang + li + summary) ||
+              run.out.starts_with(li + zhang + summary))
+      << run.out;
+  EXPECT_TRUE(run.out.ends_with("-run.journal (undo: idcard-renamer undo)\n")) << run.out;
   EXPECT_EQ(run.err, "");  // no progress bar when stderr is no terminal
   for (const Person& person : {kZhang, kLi}) {
     EXPECT_EQ(readFile(root / person.folder / (person.result() + ".jpg")), person.portrait());
@@ -120,13 +153,13 @@ TEST_F(CommandLine, BatchSettingsAndFailuresShowInOutputAndExitCode) {
   writeFile(root / "空" / kIdName, jpegPicture(30, 20));  // no card on it
   writeFile(root / "空" / kPortraitName, "x");
 
-  const ProgramRun run = runProgram(batchArgs({"--order", "name-first", "--separator", "_"}));
+  const ProgramRun run = this->run(batchArgs({"--order", "name-first", "--separator", "_"}));
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_NE(run.out.find("张三_" + kZhang.number + " 处理成功\n"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find((root / "空" / kIdName).string() + " 处理失败：recognize idcard error\n"),
             std::string::npos)
       << run.out;
-  EXPECT_TRUE(run.out.ends_with("2 persons, 1 succeeded, 1 failed\n"));
+  EXPECT_NE(run.out.find("\n2 persons, 1 succeeded, 1 failed\n"), std::string::npos) << run.out;
   EXPECT_TRUE(fs::exists(root / "张三" / ("张三_" + kZhang.number + ".jpg")));
 }
 
@@ -134,7 +167,7 @@ TEST_F(CommandLine, CtrlCEndsARunWaitingForTheServiceWithExitCode130) {
   writePerson(root, kZhang);
   writePerson(root, kLi);
   server.control("idcard=slow&delay_ms=600000");
-  const ProgramRun run = runProgram(batchArgs({"--qps", "10", "--jobs", "1"}), -1, [&](pid_t pid) {
+  const ProgramRun run = runProgram(batchArgs({"--qps", "10", "--jobs", "1"}), -1, {}, [&](pid_t pid) {
     while (server.stats().cardRequests == 0)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     kill(pid, SIGINT);
@@ -161,19 +194,20 @@ TEST_F(CommandLine, RefusedKeysEndTheRunWithExitCode1) {
 TEST_F(CommandLine, DryRunChangesNoFile) {
   writePerson(root, kZhang, 700);
   const std::string card = readFile(root / kZhang.folder / kIdName);
-  const ProgramRun run = runProgram(batchArgs({"--dry-run"}));
+  const ProgramRun run = this->run(batchArgs({"--dry-run"}));
   EXPECT_EQ(run.exitCode, 0) << run.out;
   EXPECT_TRUE(run.out.starts_with(kZhang.result() + " 试运行：")) << run.out;
   EXPECT_EQ(readFile(root / kZhang.folder / kIdName), card);
   EXPECT_TRUE(fs::exists(root / kZhang.folder / kPortraitName));
   EXPECT_FALSE(fs::exists(sur));
+  EXPECT_FALSE(fs::exists(journalFolder()));  // nothing changed, nothing to undo
 }
 
 TEST_F(CommandLine, ProgressBarGoesToATerminal) {
   writePerson(root, kZhang);
   int master = -1, slave = -1;
   ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-  const ProgramRun run = runProgram(batchArgs(), slave);
+  const ProgramRun run = runProgram(batchArgs(), slave, userEnvironment());
   close(slave);
   std::string terminal;
   char buffer[4096];
@@ -181,7 +215,9 @@ TEST_F(CommandLine, ProgressBarGoesToATerminal) {
   close(master);
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_NE(terminal.find("] 1/1"), std::string::npos) << terminal;
-  EXPECT_EQ(run.out, kZhang.result() + " 处理成功\n1 persons, 1 succeeded, 0 failed\n");
+  EXPECT_TRUE(
+      run.out.starts_with(kZhang.result() + " 处理成功\n1 persons, 1 succeeded, 0 failed\n"))
+      << run.out;
 }
 
 TEST_F(CommandLine, RecognizePrintsTheResultAndFailsWithoutACard) {
@@ -192,6 +228,15 @@ TEST_F(CommandLine, RecognizePrintsTheResultAndFailsWithoutACard) {
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.out, kZhang.result() + "\r\n\r\n\r\n\r\n\r\n\r\n");
 
+  // A wide photo is recognised as it is and left byte for byte.
+  writeFile(root / "wide.jpg",
+            jpegPicture(900, 560, FakeOcrServer::identityMarker(kLi.number, "李四")));
+  const std::string wide = readFile(root / "wide.jpg");
+  run = runProgram({"recognize", (root / "wide.jpg").string(), "--engine", "cloud", "--service-url",
+                    server.httpUrl()});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(readFile(root / "wide.jpg"), wide);
+
   writeFile(root / "blank.jpg", jpegPicture(30, 20));
   run = runProgram({"recognize", (root / "blank.jpg").string(), "--service-url", server.httpUrl(),
                     "--api-key", "K", "--secret-key", "S"});
@@ -199,7 +244,7 @@ TEST_F(CommandLine, RecognizePrintsTheResultAndFailsWithoutACard) {
   EXPECT_EQ(run.out, "-\n");
   EXPECT_EQ(run.err, "识别失败：recognize idcard error\n");
   EXPECT_EQ(server.requests().back().path, "/rest/2.0/ocr/v1/idcard");
-  EXPECT_EQ(server.requests().at(2).body,
+  EXPECT_EQ(server.requests().at(4).body,
             "grant_type=client_credentials&client_id=K&client_secret=S");
 }
 
@@ -214,12 +259,279 @@ TEST_F(CommandLine, UsageErrorsExitWith2) {
       {"batch", "x", "--engine", "quantum"},
       {"batch", "x", "--api-key", "K", "--secret-key", "S", "--order", "sideways"},
       {"recognize", "f", "--api-key", "K"},
+      {"recognize", "no-such-file.jpg"},
+      {"undo", "no-such-journal"},
   };
   for (const auto& args : cases) {
     const ProgramRun run = runProgram(args);
     EXPECT_EQ(run.exitCode, 2) << (args.empty() ? "" : args[0]);
     EXPECT_FALSE(run.err.empty());
   }
+}
+
+TEST_F(CommandLine, AFolderThatIsNotThereOrNotAFolderIsAUsageError) {
+  writeFile(dir.path() / "file.jpg", "x");
+  const std::string missing = (dir.path() / "没有").string();
+  const std::string file = (dir.path() / "file.jpg").string();
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"list", missing}, "idcard-renamer: no such folder: " + missing + "\n"},
+      {{"list", file}, "idcard-renamer: not a folder: " + file + "\n"},
+      {{"batch", missing, "--api-key", "K", "--secret-key", "S"},
+       "idcard-renamer: no such folder: " + missing + "\n"},
+      {{"batch", file, "--api-key", "K", "--secret-key", "S"},
+       "idcard-renamer: not a folder: " + file + "\n"},
+      {{"list", dir.str() + "/A\xFF"},
+       "idcard-renamer: the folder name is not valid UTF-8: " + dir.str() + "/A?\n"},
+  };
+  for (const auto& c : cases) {
+    const ProgramRun run = this->run(c.args);
+    EXPECT_EQ(run.exitCode, 2) << c.args[1];
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, c.message);
+  }
+  EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(CommandLine, ARunThatFindsNoCardSaysSo) {
+  writeFile(root / "张三" / kPortraitName, "face");
+  const ProgramRun run = this->run(batchArgs());
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err, "idcard-renamer: no identity-card picture (" + kIdName + ") found under " +
+                         root.string() + "\n");
+  EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(CommandLine, VersionIsPrinted) {
+  const ProgramRun run = runProgram({"--version"});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_TRUE(run.out.starts_with("idcard-renamer ")) << run.out;
+}
+
+TEST_F(CommandLine, CardsAndPortraitsMatchIgnoringCaseAndJpegSpelling) {
+  writeFile(root / "甲" / "身份证正面.JPG",
+            jpegPicture(40, 30, "FAKE-ID:" + kZhang.number + ":张三\n"));
+  writeFile(root / "甲" / "人脸.Jpeg", "face 1");
+  writeFile(root / "乙" / "身份证正面.jpeg",
+            jpegPicture(40, 30, "FAKE-ID:" + kLi.number + ":李四\n"));
+  writeFile(root / "乙" / "人脸.jpg", "face 2");
+
+  const ProgramRun run = this->run(batchArgs());
+  EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_EQ(readFile(root / "甲" / (kZhang.result() + ".jpg")), "face 1");
+  EXPECT_EQ(readFile(root / "乙" / (kLi.result() + ".jpg")), "face 2");
+}
+
+TEST_F(CommandLine, NamesOutsideGbkRoundTrip) {
+  const Person wang{"王䶮", "110105198001010032", "王䶮"};
+  const Person zoe{"Zoë😀", "110105198001010059", "佐伊"};
+  writePerson(root, wang);
+  writePerson(root, zoe);
+  const ProgramRun run = this->run(batchArgs());
+  EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find(wang.result() + " 处理成功\n"), std::string::npos) << run.out;
+  EXPECT_EQ(readFile(root / "王䶮" / (wang.number + "-王䶮.jpg")), wang.portrait());
+  EXPECT_EQ(readFile(sur / (wang.number + "-王䶮.jpg")), wang.portrait());
+  EXPECT_EQ(readFile(root / "Zoë😀" / (zoe.result() + ".jpg")), zoe.portrait());
+}
+
+TEST_F(CommandLine, AFolderNameThatIsNotUtf8IsAnHonestFailureNotAnotherFolder) {
+  // "A\xFF" used to become "A?" and so the run processed the folder "A?" twice.
+  const Person other{"A\xFF", kLi.number, kLi.name};
+  writePerson(root, other);
+  writePerson(root, {"A?", kZhang.number, kZhang.name});
+  const std::string card = readFile(root / "A\xFF" / kIdName);
+
+  const ProgramRun run = this->run(batchArgs());
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err, "idcard-renamer: left out, the name is not valid UTF-8: " + root.string() +
+                         "/A\\xFF\n");
+  EXPECT_TRUE(
+      run.out.starts_with(kZhang.result() + " 处理成功\n1 persons, 1 succeeded, 0 failed\n"))
+      << run.out;
+  EXPECT_EQ(readFile(root / "A?" / (kZhang.result() + ".jpg")), kZhang.portrait());
+  EXPECT_EQ(readFile(root / "A\xFF" / kIdName), card);
+  EXPECT_EQ(readFile(root / "A\xFF" / kPortraitName), other.portrait());
+}
+
+TEST_F(CommandLine, ControlCharactersAreShownEscaped) {
+  writeFile(root / "a\x1B[2Jb" / kIdName, "x");
+  const ProgramRun run = this->run({"list", root.string()});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.out, root.string() + "/a\\x1B[2Jb/" + kIdName + "\n");
+}
+
+TEST_F(CommandLine, KeysComeFromTheEnvironmentOrAPrivateSettingsFileAndAreNeverShown) {
+  writePerson(root, kZhang);
+  const std::vector<std::string> args{"batch",     root.string(), "--service-url", server.httpUrl(),
+                                      "--sur-dir", sur.string(),  "--dry-run"};
+  const std::string form = "grant_type=client_credentials&client_id=";
+
+  ProgramRun run = this->run(args, {"IDR_API_KEY=EnvKey", "IDR_SECRET_KEY=EnvSecret"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(server.requests().at(0).body, form + "EnvKey&client_secret=EnvSecret");
+
+  const fs::path settings = home / ".config/idcard-renamer/settings";
+  writeFile(settings, "# keys\napi_key = FileKey\nsecret_key=FileSecret\n");
+  fs::permissions(settings, fs::perms::owner_read | fs::perms::owner_write);
+  server.clearRequests();
+  run = this->run(args);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(server.requests().at(0).body, form + "FileKey&client_secret=FileSecret");
+
+  // A settings file others may read is refused, with a reason, and nothing is sent.
+  fs::permissions(settings, fs::perms::group_read, fs::perm_options::add);
+  server.clearRequests();
+  run = this->run(args);
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_NE(run.err.find("the settings file " + settings.string() +
+                         " can be read by other users; its keys are not used"),
+            std::string::npos)
+      << run.err;
+  EXPECT_TRUE(server.requests().empty());
+
+  for (const ProgramRun& r :
+       {run, this->run(args, {"IDR_API_KEY=EnvKey", "IDR_SECRET_KEY=EnvSecret"})}) {
+    for (const std::string& secret :
+         {std::string("FileKey"), std::string("FileSecret"), std::string("EnvKey"),
+          std::string("EnvSecret"), FakeOcrServer::accessToken()}) {
+      EXPECT_EQ(r.out.find(secret), std::string::npos) << r.out;
+      EXPECT_EQ(r.err.find(secret), std::string::npos) << r.err;
+    }
+  }
+}
+
+TEST_F(CommandLine, FailedRunsLeaveEveryCardByteForByte) {
+  writePerson(root, kZhang, 700);
+  writeFile(root / "空" / kIdName, jpegPicture(700, 440));  // no identity on it
+  writeFile(root / "空" / kPortraitName, "x");
+  const std::string zhangCard = readFile(root / kZhang.folder / kIdName);
+  const std::string blankCard = readFile(root / "空" / kIdName);
+  auto cardsUnchanged = [&] {
+    EXPECT_EQ(readFile(root / kZhang.folder / kIdName), zhangCard);
+    EXPECT_EQ(readFile(root / "空" / kIdName), blankCard);
+    EXPECT_EQ(readFile(root / kZhang.folder / kPortraitName), kZhang.portrait());
+  };
+
+  // Keys the service refuses.
+  server.setTokenMode("bad-key");
+  ProgramRun run = this->run(batchArgs({"--shrink-cards"}));
+  EXPECT_EQ(run.exitCode, 1) << run.out;
+  cardsUnchanged();
+  server.reset();
+
+  // No service at all (a port nobody listens on).
+  std::vector<std::string> args = batchArgs({"--shrink-cards"});
+  std::replace(args.begin(), args.end(), server.httpUrl(), std::string("http://127.0.0.1:1"));
+  run = this->run(args);
+  EXPECT_EQ(run.exitCode, 1) << run.out;
+  cardsUnchanged();
+
+  // The card without an identity fails; its picture stays as it was even with --shrink-cards.
+  run = this->run(batchArgs({"--shrink-cards"}));
+  EXPECT_EQ(run.exitCode, 1) << run.out;
+  EXPECT_EQ(readFile(root / "空" / kIdName), blankCard);
+  EXPECT_EQ(readFile(root / "空" / kPortraitName), "x");
+}
+
+TEST_F(CommandLine, ShrinkCardsRewritesOnlyAfterSuccessAndUndoRestoresEverything) {
+  writePerson(root, kZhang, 700);
+  writePerson(root, kLi);  // narrow: never rewritten
+  writeFile(sur / (kLi.result() + ".jpg"), "an older copy");
+  const std::string wideCard = readFile(root / kZhang.folder / kIdName);
+  const std::string narrowCard = readFile(root / kLi.folder / kIdName);
+
+  ProgramRun run = this->run(batchArgs({"--shrink-cards"}));
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  const std::string shrunk = readFile(root / kZhang.folder / kIdName);
+  EXPECT_NE(shrunk, wideCard);
+  EXPECT_EQ(pictureWidth(Bytes(shrunk)), kDownscaledWidth);
+  EXPECT_EQ(readFile(root / kLi.folder / kIdName), narrowCard);
+  EXPECT_EQ(readFile(sur / (kLi.result() + ".jpg")), kLi.portrait());
+
+  run = this->run({"undo"});
+  EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_EQ(readFile(root / kZhang.folder / kIdName), wideCard);
+  for (const Person& person : {kZhang, kLi}) {
+    EXPECT_EQ(readFile(root / person.folder / kPortraitName), person.portrait());
+    EXPECT_FALSE(fs::exists(root / person.folder / (person.result() + ".jpg")));
+  }
+  EXPECT_FALSE(fs::exists(sur / (kZhang.result() + ".jpg")));
+  EXPECT_EQ(readFile(sur / (kLi.result() + ".jpg")), "an older copy");
+  EXPECT_TRUE(run.out.ends_with("(undo it to redo the run)\n")) << run.out;
+
+  // The undo is journalled too: undoing it does the run's changes again.
+  run = this->run({"undo"});
+  EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_EQ(readFile(root / kZhang.folder / kIdName), shrunk);
+  EXPECT_EQ(readFile(root / kZhang.folder / (kZhang.result() + ".jpg")), kZhang.portrait());
+  EXPECT_EQ(readFile(sur / (kLi.result() + ".jpg")), kLi.portrait());
+}
+
+TEST_F(CommandLine, UndoLeavesAFileChangedSinceTheRunAndSaysWhy) {
+  writePerson(root, kZhang);
+  writePerson(root, kLi);
+  ProgramRun run = this->run(batchArgs());
+  ASSERT_EQ(run.exitCode, 0) << run.out;
+  const fs::path changed = root / kLi.folder / (kLi.result() + ".jpg");
+  writeFile(changed, "edited after the run");
+  fs::remove(sur / (kZhang.result() + ".jpg"));
+
+  run = this->run({"undo"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.out.find(changed.string() + " 未撤销：文件在运行之后被改动过\n"), std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find((sur / (kZhang.result() + ".jpg")).string() + " 未撤销：文件已不存在\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(readFile(changed), "edited after the run");
+  EXPECT_FALSE(fs::exists(root / kLi.folder / kPortraitName));
+  // What was unchanged is undone.
+  EXPECT_EQ(readFile(root / kZhang.folder / kPortraitName), kZhang.portrait());
+  EXPECT_FALSE(fs::exists(sur / (kLi.result() + ".jpg")));
+  EXPECT_TRUE(run.out.ends_with("2 left as they are\n") ||
+              run.out.find(" 2 left as they are\n") != std::string::npos)
+      << run.out;
+
+  // Without any journal there is nothing to undo.
+  fs::remove_all(journalFolder());
+  run = this->run({"undo"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("there is no run to undo"), std::string::npos) << run.err;
+}
+
+TEST_F(CommandLine, CopiesGoToTheDataFolderWhenTheProgramsFolderIsNotWritable) {
+  // The program as installed in a system folder: its folder cannot be written.
+  if (geteuid() == 0) GTEST_SKIP() << "every folder is writable for root";
+  const fs::path installed = dir.path() / "bin";
+  fs::create_directories(installed);
+  fs::copy_file(program(), installed / "idcard-renamer");
+  fs::permissions(installed, fs::perms::owner_read | fs::perms::owner_exec);
+  writePerson(root, kZhang);
+
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int out = open((dir.path() / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(out, 1);
+    setenv("HOME", home.c_str(), 1);
+    unsetenv("XDG_DATA_HOME");
+    const std::string path = (installed / "idcard-renamer").string();
+    const std::string folder = root.string(), url = server.httpUrl();
+    execl(path.c_str(), path.c_str(), "batch", folder.c_str(), "--api-key", "K", "--secret-key",
+          "S", "--service-url", url.c_str(), nullptr);
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  fs::permissions(installed, fs::perms::owner_all);
+  const std::string out = readFile(dir.path() / "out");
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
+  const fs::path copies = home / ".local/share/idcard-renamer/sur";
+  EXPECT_EQ(readFile(copies / (kZhang.result() + ".jpg")), kZhang.portrait());
+  EXPECT_NE(out.find("copies are in " + copies.string() + "\n"), std::string::npos) << out;
+  EXPECT_FALSE(fs::exists(installed / "sur"));
 }
 
 }  // namespace

@@ -219,15 +219,15 @@ TEST(JsonObjectRead, BackslashMarkerReadsAsBackslash) {
   EXPECT_EQ(json.getText("b"), "\\");
 }
 
-TEST(JsonObjectRead, CharactersCrossAsCodePage936) {
+TEST(JsonObjectRead, CharactersCrossAsGb18030) {
   JsonObject json;
-  // U+0939 and U+1F600 are not in 936; a character outside the BMP is two UTF-16 units.
-  ASSERT_TRUE(json.parse(gbk(R"({"名":"张三","x":"a\u0939","e":"\ud83d\ude00!"})")));
+  // U+0939 and U+1F600 are not in 936 but are texts; the engine holds U+1F600 as two UTF-16
+  // units. A lone surrogate is no character at all.
+  ASSERT_TRUE(json.parse(gbk(R"({"名":"张三","x":"a\u0939","e":"\ud83d\ude00!","s":"\ud83d."})")));
   EXPECT_EQ(json.getText(gbk("名")), gbk("张三"));
-  EXPECT_EQ(json.getText("x"), "a?");
-  EXPECT_EQ(json.getText("e"),
-            "??"
-            "!");
+  EXPECT_EQ(json.getText("x"), gbk("a\u0939"));
+  EXPECT_EQ(json.getText("e"), gbk("\U0001F600!"));
+  EXPECT_EQ(json.getText("s"), "?.");
   // A 936 character whose second byte is 0x5C survives the trip.
   ASSERT_TRUE(json.parse(gbk(R"({"k":"乗"})")));
   EXPECT_EQ(json.getText("k"), gbk("乗"));

@@ -25,11 +25,15 @@ TEST(Utf16, ConvertsWithTerminatorBothWays) {
 }
 
 TEST(Utf16, ReplacesWhatCannotBeConverted) {
-  // U+D55C (Hangul) has no 936 form; a lone surrogate is no character at all.
-  EXPECT_EQ(utf16ToText(bytes(std::string_view("\x5C\xD5"
-                                               "A\0",
-                                               4))),
-            Text("?A"));
+  // U+D55C (Hangul) has no 936 form (a text holds it); a lone surrogate is no character at all.
+  const Bytes hangul =
+      bytes(std::string_view("\x5C\xD5"
+                             "A\0",
+                             4));
+  EXPECT_EQ(utf16ToBytes(hangul, kCodePage936), bytes("?A"));
+  EXPECT_EQ(textToUtf16(utf16ToText(hangul)), bytes(std::string_view("\x5C\xD5"
+                                                                     "A\0\0\0",
+                                                                     6)));
   EXPECT_EQ(utf16ToText(bytes(std::string_view("\x00\xD8"
                                                "B\0",
                                                4))),
@@ -49,21 +53,41 @@ TEST(Utf8, RoundTripsChineseAndReplacesBadInput) {
     std::string utf8;
     Text text;
   } cases[] = {
-      {"a\xED\x95\x9C"
-       "b",
-       "a?b"},                     // a Hangul syllable: not in 936
-      {"\xC3\xA9", "\xA8\xA6"},    // é is (pinyin)
-      {"\xF0\x9F\x98\x80", "??"},  // outside the BMP: two units, two "?"
+      {"\xC3\xA9", "\xA8\xA6"},                  // é is a GBK character (pinyin)
+      {"\xF0\x9F\x98\x80", "\x94\x39\xFC\x36"},  // outside the BMP: four bytes of GB 18030
+      {"\xE2\x82\xAC", "\xA2\xE3"},              // €
       {"\xFF"
        "a",
        "?a"},                         // not UTF-8 at all
       {"a\xE5\xBC", "a?"},            // cut short at the end
-      {"\xE2\x82\xAC", "\x80"},       // € is the single byte 0x80 in 936
       {std::string("x\0y", 3), "x"},  // stops at a zero byte
   };
-  for (const auto& c : cases) EXPECT_EQ(utf8ToText(bytes(c.utf8)), c.text);
-  // A lone lead byte at the end of a 936 text becomes U+FFFD.
+  for (const auto& c : cases) EXPECT_EQ(utf8ToText(bytes(c.utf8)), c.text) << c.utf8;
+  // A lone lead byte at the end of a text becomes U+FFFD; 0x80 is still the euro sign of 936.
   EXPECT_EQ(textToUtf8("a\xD5"), bytes("a\xEF\xBF\xBD"));
+  EXPECT_EQ(textToUtf8("\x80"), bytes("\xE2\x82\xAC"));
+}
+
+TEST(Utf8, EveryScriptRoundTripsExactly) {
+  // 王䶮 (䶮 is in GB 18030 but not in GBK), Zoë with an emoji, Hangul, Arabic, Devanagari.
+  for (const std::string utf8 : {"王䶮", "Zoë😀", "한국", "عربي", "हिन्दी", "a/b c"}) {
+    const Text text = utf8ToText(bytes(utf8));
+    EXPECT_EQ(textToUtf8(text), bytes(utf8)) << utf8;
+    EXPECT_EQ(utf8ToTextExactly(utf8), text) << utf8;
+    EXPECT_EQ(textToUtf8Exactly(text), utf8) << utf8;
+    EXPECT_EQ(utf16ToText(textToUtf16(text)), text) << utf8;
+  }
+}
+
+TEST(Utf8, ExactConversionsRefuseWhatIsNotWellFormed) {
+  for (const std::string_view bad : {std::string_view("A\xFF"), std::string_view("a\xE5\xBC"),
+                                     std::string_view("\xED\xA0\x80"),  // a surrogate
+                                     std::string_view("\xC0\xAF"),      // an overlong "/"
+                                     std::string_view("a\0b", 3)}) {
+    EXPECT_EQ(utf8ToTextExactly(bad), std::nullopt) << Text(bad);
+  }
+  for (const Text& bad : {Text("a\xD5"), Text("\xFF\xFF"), Text("\x80")})
+    EXPECT_EQ(textToUtf8Exactly(bad), std::nullopt) << bad;
 }
 
 TEST(Base64, PadsAsRfc4648) {
@@ -132,7 +156,8 @@ TEST(UrlDecode, FollowsScanfHexReading) {
 TEST(UrlDecode, FromUtf8GivesCodePage936) {
   EXPECT_EQ(urlDecode(Text(kZhangSanUtf8), PercentBytes::utf8), kZhangSan);
   EXPECT_EQ(urlDecode("%E5%BC%A0%E4%B8%89", PercentBytes::utf8), kZhangSan);
-  EXPECT_EQ(urlDecode("%ED%95%9C", PercentBytes::utf8), Text("?"));
+  EXPECT_EQ(textToUtf8(urlDecode("%ED%95%9C", PercentBytes::utf8)), bytes("\xED\x95\x9C"));
+  EXPECT_EQ(urlDecode("%FF", PercentBytes::utf8), Text("?"));
 }
 
 TEST(RoundTrip, PictureBytesSurviveBase64AndUrlEncoding) {

@@ -72,8 +72,16 @@ INSTANTIATE_TEST_SUITE_P(
                       FindCase{"\xD5\x61"
                                "a",
                                "a", 2, false, 3},
+                      // a GB 18030 four-byte character (lead, digit, lead, digit) is one
+                      // character: nothing matches at its third byte
+                      FindCase{"\x81\x30\xD5\x30", "\xD5\x30", 1, false, -1},
+                      FindCase{"\x81\x30\xD5\x30\xD5\x30", "\xD5\x30", 1, false, 5},
+                      FindCase{"\x81\x30\xD5\x30", "0", 1, false, -1},
                       // case folding touches ASCII letters only
-                      FindCase{"\xC1\xE1", "\xE1\xE1", 1, true, -1}));
+                      FindCase{"\xC1\xE1", "\xE1\xE1", 1, true, -1},
+                      // nor the second byte of a character that happens to be a letter's byte
+                      FindCase{"\x81\x41.JPG", "\x81\x61.jpg", 1, true, -1},
+                      FindCase{"\x81\x41.JPG", "\x81\x41.jpg", 1, true, 1}));
 
 TEST(TextFindLast, FindsLastOccurrenceAtCharacterStart) {
   EXPECT_EQ(Text("a/b/c").findLast("/"), 4);
@@ -95,6 +103,11 @@ TEST(TextSplit, PiecesFollowTheSeparatorRules) {
   EXPECT_EQ(Text("a; b;c").split("; "), (V{"a", "b;c"}));
   EXPECT_EQ(Text("aXb").split("x"), V{"aXb"});  // matched byte for byte
   EXPECT_EQ((Text("a") + kBackslashTail + "\\b").split("\\"), (V{Text("a") + kBackslashTail, "b"}));
+  // 😀 is 94 39 FC 36 in GB 18030; a separator equal to its second half is not found inside it.
+  EXPECT_EQ(Text("a\x94\x39\xFC\x36\xFC\x36"
+                 "b")
+                .split("\xFC\x36"),
+            (V{"a\x94\x39\xFC\x36", "b"}));
 }
 
 TEST(TextReplace, ReplacesLeftToRightWithoutRescanning) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -7,10 +8,13 @@
 #include "fake_ocr_server.h"
 #include "person_tree.h"
 #include "picture/picture.h"
+#include "platform/content_hash.h"
 #include "recognition/cloud_card_reader.h"
 #include "temp_dir.h"
 #include "workflow/batch_renaming.h"
 #include "workflow/picture_listing.h"
+#include "workflow/run_journal.h"
+#include "workflow/run_undo.h"
 
 namespace idr::test {
 namespace {
@@ -26,6 +30,7 @@ class BatchRun : public ::testing::Test {
     options.service.baseUrl = gbk(server.httpUrl());
     options.copyFolder = textPath(sur);
     options.keys = {"K", "S"};
+    options.dataFolder = textPath(dir.path() / "data");
   }
 
   // Collects the log lines as the log box would hold them.
@@ -57,9 +62,9 @@ class BatchRun : public ::testing::Test {
 TEST_F(BatchRun, RenamesEachPortraitAndCopiesItIntoAFreshSurFolder) {
   writePerson(root, kZhang);
   writePerson(root, kLi);
-  // Listed (the wildcard ignores case) but not an identity-card picture for the run.
-  writeFile(root / "王五" / "身份证正面.JPG",
-            jpegPicture(50, 50, "FAKE-ID:110105198001010032:王五\n"));
+  // Listed but not an identity-card picture for the run.
+  writeFile(root / "王五" / "身份证背面.jpg",
+            jpegPicture(50, 50, "FAKE-ID:110105198001010038:王五\n"));
   writeFile(root / "王五" / kPortraitName, "w");
 
   const BatchSummary summary = run();
@@ -198,6 +203,70 @@ TEST_F(BatchRun, DryRunRecognisesButChangesNoFile) {
   EXPECT_EQ(readFile(root / kZhang.folder / kIdName), card);
   EXPECT_EQ(readFile(root / kZhang.folder / kPortraitName), kZhang.portrait());
   EXPECT_FALSE(fs::exists(sur));
+}
+
+TEST_F(BatchRun, EveryChangeIsInTheJournalAndAnUndoReversesIt) {
+  writePerson(root, kZhang);
+  const BatchSummary summary = run();
+  ASSERT_EQ(summary.succeeded, 1);
+  ASSERT_FALSE(summary.journal.empty());
+  EXPECT_EQ(lastJournal(options.dataFolder), summary.journal);
+
+  const std::optional<std::vector<JournalEntry>> entries = readJournal(summary.journal);
+  ASSERT_TRUE(entries);
+  ASSERT_EQ(entries->size(), 2u);
+  const std::string portraitSha = sha256Hex(kZhang.portrait());
+  const JournalEntry& rename = (*entries)[0];
+  EXPECT_EQ(rename.action, JournalAction::rename);
+  EXPECT_EQ(utf8(rename.folder), (root / kZhang.folder).string() + "/");
+  EXPECT_EQ(utf8(rename.oldName), kPortraitName);
+  EXPECT_EQ(utf8(rename.newName), kZhang.result() + ".jpg");
+  EXPECT_EQ(rename.sha256, portraitSha);
+  const JournalEntry& copy = (*entries)[1];
+  EXPECT_EQ(copy.action, JournalAction::write);
+  EXPECT_EQ(utf8(copy.path), (sur / (kZhang.result() + ".jpg")).string());
+  EXPECT_EQ(copy.sha256, portraitSha);
+  EXPECT_TRUE(copy.kept.empty());
+
+  // The old name has been taken since: the rename is left, the copy is removed.
+  writeFile(root / kZhang.folder / kPortraitName, "a new portrait");
+  LogRecorder undoLog;
+  const UndoSummary undone = undoRun(summary.journal, options.dataFolder, undoLog);
+  EXPECT_EQ(undone.undone, 1);
+  EXPECT_EQ(undone.left, 1);
+  EXPECT_NE(undoLog.text.find(" 未撤销：原来的名称已被另一个文件占用：" + kPortraitName),
+            std::string::npos)
+      << undoLog.text;
+  EXPECT_FALSE(fs::exists(sur / (kZhang.result() + ".jpg")));
+  EXPECT_EQ(readFile(root / kZhang.folder / (kZhang.result() + ".jpg")), kZhang.portrait());
+  EXPECT_EQ(readFile(root / kZhang.folder / kPortraitName), "a new portrait");
+}
+
+TEST_F(BatchRun, ARunWithoutAWritableJournalChangesNothing) {
+  writePerson(root, kZhang);
+  writeFile(dir.path() / "data", "a file where the data folder should be");
+  const BatchSummary summary = run();
+  EXPECT_EQ(summary.failed, 1);
+  EXPECT_EQ(log(), kZhang.result() + " 处理失败：无法写入运行日志，未做改动\r\n");
+  EXPECT_EQ(readFile(root / kZhang.folder / kPortraitName), kZhang.portrait());
+  EXPECT_FALSE(fs::exists(sur / (kZhang.result() + ".jpg")));
+}
+
+TEST_F(BatchRun, TemporariesLeftByAnInterruptedRunAreRemoved) {
+  writePerson(root, kZhang);
+  const fs::path folder = root / kZhang.folder;
+  // Made by a process that no longer runs (no process id is as high as 2^30 - 1).
+  writeFile(folder / ".idr-1073741823-0-12345", "half a picture");
+  writeFile(folder / (".idr-" + std::to_string(getpid()) + "-0-1"), "still being written");
+  writeFile(folder / ".idr-notes", "a user's own file");
+  fs::create_directories(sur);
+  writeFile(sur / ".idr-1073741822-3-9", "half a copy");
+
+  EXPECT_EQ(run().succeeded, 1);
+  EXPECT_FALSE(fs::exists(folder / ".idr-1073741823-0-12345"));
+  EXPECT_FALSE(fs::exists(sur / ".idr-1073741822-3-9"));
+  EXPECT_TRUE(fs::exists(folder / (".idr-" + std::to_string(getpid()) + "-0-1")));
+  EXPECT_TRUE(fs::exists(folder / ".idr-notes"));
 }
 
 }  // namespace

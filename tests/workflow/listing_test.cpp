@@ -129,21 +129,70 @@ TEST(PictureListing, AStopRequestedDuringTheWalkEndsItAtTheNextFolder) {
   EXPECT_EQ(controls.pictureCount(), 1 + 4);
 }
 
-TEST(PictureListing, LinkBackIntoTheWalkIsNotFollowedButOtherLinksAre) {
+TEST(PictureListing, LinksAreFollowedOnlyInsideTheFolderAndEachFolderOnce) {
   TempDir dir;
   const fs::path root = dir.path() / "root";
   writeFile(root / "a.jpg", "a");
   writeFile(root / "sub" / "b.jpg", "b");
   writeFile(dir.path() / "elsewhere" / "c.jpg", "c");
-  fs::create_directory_symlink(root, root / "sub" / "loop");
-  fs::create_directory_symlink(dir.path() / "elsewhere", root / "link");
+  writeFile(dir.path() / "stranger.jpg", "s");
+  fs::create_directory_symlink(root, root / "sub" / "loop");               // back up the walk
+  fs::create_directory_symlink(root / "sub", root / "again");              // a second way in
+  fs::create_directory_symlink(dir.path() / "elsewhere", root / "link");   // out of the folder
+  fs::create_directory_symlink("/", root / "disk");                        // the whole disk
+  fs::create_symlink(dir.path() / "stranger.jpg", root / "stranger.jpg");  // a picture outside
 
-  HeadlessControls controls;
+  CountingControls controls;
   listPictureFolder(controls, textPath(root));
   std::vector<std::string> rows = rowsOf(controls);
-  std::sort(rows.begin(), rows.end());
   const std::string r = root.string();
-  EXPECT_EQ(rows, (std::vector<std::string>{r + "/a.jpg", r + "/link/c.jpg", r + "/sub/b.jpg"}));
+  ASSERT_EQ(rows.size(), 2u);
+  std::sort(rows.begin(), rows.end());
+  EXPECT_EQ(rows[0], r + "/a.jpg");
+  // sub is listed once, through whichever of its two names the walk met first.
+  EXPECT_TRUE(rows[1] == r + "/sub/b.jpg" || rows[1] == r + "/again/b.jpg") << rows[1];
+  EXPECT_LE(controls.pumps, 5);  // root, sub, and at most a look at each way back in
+}
+
+TEST(PictureListing, UpperCaseAndJpegSpellingsAreListed) {
+  TempDir dir;
+  for (const char* name : {"a.JPG", "b.jpeg", "c.JPEG", "d.jpe", "e.jpg.txt"})
+    writeFile(dir.path() / name, "x");
+  HeadlessControls controls;
+  listPictureFolder(controls, textPath(dir.path()));
+  std::vector<std::string> rows = rowsOf(controls);
+  std::sort(rows.begin(), rows.end());
+  const std::string d = dir.str();
+  EXPECT_EQ(rows, (std::vector<std::string>{d + "/a.JPG", d + "/b.jpeg", d + "/c.JPEG"}));
+}
+
+TEST(PictureListing, ANameThatIsNotUtf8IsLoggedNotListedUnderAnotherName) {
+  TempDir dir;
+  writeFile(dir.path() / "A\xFF" / kIdName, "x");  // would read as "A?" if converted with "?"
+  writeFile(dir.path() / "A?" / kIdName, "y");
+  writeFile(dir.path() / "p\xFE.jpg", "z");
+  HeadlessControls controls;
+  listPictureFolder(controls, textPath(dir.path()));
+  EXPECT_EQ(rowsOf(controls), (std::vector<std::string>{dir.str() + "/A?/" + kIdName}));
+  const std::string log = utf8(controls.editText(EditBox::log));
+  EXPECT_NE(log.find(dir.str() + "/A\\xFF 未列出：名称不是有效的 UTF-8 文字，无法处理\r\n"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find(dir.str() + "/p\\xFE.jpg 未列出："), std::string::npos) << log;
+}
+
+TEST(PictureListing, AChosenFolderThatIsNotThereOrNoFolderListsNothingAndSaysWhy) {
+  TempDir dir;
+  writeFile(dir.path() / "file.jpg", "x");
+  HeadlessControls controls;
+  Workflows workflows(controls);
+  EXPECT_EQ(workflows.onOpenFolderChosen(textPath(dir.path() / "missing")), FolderProblem::missing);
+  EXPECT_EQ(workflows.onOpenFolderChosen(textPath(dir.path() / "file.jpg")),
+            FolderProblem::notAFolder);
+  EXPECT_EQ(controls.pictureCount(), 0);
+  EXPECT_EQ(utf8(folderProblemText(FolderProblem::missing, gbk("/x"))), "文件夹不存在：/x");
+  EXPECT_EQ(workflows.onOpenFolderChosen(textPath(dir.path())), FolderProblem::none);
+  EXPECT_EQ(controls.pictureCount(), 1);
 }
 
 }  // namespace

@@ -42,6 +42,7 @@ class Queue : public ::testing::Test {
     options.copyFolder = textPath(dir.path() / "sur");
     options.parallelReads = 1;  // cards reach the service in the order of the rows
     options.requestsPerSecond = 0;
+    options.dataFolder = textPath(dir.path() / "data");
     controls.setEditText(EditBox::apiKey, "K");
     controls.setEditText(EditBox::secretKey, "S");
   }

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "text/text.h"
+
+namespace idr {
+
+// SHA-256 of the bytes as 64 lower-case hexadecimal digits.
+std::string sha256Hex(std::string_view data);
+
+// SHA-256 of a regular file's content; nothing when it cannot be read.
+std::optional<std::string> fileSha256(const Text& path);
+
+}  // namespace idr
