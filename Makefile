@@ -10,8 +10,8 @@ WINE_ENV   := WINEPREFIX=$(CURDIR)/$(WIN_ROOT)/wine WINEARCH=win64 WINEDEBUG=-al
 JOBS       ?= $(shell nproc)
 CMAKE_GEN  := -G Ninja
 
-.PHONY: deps configure build run cli test test-main test-sanitize bench fuzz format clean \
-  windows-deps windows windows-test
+.PHONY: deps configure build run cli package test test-main test-sanitize bench demo fuzz format \
+  clean windows-deps windows windows-test
 
 deps:
 	scripts/install-deps
@@ -25,6 +25,10 @@ build: configure
 # Opens the window; extra arguments through ARGS, e.g. ARGS="--service-url http://127.0.0.1:8080".
 run: build
 	$(BUILD)/bin/idcard-renamer-gui $(ARGS)
+
+# The Debian package of both programs, in $(BUILD); install with `sudo apt install ./$(BUILD)/*.deb`.
+package: build
+	cd $(BUILD) && cpack -G DEB
 
 # Every test twice: a normal build, then AddressSanitizer + UndefinedBehaviorSanitizer.
 test: test-main test-sanitize
@@ -43,6 +47,15 @@ test-sanitize: deps
 
 bench: build
 	scripts/run-benchmarks $(BUILD)
+
+# Synthetic persons (card photo and portrait each) renamed on this machine by the offline engine:
+# no account, nothing sent anywhere. Cards the engine is unsure of are left for a person.
+DEMO ?= $(BUILD)/demo
+demo: build
+	rm -rf $(DEMO)
+	/usr/bin/python3 tools/synthetic-cards/make-cards.py $(DEMO)/persons --persons --count 8 --seed 5
+	-$(BUILD)/bin/idcard-renamer batch $(DEMO)/persons --engine offline --sur-dir $(DEMO)/sur
+	@echo "persons: $(DEMO)/persons   copies: $(DEMO)/sur"
 
 # libFuzzer programs (clang); run one with e.g. build-fuzz/bin/url_decode_fuzz -max_total_time=60
 fuzz: deps

@@ -1,8 +1,13 @@
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QIcon>
+#include <QSettings>
 #include <utility>
 
+#include "app/keychain_key_store.h"
 #include "app/main_window.h"
+#include "app/offline_engine.h"
+#include "app/qt_translations.h"
 #include "app/text_conversion.h"
 #include "platform/program_folder.h"
 #include "workflow/captions.h"
@@ -12,10 +17,15 @@ int main(int argc, char* argv[]) {
 
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("idcard-renamer-gui"));
+  QApplication::setOrganizationName(QStringLiteral("idcard-renamer"));
+  QApplication::setApplicationVersion(QStringLiteral(IDR_VERSION));
+  QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/idcard-renamer.png")));
+  idr::installQtChineseTranslations(app);
 
   QCommandLineParser parser;
   parser.setApplicationDescription(idr::toQString(idr::captions::programDescription()));
   parser.addHelpOption();
+  parser.addVersionOption();
   const QCommandLineOption serviceUrl(QStringLiteral("service-url"),
                                       QStringLiteral("Address of the OCR service."),
                                       QStringLiteral("URL"));
@@ -31,7 +41,15 @@ int main(int argc, char* argv[]) {
     options.service.baseUrl = idr::fromQString(parser.value(serviceUrl));
   if (parser.isSet(caFile)) options.service.caFile = idr::fromQString(parser.value(caFile));
 
-  idr::MainWindow window(std::move(options));
+  // The settings live in the user's configuration folder, the keys (when remembered) in the
+  // system keyring.
+  QSettings settings;
+  idr::KeychainKeyStore keyStore;
+  idr::WindowServices services;
+  services.settings = &settings;
+  services.keyStore = &keyStore;
+  if (idr::offlineModelsInstalled()) services.offlineReader = idr::sharedOfflineReader();
+  idr::MainWindow window(std::move(options), std::move(services));
   window.show();
   return QApplication::exec();
 }

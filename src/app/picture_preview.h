@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QLabel>
 
 #include "text/bytes.h"
@@ -7,7 +8,8 @@
 namespace idr {
 
 // The preview box: shows picture data given as Bytes, fitted into the box with its proportions
-// kept (photographs are far larger than the box). Keeps the Bytes so they can be read back.
+// kept (photographs are far larger than the box), and fitted again when the window is resized.
+// Keeps the Bytes so they can be read back.
 class PicturePreview : public QLabel {
   Q_OBJECT
 
@@ -19,8 +21,14 @@ class PicturePreview : public QLabel {
   const Bytes& picture() const { return picture_; }
   bool showsPicture() const;
 
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
+  void showFitted();
+
   Bytes picture_;
+  QImage image_;  // decoded, no larger than the largest box it is likely to be shown in
 };
 
 }  // namespace idr

@@ -11,9 +11,11 @@
 #include <QScrollBar>
 #include <QTextCursor>
 
+#include "app/log_view.h"
 #include "app/picture_list_model.h"
 #include "app/picture_preview.h"
 #include "app/text_conversion.h"
+#include "workflow/captions.h"
 
 namespace idr {
 
@@ -53,12 +55,27 @@ QLineEdit* QtControls::lineEdit(EditBox box) const {
 
 QPlainTextEdit* QtControls::textEdit(EditBox box) const {
   if (box == EditBox::result) return widgets_.resultEdit;
-  if (box == EditBox::log) return widgets_.logEdit;
   return nullptr;
 }
 
+namespace {
+
+// The runs write their own log lines; a failure is known by the words the runs put in it.
+LogLineKind kindOfLogLine(const Text& line) {
+  if (line.contains(captions::logFailedPrefix())) return LogLineKind::failed;
+  if (line.contains(captions::logDryRunPrefix())) return LogLineKind::note;
+  return LogLineKind::succeeded;
+}
+
+void appendToLog(LogView& log, const Text& text) {
+  for (const Text& line : text.split("\r\n")) log.appendLine(toQString(line), kindOfLogLine(line));
+}
+
+}  // namespace
+
 Text QtControls::editText(EditBox box) {
   return caller_.call([this, box] {
+    if (box == EditBox::log) return fromEditorText(widgets_.log->plainText());
     if (QPlainTextEdit* edit = textEdit(box)) return fromEditorText(edit->toPlainText());
     return fromQString(lineEdit(box)->text());
   });
@@ -66,6 +83,11 @@ Text QtControls::editText(EditBox box) {
 
 void QtControls::setEditText(EditBox box, const Text& text) {
   caller_.call([this, box, &text] {
+    if (box == EditBox::log) {
+      widgets_.log->clear();
+      appendToLog(*widgets_.log, text);
+      return;
+    }
     if (QPlainTextEdit* edit = textEdit(box)) {
       edit->setPlainText(toEditorText(text));
     } else {
@@ -76,6 +98,10 @@ void QtControls::setEditText(EditBox box, const Text& text) {
 
 void QtControls::appendEditText(EditBox box, const Text& text) {
   caller_.call([this, box, &text] {
+    if (box == EditBox::log) {
+      appendToLog(*widgets_.log, text);
+      return;
+    }
     if (QPlainTextEdit* edit = textEdit(box)) {
       // Appending to the text as it is (not as a new paragraph) keeps a partial line partial.
       QTextCursor cursor = edit->textCursor();
@@ -133,6 +159,18 @@ Bytes QtControls::previewPicture() {
 
 void QtControls::setClipboardText(const Text& text) {
   caller_.call([&text] { QGuiApplication::clipboard()->setText(toQString(text)); });
+}
+
+void QtControls::showProgress(const BatchProgress& progress) {
+  caller_.call([this, &progress] {
+    if (widgets_.showProgress) widgets_.showProgress(progress);
+  });
+}
+
+void QtControls::showPersonReport(const PersonReport& report) {
+  caller_.call([this, &report] {
+    if (widgets_.showPersonReport) widgets_.showPersonReport(report);
+  });
 }
 
 void QtControls::processPendingEvents() {

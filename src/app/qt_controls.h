@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <functional>
 
 #include "app/window_thread_caller.h"
 #include "workflow/controls.h"
@@ -13,13 +14,14 @@ class QRadioButton;
 
 namespace idr {
 
+class LogView;
 class PictureListModel;
 class PicturePreview;
 
 // The window's widgets that the workflows reach.
 struct ControlWidgets {
   QPlainTextEdit* resultEdit = nullptr;
-  QPlainTextEdit* logEdit = nullptr;
+  LogView* log = nullptr;
   QLineEdit* apiKeyEdit = nullptr;
   QLineEdit* secretKeyEdit = nullptr;
   QLineEdit* separatorEdit = nullptr;
@@ -31,6 +33,9 @@ struct ControlWidgets {
   QRadioButton* nameFirstRadio = nullptr;
   PictureListModel* pictureList = nullptr;
   PicturePreview* previewPicture = nullptr;
+  // Called on the window's thread.
+  std::function<void(const BatchProgress&)> showProgress;
+  std::function<void(const PersonReport&)> showPersonReport;
 };
 
 // The controls interface carried out on the window's widgets. Every call runs on the window's
@@ -53,6 +58,8 @@ class QtControls final : public Controls {
   void setPreviewPicture(const Bytes& picture) override;
   Bytes previewPicture() override;
   void setClipboardText(const Text& text) override;
+  void showProgress(const BatchProgress& progress) override;
+  void showPersonReport(const PersonReport& report) override;
   // On the window's thread: handles its events if it has not for a while. Elsewhere: nothing.
   void processPendingEvents() override;
 

@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <unordered_map>
 
 #include "cli/terminal_output.h"
 #include "platform/native_path.h"
 #include "recognition/cloud_card_reader.h"
+#include "recognition/offline/offline_card_reader.h"
 #include "workflow/batch_renaming.h"
 #include "workflow/captions.h"
 #include "workflow/card_recognition.h"
@@ -23,6 +26,43 @@ ServiceEndpoint endpointOf(const ServiceOptions& options) {
   endpoint.baseUrl = fromArgument(options.serviceUrl);
   endpoint.caFile = fromArgument(options.caFile);
   return endpoint;
+}
+
+// The key pair of the flags, or else of the environment; empty when neither gives both keys.
+KeyPair givenKeys(const std::string& apiKey, const std::string& secretKey) {
+  if (!apiKey.empty() && !secretKey.empty()) return {fromArgument(apiKey), fromArgument(secretKey)};
+  const char* envApiKey = std::getenv("IDR_API_KEY");
+  const char* envSecretKey = std::getenv("IDR_SECRET_KEY");
+  if (envApiKey && envSecretKey && *envApiKey && *envSecretKey) {
+    return {fromArgument(envApiKey), fromArgument(envSecretKey)};
+  }
+  return {};
+}
+
+bool complete(const KeyPair& keys) {
+  return !keys.apiKey.empty() && !keys.secretKey.empty();
+}
+
+CardEngine chosenEngine(const EngineOptions& options, const KeyPair& keys) {
+  switch (options.choice) {
+    case EngineChoice::cloud:
+      return CardEngine::cloud;
+    case EngineChoice::offline:
+      return CardEngine::offline;
+    case EngineChoice::byKeys:
+      break;
+  }
+  return complete(keys) ? CardEngine::cloud : CardEngine::offline;
+}
+
+// The offline engine's reader, or nothing after telling on stderr where the models were sought.
+std::shared_ptr<CardReader> offlineReader(const EngineOptions& options) {
+  OfflineEngine engine = makeOfflineCardReader(fromArgument(options.modelFolder));
+  if (!engine.ok()) {
+    write(stderr, toUtf8(engine.reason) + "\n");
+    return nullptr;
+  }
+  return engine.reader;
 }
 
 // Ctrl+C stops a batch run between two persons instead of killing it in the middle of one.
@@ -59,8 +99,9 @@ RunOptions runOptionsOf(const BatchCommand& command) {
   options.order = command.order;
   options.copyFolder = fromArgument(command.surDir);
   options.service = endpointOf(command.service);
-  options.keys = {fromArgument(command.apiKey), fromArgument(command.secretKey)};
+  options.keys = givenKeys(command.apiKey, command.secretKey);
   options.mode = command.mode;
+  options.engine = chosenEngine(command.engine, options.keys);
   return options;
 }
 
@@ -99,14 +140,25 @@ int runList(const ListCommand& command) {
 
 int runBatch(const BatchCommand& command) {
   const RunOptions options = runOptionsOf(command);
+  std::shared_ptr<CardReader> reader;
+  if (options.engine == CardEngine::offline) {
+    reader = offlineReader(command.engine);
+    if (!reader) return kExitFailed;
+  } else if (!complete(options.keys)) {
+    write(stderr,
+          "the cloud engine needs --api-key and --secret-key (or IDR_API_KEY and "
+          "IDR_SECRET_KEY)\n");
+    return kExitUsage;
+  } else {
+    reader = std::make_shared<CloudCardReader>(options.service, options.keys);
+  }
   const std::vector<Text> rows = listedRows(fromArgument(command.folder), options.suffix);
-  CloudCardReader reader(options.service, options.keys);
   TerminalObserver observer;
 
   StopFlag stop;
   interruptibleRun = &stop;
   std::signal(SIGINT, onInterrupt);
-  const BatchSummary summary = runBatchRenaming(rows, options, reader, observer, stop);
+  const BatchSummary summary = runBatchRenaming(rows, options, *reader, observer, stop);
   std::signal(SIGINT, SIG_DFL);
   interruptibleRun = nullptr;
   observer.finish();
@@ -121,14 +173,21 @@ int runBatch(const BatchCommand& command) {
 }
 
 int runRecognize(const RecognizeCommand& command) {
-  KeyPair keys = defaults::builtInKeyPair();
-  if (!command.apiKey.empty() || !command.secretKey.empty())
-    keys = {fromArgument(command.apiKey), fromArgument(command.secretKey)};
-  CloudCardReader reader(endpointOf(command.service), keys);
+  KeyPair keys = givenKeys(command.apiKey, command.secretKey);
+  const CardEngine engine = chosenEngine(command.engine, keys);
+  std::shared_ptr<CardReader> reader;
+  if (engine == CardEngine::offline) {
+    reader = offlineReader(command.engine);
+    if (!reader) return kExitFailed;
+  } else {
+    if (!complete(keys)) keys = defaults::builtInKeyPair();
+    reader = std::make_shared<CloudCardReader>(endpointOf(command.service), keys);
+  }
   RunObserver quiet;
   StopFlag stop;
-  const RecognitionOutcome outcome =
-      recognizeDroppedFile(fromArgument(command.file), reader, quiet, stop);
+  const RecognitionOutcome outcome = recognizeDroppedFile(
+      fromArgument(command.file), *reader, quiet, stop,
+      engine == CardEngine::cloud ? PictureRewrite::downscaleWide : PictureRewrite::leaveAsIs);
   std::string text = toUtf8(outcome.resultText);
   if (text.empty() || text.back() != '\n') text += '\n';
   write(stdout, text);

@@ -18,6 +18,16 @@ struct ServiceOptions {
   std::string caFile;
 };
 
+// --engine: the cloud service or the offline engine. Unless one is named, the cloud reads the
+// cards when a key pair is given (flags, or IDR_API_KEY and IDR_SECRET_KEY), the offline
+// engine otherwise.
+enum class EngineChoice { byKeys, cloud, offline };
+
+struct EngineOptions {
+  EngineChoice choice = EngineChoice::byKeys;
+  std::string modelFolder;  // empty: where the program looks by default
+};
+
 struct ListCommand {
   std::string folder;
   std::string suffix = ".jpg";
@@ -35,13 +45,15 @@ struct BatchCommand {
   std::string surDir;  // empty: the folder "sur" beside the program
   RunMode mode = RunMode::changeFiles;
   ServiceOptions service;
+  EngineOptions engine;
 };
 
 struct RecognizeCommand {
   std::string file;
-  std::string apiKey;  // both empty: the built-in pair
+  std::string apiKey;  // both empty: the built-in pair for the cloud, or the offline engine
   std::string secretKey;
   ServiceOptions service;
+  EngineOptions engine;
 };
 
 // The options of a batch run as the flags give them.

@@ -3,6 +3,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,22 @@ std::string withDefault(const char* what, const char* utf8Default) {
   return std::string(what) + " (" + utf8Default + ")";
 }
 
+void addEngine(CLI::App* command, idr::cli::EngineOptions& engine) {
+  command
+      ->add_option("--engine", engine.choice,
+                   "offline or cloud (default: cloud when keys are given by flags or "
+                   "IDR_API_KEY and IDR_SECRET_KEY, else offline)")
+      ->transform(CLI::CheckedTransformer(
+          std::map<std::string, idr::cli::EngineChoice>{
+              {"offline", idr::cli::EngineChoice::offline},
+              {"cloud", idr::cli::EngineChoice::cloud}},
+          CLI::ignore_case));
+  command->add_option("--models", engine.modelFolder,
+                      "folder of the offline engine's models (default: "
+                      "../share/idcard-renamer/models beside the program, then "
+                      "/usr/share/idcard-renamer/models)");
+}
+
 void addService(CLI::App* command, idr::cli::ServiceOptions& service) {
   command->add_option("--service-url", service.serviceUrl, "base address of the OCR service")
       ->capture_default_str();
@@ -34,6 +51,7 @@ int main(int argc, char** argv) {
   prepareTerminal();
   CLI::App app{"Renames portrait photos after the identity cards beside them."};
   app.require_subcommand(1);
+  app.set_version_flag("--version", std::string("idcard-renamer ") + IDR_VERSION);
 
   ListCommand list;
   CLI::App* listApp = app.add_subcommand("list", "print the pictures a listing of FOLDER finds");
@@ -48,9 +66,12 @@ int main(int argc, char** argv) {
   CLI::App* batchApp =
       app.add_subcommand("batch", "recognise every identity card under FOLDER, rename portraits");
   batchApp->add_option("FOLDER", batch.folder, "folder of person folders")->required();
-  batchApp->add_option("--api-key", batch.apiKey, "API key of the OCR service")->required();
-  batchApp->add_option("--secret-key", batch.secretKey, "secret key of the OCR service")
-      ->required();
+  CLI::Option* batchApiKey = batchApp->add_option("--api-key", batch.apiKey,
+                                                  "API key of the OCR service (or IDR_API_KEY)");
+  CLI::Option* batchSecretKey = batchApp->add_option(
+      "--secret-key", batch.secretKey, "secret key of the OCR service (or IDR_SECRET_KEY)");
+  batchApiKey->needs(batchSecretKey);
+  batchSecretKey->needs(batchApiKey);
   batchApp->add_option("--suffix", batch.suffix, "picture suffix")
       ->check(CLI::IsMember(suffixChoices()))
       ->capture_default_str();
@@ -71,6 +92,7 @@ int main(int argc, char** argv) {
   bool dryRun = false;
   batchApp->add_flag("--dry-run", dryRun, "recognise and print, change no file");
   addService(batchApp, batch.service);
+  addEngine(batchApp, batch.engine);
 
   RecognizeCommand recognize;
   CLI::App* recognizeApp =
@@ -83,6 +105,7 @@ int main(int argc, char** argv) {
   apiKeyOption->needs(secretKeyOption);
   secretKeyOption->needs(apiKeyOption);
   addService(recognizeApp, recognize.service);
+  addEngine(recognizeApp, recognize.engine);
 
   try {
     std::vector<std::string> arguments = utf8Arguments(argc, argv);

@@ -57,10 +57,13 @@ class PersonRun {
 
   // True when the portrait was renamed (or had been by an earlier run) and copied.
   bool handle(const Text& path) {
+    report_ = PersonReport{};
+    report_.card = path;
     const bool dryRun = options_.mode == RunMode::dryRun;
+    const bool downscale = !dryRun && options_.engine == CardEngine::cloud;
     const RecognitionOutcome outcome =
         recognizeCardPicture(path, reader_, {options_.order, options_.separator},
-                             dryRun ? PictureRewrite::leaveAsIs : PictureRewrite::downscaleWide,
+                             downscale ? PictureRewrite::downscaleWide : PictureRewrite::leaveAsIs,
                              ResultCopy::none, observer_, stop_);
     const Text result = outcome.resultText.replaced("\r\n", "");
     if (!outcome.recognised()) {
@@ -74,6 +77,9 @@ class PersonRun {
     const Text portrait = folder + options_.portraitKeyword + suffix_;
     const Text renamed = folder + result + suffix_;
     const Text copy = surFolder_ + pathSeparatorText() + result + suffix_;
+    report_.portrait = portrait;
+    report_.newPath = renamed;
+    report_.copyPath = copy;
     const bool portraitThere = fileExists(portrait);
     // A portrait renamed by an earlier run only has its copy refreshed, so a run can be repeated.
     if (!portraitThere && !fileExists(renamed))
@@ -85,6 +91,7 @@ class PersonRun {
                                             captions::logDryRunThenCopy() + copy
                                       : renamed + captions::logDryRunCopy() + copy;
       log(result + captions::logDryRunPrefix() + plan);
+      report(PersonOutcome::planned);
       return true;
     }
 
@@ -109,6 +116,7 @@ class PersonRun {
       return fail(result, captions::reasonCopyFailed());
     }
     log(result + captions::logSucceeded());
+    report(PersonOutcome::renamed);
     return true;
   }
 
@@ -116,9 +124,15 @@ class PersonRun {
   bool fail(const Text& shown, const Text& reason) {
     // The reason may be the service's own message, which can hold line breaks too.
     log(shownInLog(shown + captions::logFailedPrefix() + reason));
+    report_.reason = shownInLog(reason);
+    report(PersonOutcome::failed);
     return false;
   }
   void log(const Text& line) { observer_.logLine(line); }
+  void report(PersonOutcome outcome) {
+    report_.outcome = outcome;
+    observer_.personReported(report_);
+  }
 
   const RunOptions& options_;
   CardReader& reader_;
@@ -126,6 +140,7 @@ class PersonRun {
   Text suffix_;
   Text surFolder_;
   const StopFlag& stop_;
+  PersonReport report_;  // of the person in hand
 };
 
 }  // namespace

@@ -51,6 +51,51 @@ const Text& startButton();
 const Text& pictureListHeader();
 const Text& programDescription();  // the window program's --help
 
+// The window's further controls and messages (%1, %2 ...: numbers or paths filled in).
+const Text& showSecretButton();
+const Text& rememberKeysBox();
+const Text& rememberKeysTip();
+const Text& noKeyringTip();
+const Text& keyringUnavailable();  // log line
+const Text& engineLabel();
+const Text& engineCloud();
+const Text& engineOffline();
+const Text& engineOfflineMissing();
+const Text& qpsLabel();
+const Text& qpsTip();
+const Text& previewButton();
+const Text& previewButtonTip();
+const Text& stopButton();
+const Text& undoButton();
+const Text& progressIdle();
+const Text& progressPreparing();
+const Text& progressCount();  // persons done, persons in the run
+const Text& progressDone();
+const Text& progressStopped();
+const Text& progressStopping();
+const Text& progressClosing();
+const Text& queuedDrops();
+const Text& needKeysForCloud();
+const Text& halfKeyPair();
+const Text& logNotSaved();
+const Text& saveLogTitle();
+const Text& saveLogName();  // %1: date and time
+const Text& saveLogFilter();
+const Text& copyLogButton();
+const Text& saveLogButton();
+const Text& summaryDone();
+const Text& summaryStopped();
+const Text& summaryCopies();
+const Text& previewSummaryDone();
+const Text& previewSummaryStopped();
+const Text& planCard();
+const Text& planPortrait();
+const Text& planNewName();
+const Text& planStatus();
+const Text& planWillRename();
+const Text& planRenamed();
+const Text& planCannotRename();
+
 const Text& fullWidthColon();  // between a reason and its detail
 
 }  // namespace idr::captions

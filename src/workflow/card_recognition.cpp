@@ -81,9 +81,9 @@ RecognitionOutcome recognizeCardPicture(const Text& path, CardReader& reader,
 }
 
 RecognitionOutcome recognizeDroppedFile(const Text& path, CardReader& reader, RunObserver& observer,
-                                        const StopFlag& stop) {
-  return recognizeCardPicture(path, reader, ResultFormat{}, PictureRewrite::downscaleWide,
-                              ResultCopy::toClipboard, observer, stop);
+                                        const StopFlag& stop, PictureRewrite rewrite) {
+  return recognizeCardPicture(path, reader, ResultFormat{}, rewrite, ResultCopy::toClipboard,
+                              observer, stop);
 }
 
 }  // namespace idr

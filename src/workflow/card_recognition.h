@@ -26,8 +26,10 @@ RecognitionOutcome recognizeCardPicture(const Text& path, CardReader& reader,
                                         const StopFlag& stop);
 
 // A dropped picture: number first, "-" between, a recognised result also to the clipboard.
+// Pictures read by the offline engine are left as they are (leaveAsIs).
 RecognitionOutcome recognizeDroppedFile(const Text& path, CardReader& reader, RunObserver& observer,
-                                        const StopFlag& stop);
+                                        const StopFlag& stop,
+                                        PictureRewrite rewrite = PictureRewrite::downscaleWide);
 
 // The plain reason for a failed reading as the log and the status show it; empty when the
 // reading succeeded.

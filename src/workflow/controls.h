@@ -2,6 +2,7 @@
 
 #include "text/bytes.h"
 #include "text/text.h"
+#include "workflow/run_observer.h"
 
 namespace idr {
 
@@ -42,6 +43,11 @@ class Controls {
 
   // Places a text on the system clipboard (the window owns the clipboard).
   virtual void setClipboardText(const Text& text) = 0;
+
+  // A batch run's progress and each person's outcome; a window that shows neither may leave
+  // these out.
+  virtual void showProgress(const BatchProgress& /*progress*/) {}
+  virtual void showPersonReport(const PersonReport& /*report*/) {}
 
   // Lets the window handle pending events during a long operation on its own thread.
   virtual void processPendingEvents() {}

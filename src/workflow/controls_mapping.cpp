@@ -39,6 +39,14 @@ void ControlsObserver::logLine(const Text& line) {
   controls_.appendEditText(EditBox::log, line + "\r\n");
 }
 
+void ControlsObserver::progress(const BatchProgress& progress) {
+  controls_.showProgress(progress);
+}
+
+void ControlsObserver::personReported(const PersonReport& report) {
+  controls_.showPersonReport(report);
+}
+
 RunOptions runOptionsFromControls(Controls& controls, const RunOptions& base) {
   RunOptions options = base;
   options.suffix = defaults::pictureSuffix(controls.suffixIndex());

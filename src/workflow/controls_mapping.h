@@ -23,6 +23,8 @@ class ControlsObserver : public RunObserver {
   Text resultReady(const ResultPieces& pieces) override;
   void recognitionEnded(const RecognitionOutcome& outcome, ResultCopy copy) override;
   void logLine(const Text& line) override;
+  void progress(const BatchProgress& progress) override;
+  void personReported(const PersonReport& report) override;
 
  private:
   Controls& controls_;

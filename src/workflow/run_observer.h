@@ -36,6 +36,18 @@ struct BatchProgress {
   int total = 0;  // identity-card pictures in the rows of this run
 };
 
+// What a batch run did, or in a dry run would do, with one person's folder.
+enum class PersonOutcome { renamed, planned, failed };
+
+struct PersonReport {
+  Text card;      // the identity-card picture
+  Text portrait;  // the portrait beside it; empty when the card could not be read
+  Text newPath;   // the portrait's new name; empty when the card could not be read
+  Text copyPath;  // where its copy goes
+  PersonOutcome outcome = PersonOutcome::failed;
+  Text reason;  // failed: why, as the log says it
+};
+
 // What recognitions and runs report while they work. The window shows it in its controls; the
 // command line prints the log and a progress bar. Every report is optional.
 class RunObserver {
@@ -50,6 +62,8 @@ class RunObserver {
   // One log line, without its line end.
   virtual void logLine(const Text& /*line*/) {}
   virtual void progress(const BatchProgress& /*progress*/) {}
+  // After a person's log line, the same outcome in parts.
+  virtual void personReported(const PersonReport& /*report*/) {}
 };
 
 }  // namespace idr

@@ -14,6 +14,11 @@ enum class NameOrder { numberFirst, nameFirst, unselected };
 // Whether a run changes files or only says what it would change (no rename, copy or downscale).
 enum class RunMode { changeFiles, dryRun };
 
+// Which engine reads the cards: the cloud service, or the offline engine on this machine. Only
+// the cloud's pictures are downscaled after reading (for a smaller upload the next time); the
+// offline engine sends nothing anywhere and leaves the card pictures as they are.
+enum class CardEngine { cloud, offline };
+
 // Everything a batch run needs to know, as plain values. The command line fills it from its
 // flags, the window from its controls when a run starts.
 struct RunOptions {
@@ -26,6 +31,7 @@ struct RunOptions {
   ServiceEndpoint service;
   KeyPair keys;
   RunMode mode = RunMode::changeFiles;
+  CardEngine engine = CardEngine::cloud;
 };
 
 }  // namespace idr

@@ -30,7 +30,15 @@ void Workflows::onOpenFolderChosen(const Text& folder) {
   listPictureFolder(controls_, folder, &listingStop_);
 }
 
-std::future<BatchSummary> Workflows::onStartClicked() {
+std::optional<KeyPair> keysForDrop(const KeyPair& typed) {
+  const bool api = !typed.apiKey.empty();
+  const bool secret = !typed.secretKey.empty();
+  if (api && secret) return typed;
+  if (!api && !secret) return defaults::builtInKeyPair();
+  return std::nullopt;
+}
+
+std::future<BatchSummary> Workflows::onStartClicked(RunMode mode) {
   std::vector<Text> rows;
   const int count = controls_.pictureCount();
   rows.reserve(static_cast<std::size_t>(std::max(count, 0)));
@@ -38,25 +46,29 @@ std::future<BatchSummary> Workflows::onStartClicked() {
 
   auto promise = std::make_shared<std::promise<BatchSummary>>();
   std::future<BatchSummary> summary = promise->get_future();
-  queue_.post([this, rows = std::move(rows), promise](const StopFlag& stop) {
+  queue_.post([this, rows = std::move(rows), promise, mode](const StopFlag& stop) {
     // The settings are those of the controls when the run starts.
-    const RunOptions options = runOptionsFromControls(controls_, base_);
+    RunOptions options = runOptionsFromControls(controls_, base_);
+    options.mode = mode;
     const std::unique_ptr<CardReader> reader = makeReader_(options.service, options.keys);
     promise->set_value(runBatchRenaming(rows, options, *reader, observer_, stop));
   });
   return summary;
 }
 
-void Workflows::onPictureDropped(const std::vector<Text>& paths) {
+bool Workflows::onPictureDropped(const std::vector<Text>& paths) {
+  const std::optional<KeyPair> keys =
+      keysForDrop({controls_.editText(EditBox::apiKey), controls_.editText(EditBox::secretKey)});
+  if (!keys) return false;
   for (const Text& path : paths) {
     if (path.empty()) continue;
-    queue_.post([this, path](const StopFlag& stop) {
+    queue_.post([this, path, keys = *keys](const StopFlag& stop) {
       if (stop.requested()) return;
-      const std::unique_ptr<CardReader> reader =
-          makeReader_(base_.service, defaults::builtInKeyPair());
+      const std::unique_ptr<CardReader> reader = makeReader_(base_.service, keys);
       recognizeDroppedFile(path, *reader, observer_, stop);
     });
   }
+  return true;
 }
 
 void Workflows::requestStopListing() {

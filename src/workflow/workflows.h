@@ -4,6 +4,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "recognition/card_reader.h"
@@ -25,6 +26,10 @@ using CardReaderFactory =
 std::unique_ptr<CardReader> makeCloudCardReader(const ServiceEndpoint& service,
                                                 const KeyPair& keys);
 
+// The key pair a dropped picture is read with: the typed pair when both boxes are filled, the
+// built-in pair when both are empty, none when only one is filled.
+std::optional<KeyPair> keysForDrop(const KeyPair& typed);
+
 // The window's handlers. Recognitions (batch runs and dropped pictures) go through one queue and
 // run one after another on its worker thread; the window's thread never waits for the service.
 class Workflows {
@@ -43,11 +48,13 @@ class Workflows {
   // startButton: takes the rows of pictureList as they are now and queues a batch run over them.
   // The future holds the run's summary; it is broken (get() throws) when a stop drops the run
   // before it started. The window may ignore it.
-  std::future<BatchSummary> onStartClicked();
+  // A dry run (`RunMode::dryRun`) reads the cards and reports what it would do, changing nothing.
+  std::future<BatchSummary> onStartClicked(RunMode mode = RunMode::changeFiles);
 
-  // Files dropped on the window: each is recognised in turn, in the order given, with the
-  // built-in key pair.
-  void onPictureDropped(const std::vector<Text>& paths);
+  // Files dropped on the window: each is recognised in turn, in the order given, with the key
+  // pair keysForDrop gives for the key boxes as they are now. False, and nothing queued, when
+  // only one of the boxes is filled.
+  bool onPictureDropped(const std::vector<Text>& paths);
 
   // Ends a listing under way at its next folder (the window's close asks this while the listing
   // handles its events). A new listing starts afresh.

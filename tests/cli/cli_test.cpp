@@ -153,8 +153,9 @@ TEST_F(CommandLine, ProgressBarGoesToATerminal) {
 
 TEST_F(CommandLine, RecognizePrintsTheResultAndFailsWithoutACard) {
   writePerson(root, kZhang);
-  ProgramRun run = runProgram(
-      {"recognize", (root / kZhang.folder / kIdName).string(), "--service-url", server.httpUrl()});
+  // Without keys the cloud engine must be asked for by name; it then uses the built-in pair.
+  ProgramRun run = runProgram({"recognize", (root / kZhang.folder / kIdName).string(),
+                               "--service-url", server.httpUrl(), "--engine", "cloud"});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.out, kZhang.result() + "\r\n\r\n\r\n\r\n\r\n\r\n");
 
@@ -175,8 +176,9 @@ TEST_F(CommandLine, UsageErrorsExitWith2) {
       {"rename"},
       {"list"},
       {"list", "x", "--suffix", ".gif"},
-      {"batch", "x"},
       {"batch", "x", "--api-key", "K"},
+      {"batch", "x", "--engine", "cloud"},
+      {"batch", "x", "--engine", "quantum"},
       {"batch", "x", "--api-key", "K", "--secret-key", "S", "--order", "sideways"},
       {"recognize", "f", "--api-key", "K"},
   };

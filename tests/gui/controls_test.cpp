@@ -9,7 +9,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTest>
+#include <QTextBlock>
 #include <QTimer>
 #include <QTreeView>
 #include <chrono>
@@ -85,20 +87,19 @@ TEST_F(ControlsTest, EditBoxesRoundTripFromTheWindowThreadAndFromAWorker) {
   }
 }
 
-TEST_F(ControlsTest, AppendingPutsTheTextAndTheCaretAtTheEnd) {
+TEST_F(ControlsTest, AppendingAddsLogLinesAndFollowsTheNewest) {
+  window.show();
   auto* log = control<QPlainTextEdit>(window, "logEdit");
   ASSERT_NE(log, nullptr);
-  log->setPlainText("前");
-  QTextCursor start = log->textCursor();
-  start.movePosition(QTextCursor::Start);
-  log->setTextCursor(start);
   onWorker([&] {
-    controls.appendEditText(EditBox::log, gbk("甲 处理成功\r\n"));
-    controls.appendEditText(EditBox::log, gbk("乙 处理成功\r\n"));
+    for (int i = 0; i < 60; ++i)
+      controls.appendEditText(EditBox::log, gbk("甲 处理成功\r\n乙 处理失败：没有人像图\r\n"));
   });
-  EXPECT_EQ(log->toPlainText(), "前甲 处理成功\n乙 处理成功\n");
-  EXPECT_EQ(log->textCursor().position(), log->toPlainText().size());
-  EXPECT_EQ(controls.editText(EditBox::log), gbk("前甲 处理成功\r\n乙 处理成功\r\n"));
+  EXPECT_EQ(log->document()->blockCount(), 120);
+  EXPECT_EQ(log->document()->lastBlock().text(), "乙 处理失败：没有人像图");
+  EXPECT_EQ(log->verticalScrollBar()->value(), log->verticalScrollBar()->maximum());
+  EXPECT_GT(log->verticalScrollBar()->maximum(), 0);
+  EXPECT_TRUE(controls.editText(EditBox::log).startsWith(gbk("甲 处理成功\r\n乙 处理失败")));
 
   controls.appendEditText(EditBox::separator, "+");
   EXPECT_EQ(shownText(control(window, "separatorEdit")), "-+");
@@ -167,18 +168,37 @@ TEST_F(ControlsTest, PicturesGoInAtTheGivenRowAndReadBackByIndex) {
   EXPECT_EQ(controls.pictureAt(-1), Text());
 }
 
+// The picture fills the box along one side with its proportions kept.
+void expectFitted(const PicturePreview& preview, double aspect) {
+  const QSize box = preview.size();
+  const QSize shown = preview.pixmap().deviceIndependentSize().toSize();
+  EXPECT_LE(shown.width(), box.width());
+  EXPECT_LE(shown.height(), box.height());
+  EXPECT_TRUE(shown.width() == box.width() || shown.height() == box.height())
+      << shown.width() << "x" << shown.height() << " in " << box.width() << "x" << box.height();
+  EXPECT_NEAR(static_cast<double>(shown.width()) / shown.height(), aspect, 0.05);
+}
+
 TEST_F(ControlsTest, PreviewFitsALargePhotoKeepingItsProportionsAndKeepsTheBytes) {
+  window.show();  // the layout gives the box its size
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   auto* preview = control<PicturePreview>(window, "previewPicture");
   ASSERT_NE(preview, nullptr);
   const QByteArray wide = jpegOf(2000, 500);
   const Bytes bytes(wide.constData(), static_cast<std::size_t>(wide.size()));
   onWorker([&] { controls.setPreviewPicture(bytes); });
-  EXPECT_EQ(preview->pixmap().size(), QSize(280, 70));
+  expectFitted(*preview, 4.0);
   EXPECT_EQ(onWorker([&] { return controls.previewPicture(); }), bytes);
 
   const QByteArray tall = jpegOf(1000, 3000);
   controls.setPreviewPicture(Bytes(tall.constData(), static_cast<std::size_t>(tall.size())));
-  EXPECT_EQ(preview->pixmap().size(), QSize(61, 184));
+  expectFitted(*preview, 1.0 / 3.0);
+  // A lower window gives a lower box, and the picture follows it.
+  const int before = preview->pixmap().deviceIndependentSize().toSize().height();
+  window.resize(window.width(), window.minimumSizeHint().height());
+  QTest::qWait(50);
+  expectFitted(*preview, 1.0 / 3.0);
+  EXPECT_LT(preview->pixmap().deviceIndependentSize().toSize().height(), before);
 
   const QByteArray small = jpegOf(100, 50);
   controls.setPreviewPicture(Bytes(small.constData(), static_cast<std::size_t>(small.size())));

@@ -11,7 +11,9 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeView>
+#include <map>
 
 #include "app/picture_preview.h"
 #include "window_test_helpers.h"
@@ -19,45 +21,56 @@
 namespace idr::test {
 namespace {
 
+// Where a control sits: the window has three columns, as it always had.
+enum class Column { left, middle, right };
+
 struct ControlRow {
   const char* identifier;
   const char* kind;  // Qt class the control is, or derives from
-  const char* parent;
-  QRect geometry;
+  Column column;
   const char* caption;  // nullptr: not fixed
 };
 
-// The window's controls as the user finds them right after start.
+// The window's controls as the user finds them right after start, each column top to bottom.
 const ControlRow kControls[] = {
-    {"previewGroup", "QGroupBox", "MainWindow", {0, 4, 296, 224}, "图片预览"},
-    {"previewPicture", "QLabel", "previewGroup", {8, 24, 280, 184}, ""},
-    {"statusLabel",
-     "QLabel",
-     "previewPicture",
-     {23, 79, 240, 40},
-     "等待识别   此处支持直接拖拽单证件照识别"},
-    {"resultGroup", "QGroupBox", "MainWindow", {1, 232, 295, 72}, "识别结果"},
-    {"resultEdit", "QPlainTextEdit", "resultGroup", {6, 18, 279, 30}, ""},
-    {"apiKeyLabel", "QLabel", "MainWindow", {8, 312, 104, 32}, "百度API Key"},
-    {"apiKeyEdit", "QLineEdit", "MainWindow", {8, 352, 280, 24}, ""},
-    {"secretKeyLabel", "QLabel", "MainWindow", {8, 392, 104, 32}, "百度ASecret Key"},
-    {"secretKeyEdit", "QLineEdit", "MainWindow", {8, 432, 280, 24}, ""},
-    {"creditLabel", "QLabel", "MainWindow", {64, 472, 128, 32}, nullptr},
-    {"pictureList", "QTreeView", "MainWindow", {304, 8, 832, 504}, nullptr},
-    {"suffixLabel", "QLabel", "MainWindow", {1152, 16, 88, 24}, "图片后缀名称"},
-    {"suffixCombo", "QComboBox", "MainWindow", {1264, 16, 232, 24}, ".jpg"},
-    {"idKeywordLabel", "QLabel", "MainWindow", {1152, 48, 88, 24}, "证件图关键词"},
-    {"idKeywordEdit", "QLineEdit", "MainWindow", {1264, 48, 232, 24}, "身份证正面"},
-    {"portraitKeywordLabel", "QLabel", "MainWindow", {1152, 80, 88, 24}, "人像图关键词"},
-    {"portraitKeywordEdit", "QLineEdit", "MainWindow", {1264, 80, 232, 24}, "人脸"},
-    {"separatorLabel", "QLabel", "MainWindow", {1152, 112, 88, 24}, "姓名证件分隔符"},
-    {"separatorEdit", "QLineEdit", "MainWindow", {1264, 112, 232, 24}, "-"},
-    {"orderGroup", "QGroupBox", "MainWindow", {1168, 152, 336, 88}, ""},
-    {"idFirstRadio", "QRadioButton", "orderGroup", {16, 16, 200, 24}, "证件号码-姓名"},
-    {"nameFirstRadio", "QRadioButton", "orderGroup", {16, 48, 200, 24}, "姓名-证件号码"},
-    {"openFolderButton", "QPushButton", "MainWindow", {1152, 248, 136, 48}, "打开图片文件夹"},
-    {"startButton", "QPushButton", "MainWindow", {1312, 248, 136, 48}, "开始更改"},
-    {"logEdit", "QPlainTextEdit", "MainWindow", {1145, 320, 472, 189}, ""},
+    {"previewGroup", "QGroupBox", Column::left, "图片预览"},
+    {"previewPicture", "QLabel", Column::left, ""},
+    {"statusLabel", "QLabel", Column::left, "等待识别   此处支持直接拖拽单证件照识别"},
+    {"resultGroup", "QGroupBox", Column::left, "识别结果"},
+    {"resultEdit", "QPlainTextEdit", Column::left, ""},
+    {"apiKeyLabel", "QLabel", Column::left, "百度API Key"},
+    {"apiKeyEdit", "QLineEdit", Column::left, ""},
+    {"secretKeyLabel", "QLabel", Column::left, "百度ASecret Key"},
+    {"secretKeyEdit", "QLineEdit", Column::left, ""},
+    {"rememberKeysBox", "QCheckBox", Column::left, "记住密钥"},
+    {"engineCombo", "QComboBox", Column::left, nullptr},
+    {"creditLabel", "QLabel", Column::left, nullptr},
+    {"pictureList", "QTreeView", Column::middle, nullptr},
+    {"suffixLabel", "QLabel", Column::right, "图片后缀名称"},
+    {"idKeywordLabel", "QLabel", Column::right, "证件图关键词"},
+    {"portraitKeywordLabel", "QLabel", Column::right, "人像图关键词"},
+    {"separatorLabel", "QLabel", Column::right, "姓名证件分隔符"},
+    {"orderGroup", "QGroupBox", Column::right, ""},
+    {"openFolderButton", "QPushButton", Column::right, "打开图片文件夹"},
+    {"previewButton", "QPushButton", Column::right, "预览"},
+    {"runProgress", "QProgressBar", Column::right, nullptr},
+    {"logEdit", "QPlainTextEdit", Column::right, ""},
+    {"copyLogButton", "QPushButton", Column::right, "复制日志"},
+};
+
+// Controls that sit beside the one before them in the table rather than below it.
+const ControlRow kBesideControls[] = {
+    {"suffixCombo", "QComboBox", Column::right, ".jpg"},
+    {"idKeywordEdit", "QLineEdit", Column::right, "身份证正面"},
+    {"portraitKeywordEdit", "QLineEdit", Column::right, "人脸"},
+    {"separatorEdit", "QLineEdit", Column::right, "-"},
+    {"idFirstRadio", "QRadioButton", Column::right, "证件号码-姓名"},
+    {"nameFirstRadio", "QRadioButton", Column::right, "姓名-证件号码"},
+    {"startButton", "QPushButton", Column::right, "开始更改"},
+    {"stopButton", "QPushButton", Column::right, "停止"},
+    {"undoButton", "QPushButton", Column::right, "撤销上次更改"},
+    {"saveLogButton", "QPushButton", Column::right, "保存日志"},
+    {"showSecretButton", "QToolButton", Column::left, "显示"},
 };
 
 class WindowLayoutTest : public ::testing::Test {
@@ -66,36 +79,60 @@ class WindowLayoutTest : public ::testing::Test {
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   }
+  QRect placeOf(QWidget* widget) {
+    return QRect(widget->mapTo(&window, QPoint(0, 0)), widget->size());
+  }
   MainWindow window;
 };
 
-TEST_F(WindowLayoutTest, EveryControlHasItsKindParentPlaceAndCaption) {
-  for (const ControlRow& row : kControls) {
+TEST_F(WindowLayoutTest, EveryControlHasItsKindColumnAndCaption) {
+  const QRect list = placeOf(control(window, "pictureList"));
+  std::map<Column, int> lastTop;
+  auto check = [&](const ControlRow& row, bool below) {
     SCOPED_TRACE(row.identifier);
     QWidget* widget = control(window, row.identifier);
     ASSERT_NE(widget, nullptr);
     EXPECT_TRUE(widget->inherits(row.kind)) << widget->metaObject()->className();
-    ASSERT_NE(widget->parentWidget(), nullptr);
-    EXPECT_EQ(widget->parentWidget()->objectName(), QString::fromLatin1(row.parent));
-    EXPECT_EQ(widget->geometry(), row.geometry);
     EXPECT_TRUE(widget->isVisible());
+    const QRect place = placeOf(widget);
+    switch (row.column) {
+      case Column::left:
+        EXPECT_LE(place.right(), list.left());
+        break;
+      case Column::middle:
+        break;
+      case Column::right:
+        EXPECT_GE(place.left(), list.right());
+        break;
+    }
+    if (below) {
+      EXPECT_GE(place.top(), lastTop[row.column]) << "above the control before it";
+      lastTop[row.column] = place.top();
+    }
     if (row.caption != nullptr) {
       EXPECT_EQ(shownText(widget), QString::fromUtf8(row.caption));
     }
-  }
+  };
+  for (const ControlRow& row : kControls) check(row, true);
+  for (const ControlRow& row : kBesideControls) check(row, false);
   EXPECT_FALSE(shownText(control(window, "creditLabel")).isEmpty());
 }
 
-TEST_F(WindowLayoutTest, WindowIsFixedAt1640By554WithoutMaximise) {
+TEST_F(WindowLayoutTest, WindowCanBeResizedAndMaximised) {
   EXPECT_TRUE(window.windowTitle().startsWith(QStringLiteral("证件识别")));
   EXPECT_GT(window.windowTitle().size(), QStringLiteral("证件识别").size());  // and a credit
-  EXPECT_EQ(window.frameGeometry().size(), QSize(1640, 554));
-  window.resize(800, 400);
-  EXPECT_EQ(window.frameGeometry().size(), QSize(1640, 554));
+  const QSize before = window.size();
+  window.resize(before + QSize(100, 80));
+  EXPECT_EQ(window.size(), before + QSize(100, 80));
   const Qt::WindowFlags flags = window.windowFlags();
-  EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
+  EXPECT_TRUE(flags.testFlag(Qt::WindowMaximizeButtonHint));
   EXPECT_TRUE(flags.testFlag(Qt::WindowMinimizeButtonHint));
   EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
+  // The controls follow: the list takes the room that is added.
+  const int listWidth = control(window, "pictureList")->width();
+  window.resize(window.size() + QSize(200, 0));
+  QTest::qWait(20);
+  EXPECT_EQ(control(window, "pictureList")->width(), listWidth + 200);
 }
 
 TEST_F(WindowLayoutTest, SettingsStartInTheirInitialState) {
@@ -126,7 +163,7 @@ TEST_F(WindowLayoutTest, SettingsStartInTheirInitialState) {
   EXPECT_EQ(list->model()->rowCount(), 0);
   EXPECT_EQ(list->model()->columnCount(), 1);
   EXPECT_EQ(list->model()->headerData(0, Qt::Horizontal).toString(), "图片地址");
-  EXPECT_EQ(list->header()->sectionSize(0), 832);
+  EXPECT_EQ(list->header()->sectionSize(0), list->viewport()->width());
 
   EXPECT_FALSE(control<PicturePreview>(window, "previewPicture")->showsPicture());
 }
@@ -142,19 +179,34 @@ TEST_F(WindowLayoutTest, EditBoxesTakeLongTextsAndMultiLineOnesWrap) {
     EXPECT_EQ(edit->text(), longText);
     EXPECT_FALSE(edit->isReadOnly());
   }
-  for (const char* name : {"resultEdit", "logEdit"}) {
-    SCOPED_TRACE(name);
-    auto* edit = control<QPlainTextEdit>(window, name);
-    ASSERT_NE(edit, nullptr);
-    EXPECT_FALSE(edit->isReadOnly());
-    EXPECT_EQ(edit->lineWrapMode(), QPlainTextEdit::WidgetWidth);
-    EXPECT_EQ(edit->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-    edit->setFocus();
-    QTest::keyClicks(edit, "ab");
-    QTest::keyClick(edit, Qt::Key_Return);
-    QTest::keyClicks(edit, "cd");
-    EXPECT_EQ(edit->toPlainText(), "ab\ncd");
-  }
+  auto* result = control<QPlainTextEdit>(window, "resultEdit");
+  ASSERT_NE(result, nullptr);
+  EXPECT_FALSE(result->isReadOnly());
+  EXPECT_EQ(result->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+  result->setFocus();
+  QTest::keyClicks(result, "ab");
+  QTest::keyClick(result, Qt::Key_Return);
+  QTest::keyClicks(result, "cd");
+  EXPECT_EQ(result->toPlainText(), "ab\ncd");
+
+  // The log is a record: it wraps and scrolls, and is not typed into.
+  auto* log = control<QPlainTextEdit>(window, "logEdit");
+  ASSERT_NE(log, nullptr);
+  EXPECT_TRUE(log->isReadOnly());
+  EXPECT_EQ(log->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+  EXPECT_NE(log->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+}
+
+TEST_F(WindowLayoutTest, SecretKeyIsMaskedUntilShown) {
+  auto* secret = control<QLineEdit>(window, "secretKeyEdit");
+  auto* show = control<QToolButton>(window, "showSecretButton");
+  ASSERT_TRUE(secret && show);
+  EXPECT_EQ(secret->echoMode(), QLineEdit::Password);
+  show->click();
+  EXPECT_EQ(secret->echoMode(), QLineEdit::Normal);
+  show->click();
+  EXPECT_EQ(secret->echoMode(), QLineEdit::Password);
+  EXPECT_EQ(control<QLineEdit>(window, "apiKeyEdit")->echoMode(), QLineEdit::Normal);
 }
 
 // Records the addresses that the desktop would open.

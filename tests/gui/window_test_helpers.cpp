@@ -3,11 +3,22 @@
 #include "window_test_helpers.h"
 
 #include <QAbstractButton>
+#include <QBuffer>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QDropEvent>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPlainTextEdit>
+#include <QUrl>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+#include "fake_ocr_server.h"
 
 namespace idr::test {
 
@@ -19,6 +30,46 @@ QString shownText(QWidget* widget) {
   if (auto* button = qobject_cast<QAbstractButton*>(widget)) return button->text();
   if (auto* combo = qobject_cast<QComboBox*>(widget)) return combo->currentText();
   return {};
+}
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeFile(const fs::path& path, const std::string& content) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+void writeIdCardPhoto(const fs::path& path, const std::string& number, const std::string& name) {
+  QImage image(320, 200, QImage::Format_RGB32);
+  image.fill(Qt::lightGray);
+  QByteArray data;
+  QBuffer buffer(&data);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "JPG");
+  writeFile(path, data.toStdString() + FakeOcrServer::identityMarker(number, name));
+}
+
+QString utf8(const fs::path& path) {
+  return QString::fromStdString(path.string());
+}
+
+bool dropOnto(QWidget& window, QMimeData* data) {
+  const QPointF at(700, 200);
+  QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&window, &enter);
+  if (!enter.isAccepted()) return false;
+  QDropEvent drop(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&window, &drop);
+  return drop.isAccepted();
+}
+
+bool dropFile(QWidget& window, const fs::path& file) {
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(utf8(file))});
+  return dropOnto(window, &data);
 }
 
 }  // namespace idr::test

@@ -4,8 +4,12 @@
 
 #include <QString>
 #include <QWidget>
+#include <filesystem>
+#include <string>
 
 #include "app/main_window.h"
+
+class QMimeData;
 
 namespace idr::test {
 
@@ -19,5 +23,22 @@ Widget* control(MainWindow& window, const char* identifier) {
 
 // What the user reads on a control: caption, text or selected item.
 QString shownText(QWidget* widget);
+
+namespace fs = std::filesystem;
+
+// Long enough for a run against the stand-in service on a busy machine.
+constexpr int kWaitMs = 15000;
+
+std::string readFile(const fs::path& path);
+void writeFile(const fs::path& path, const std::string& content);
+// A small photo (narrow enough to be sent as it is) that the fake service reads as this person.
+void writeIdCardPhoto(const fs::path& path, const std::string& number, const std::string& name);
+QString utf8(const fs::path& path);
+
+// Delivers a drag and drop of `data` onto the window as the desktop would; true when the window
+// took the drag.
+bool dropOnto(QWidget& window, QMimeData* data);
+// Drops one local file.
+bool dropFile(QWidget& window, const fs::path& file);
 
 }  // namespace idr::test

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <memory>
 
+#include "app/log_view.h"
 #include "app/picture_preview.h"
 #include "app/text_conversion.h"
 #include "fake_ocr_server.h"
@@ -26,50 +27,8 @@
 namespace idr::test {
 namespace {
 
-namespace fs = std::filesystem;
 using idr::test::FakeOcrServer;
 using idr::test::RecordedRequest;
-
-constexpr int kWaitMs = 15000;
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// A small photo (narrow enough to be sent as it is) that the fake service reads as this person.
-void writeIdCardPhoto(const fs::path& path, const std::string& number, const std::string& name) {
-  QImage image(320, 200, QImage::Format_RGB32);
-  image.fill(Qt::lightGray);
-  QByteArray data;
-  QBuffer buffer(&data);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "JPG");
-  fs::create_directories(path.parent_path());
-  std::ofstream out(path, std::ios::binary);
-  out << data.toStdString() << FakeOcrServer::identityMarker(number, name);
-}
-
-void writeFile(const fs::path& path, const std::string& content) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << content;
-}
-
-QString utf8(const fs::path& path) {
-  return QString::fromStdString(path.string());
-}
-
-// Delivers a drag and drop of `data` onto the window as the desktop would; true when the window
-// took the drag.
-bool dropOnto(QWidget& window, QMimeData* data) {
-  const QPointF at(700, 200);
-  QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(&window, &enter);
-  if (!enter.isAccepted()) return false;
-  QDropEvent drop(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(&window, &drop);
-  return drop.isAccepted();
-}
 
 class WindowWorkflowsTest : public ::testing::Test {
  protected:
@@ -78,7 +37,11 @@ class WindowWorkflowsTest : public ::testing::Test {
     options.service.baseUrl = server.httpUrl();
     options.copyFolder = textFromUtf8(sur.string());
     window = std::make_unique<MainWindow>(options);
-    window->setFolderChooser([this](QWidget*) { return chosenFolder; });
+    window->setFolderChooser([this](QWidget*, const QString& start) {
+      dialogStarts << start;
+      return chosenFolder;
+    });
+    window->setMessageShower([this](QWidget*, const QString& message) { messages << message; });
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
   }
@@ -86,7 +49,15 @@ class WindowWorkflowsTest : public ::testing::Test {
   static Text textFromUtf8(const std::string& s) { return fromQString(QString::fromStdString(s)); }
 
   QString shown(const char* identifier) { return shownText(control(*window, identifier)); }
-  int logLines() { return static_cast<int>(shown("logEdit").count(QLatin1Char('\n'))); }
+  // The log's lines for persons, without the runs' summaries.
+  int logLines() {
+    int persons = 0;
+    for (const QString& line : window->log().lines()) {
+      if (line.contains(QStringLiteral(" 处理成功")) || line.contains(QStringLiteral(" 处理失败")))
+        ++persons;
+    }
+    return persons;
+  }
 
   // A folder per person, each with the identity card and the portrait.
   void addPerson(const std::string& folder, const std::string& number, const std::string& name) {
@@ -115,6 +86,8 @@ class WindowWorkflowsTest : public ::testing::Test {
   test::TempDir work;
   fs::path sur = work.path() / "sur";
   QString chosenFolder;
+  QStringList dialogStarts;  // where each folder dialog opened
+  QStringList messages;      // every message box the window showed
   std::unique_ptr<MainWindow> window;
 };
 
@@ -176,9 +149,9 @@ TEST_F(WindowWorkflowsTest, BatchRunClickedThroughTheWindowRenamesEachPortrait) 
   ASSERT_TRUE(QTest::qWaitFor([&] { return logLines() == 2; }, kWaitMs))
       << shown("logEdit").toStdString();
 
-  const QString log = shown("logEdit");
-  EXPECT_TRUE(log.contains("11010519491231002X-张三 处理成功\n")) << log.toStdString();
-  EXPECT_TRUE(log.contains("110105194912310037-李四 处理成功\n")) << log.toStdString();
+  const QStringList log = window->log().lines();
+  EXPECT_TRUE(log.contains("11010519491231002X-张三 处理成功")) << shown("logEdit").toStdString();
+  EXPECT_TRUE(log.contains("110105194912310037-李四 处理成功")) << shown("logEdit").toStdString();
   EXPECT_EQ(readFile(tree.path() / "张三" / "11010519491231002X-张三.jpg"), "portrait of 张三");
   EXPECT_EQ(readFile(tree.path() / "李四" / "110105194912310037-李四.jpg"), "portrait of 李四");
   EXPECT_FALSE(fs::exists(tree.path() / "张三" / "人脸.jpg"));

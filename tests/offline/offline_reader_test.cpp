@@ -113,6 +113,10 @@ TEST_F(OfflineReader, PicturesThatAreNoCard) {
   EXPECT_EQ(engine_->reader->read(Bytes(std::string("not a picture")), stop_).failure,
             ReadFailure::badPicture);
   EXPECT_EQ(engine_->reader->read(Bytes(), stop_).failure, ReadFailure::badPicture);
+  // A picture of absurd proportions is refused, not a crash.
+  const RgbImage strip{4000, 2, std::vector<std::uint8_t>(4000 * 2 * 3, 200)};
+  const ReadFailure stripFailure = engine_->reader->read(encodeJpeg(strip, 80), stop_).failure;
+  EXPECT_TRUE(stripFailure == ReadFailure::badPicture || stripFailure == ReadFailure::notACard);
   // A plain grey photograph: no card, no number, nothing renamed.
   const RgbImage grey{640, 480, std::vector<std::uint8_t>(640 * 480 * 3, 128)};
   const CardReading reading = engine_->reader->read(encodeJpeg(grey, 80), stop_);

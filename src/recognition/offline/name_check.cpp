@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "recognition/person_name.h"
 #include "text/encodings.h"
 
 namespace idr::offline {
@@ -10,7 +11,6 @@ namespace idr::offline {
 namespace {
 
 constexpr char32_t kMiddleDot = 0xB7;
-constexpr int kMaxNameCharacters = 30;
 
 // Code points of a valid UTF-8 string (the recogniser's own characters are valid).
 std::vector<char32_t> codePoints(std::string_view s) {
@@ -52,18 +52,6 @@ bool isHan(char32_t c) {
          (c >= 0xF900 && c <= 0xFAFF) || (c >= 0x20000 && c <= 0x3134F) || c == 0x3007;
 }
 
-// Letters of the scripts that names on the card are written in.
-bool isLetter(char32_t c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-         (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7) ||       // Latin with diacritics
-         (c >= 0x370 && c <= 0x3FF) || (c >= 0x400 && c <= 0x4FF) ||  // Greek, Cyrillic
-         (c >= 0x620 && c <= 0x64A) || (c >= 0x671 && c <= 0x6D3) ||  // Arabic (Uyghur)
-         (c >= 0xF40 && c <= 0xF6C) ||                                // Tibetan
-         (c >= 0x1820 && c <= 0x1878) ||                              // Mongolian
-         (c >= 0xA000 && c <= 0xA48C) ||                              // Yi
-         isHan(c);
-}
-
 // Width of a character in ems as the card's typeface sets it: Han characters are square, the
 // middle dot and Latin letters narrow.
 double emWidth(char32_t c) {
@@ -89,15 +77,12 @@ char32_t unifiedDot(char32_t c) {
 }  // namespace
 
 bool isWellFormedName(std::string_view utf8) {
+  if (checkPersonNameUtf8(utf8) != NameCheck::ok) return false;
+  // The dot joins two parts of a name: never first, last or twice in a row.
   const auto cps = codePoints(utf8);
-  if (cps.empty() || cps.size() > kMaxNameCharacters) return false;
   for (std::size_t i = 0; i < cps.size(); ++i) {
-    if (cps[i] == kMiddleDot) {
-      const bool atEdge = i == 0 || i + 1 == cps.size();
-      if (atEdge || cps[i - 1] == kMiddleDot) return false;
-    } else if (!isLetter(cps[i])) {
-      return false;
-    }
+    if (cps[i] != kMiddleDot) continue;
+    if (i == 0 || i + 1 == cps.size() || cps[i - 1] == kMiddleDot) return false;
   }
   return true;
 }

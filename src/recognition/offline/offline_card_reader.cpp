@@ -1,6 +1,7 @@
 #include "recognition/offline/offline_card_reader.h"
 
 #include <algorithm>
+#include <new>
 
 #include <opencv2/core.hpp>
 
@@ -55,6 +56,19 @@ class OfflineCardReader : public CardReader {
       : model_(std::move(model)) {}
 
   CardReading read(const Bytes& picture, const StopFlag& stop) override {
+    // OpenCV reports what it cannot do (a picture of absurd proportions, no memory) by throwing;
+    // for the caller that is a picture this engine cannot read.
+    try {
+      return readCard(picture, stop);
+    } catch (const cv::Exception&) {
+      return failed(ReadFailure::badPicture, words("图片无法处理"));
+    } catch (const std::bad_alloc&) {
+      return failed(ReadFailure::badPicture, words("图片过大，内存不足"));
+    }
+  }
+
+ private:
+  CardReading readCard(const Bytes& picture, const StopFlag& stop) {
     if (stop.requested()) return failed(ReadFailure::cancelled, words("已取消"));
     const cv::Mat photo = offline::decodeCardPicture(picture);
     if (photo.empty()) return failed(ReadFailure::badPicture, words("图片无法读取或过大"));
@@ -93,7 +107,6 @@ class OfflineCardReader : public CardReader {
     return reading;
   }
 
- private:
   CardReading readName(const cv::Mat& card, const Text& number, const StopFlag& stop) {
     if (stop.requested()) return failed(ReadFailure::cancelled, words("已取消"));
     const auto crop = offline::cropField(card, CardArea::name);

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "app/key_store.h"
+
+namespace idr {
+
+// The key pair in the system keyring (Secret Service, KWallet, ...) through QtKeychain, as one
+// entry. Without a keyring every call answers `unavailable`: the pair is never written to a
+// plain file instead.
+class KeychainKeyStore final : public KeyStore {
+ public:
+  void load(LoadDone done) override;
+  void save(const StoredKeys& keys, Done done) override;
+  void erase(Done done) override;
+};
+
+// The stored form of a pair and back; a damaged entry gives an empty pair.
+QByteArray encodeKeyPair(const StoredKeys& keys);
+StoredKeys decodeKeyPair(const QByteArray& stored);
+
+}  // namespace idr

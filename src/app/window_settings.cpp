@@ -1,0 +1,74 @@
+#include "app/window_settings.h"
+
+#include <QSettings>
+
+namespace idr {
+
+namespace {
+
+constexpr int kSuffixCount = 3;
+constexpr int kMaxQueriesPerSecond = 1000;
+
+const QString kFolder = QStringLiteral("window/folder");
+const QString kSuffix = QStringLiteral("window/suffix");
+const QString kIdKeyword = QStringLiteral("window/idKeyword");
+const QString kPortraitKeyword = QStringLiteral("window/portraitKeyword");
+const QString kSeparator = QStringLiteral("window/separator");
+const QString kOrder = QStringLiteral("window/order");
+const QString kEngine = QStringLiteral("window/engine");
+const QString kQps = QStringLiteral("window/queriesPerSecond");
+
+QString readText(QSettings& settings, const QString& key, const QString& fallback) {
+  const QVariant value = settings.value(key);
+  return value.isValid() && value.canConvert<QString>() ? value.toString() : fallback;
+}
+
+// An integer in [low, high], else `fallback`.
+int readInt(QSettings& settings, const QString& key, int low, int high, int fallback) {
+  bool ok = false;
+  const int value = settings.value(key).toInt(&ok);
+  return ok && value >= low && value <= high ? value : fallback;
+}
+
+}  // namespace
+
+WindowSettings loadWindowSettings(QSettings& settings, const WindowSettings& defaults) {
+  WindowSettings values = defaults;
+  values.folder = readText(settings, kFolder, defaults.folder);
+  values.suffixIndex = readInt(settings, kSuffix, 0, kSuffixCount - 1, defaults.suffixIndex);
+  values.idKeyword = readText(settings, kIdKeyword, defaults.idKeyword);
+  values.portraitKeyword = readText(settings, kPortraitKeyword, defaults.portraitKeyword);
+  values.separator = readText(settings, kSeparator, defaults.separator);
+
+  const QString order = settings.value(kOrder).toString();
+  if (order == QLatin1String("idFirst")) values.order = NameOrder::numberFirst;
+  if (order == QLatin1String("nameFirst")) values.order = NameOrder::nameFirst;
+
+  const QString engine = settings.value(kEngine).toString();
+  if (engine == QLatin1String("cloud")) values.engine = EngineChoice::cloud;
+  if (engine == QLatin1String("offline")) values.engine = EngineChoice::offline;
+
+  values.queriesPerSecond =
+      readInt(settings, kQps, 0, kMaxQueriesPerSecond, defaults.queriesPerSecond);
+  return values;
+}
+
+void saveWindowSettings(QSettings& settings, const WindowSettings& values) {
+  settings.setValue(kFolder, values.folder);
+  settings.setValue(kSuffix, values.suffixIndex);
+  settings.setValue(kIdKeyword, values.idKeyword);
+  settings.setValue(kPortraitKeyword, values.portraitKeyword);
+  settings.setValue(kSeparator, values.separator);
+  settings.setValue(kOrder, values.order == NameOrder::nameFirst ? QStringLiteral("nameFirst")
+                                                                 : QStringLiteral("idFirst"));
+  if (values.engine) {
+    settings.setValue(kEngine, *values.engine == EngineChoice::cloud ? QStringLiteral("cloud")
+                                                                     : QStringLiteral("offline"));
+  } else {
+    settings.remove(kEngine);
+  }
+  settings.setValue(kQps, values.queriesPerSecond);
+  settings.sync();
+}
+
+}  // namespace idr

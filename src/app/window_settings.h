@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+#include "workflow/run_options.h"
+
+class QSettings;
+
+namespace idr {
+
+enum class EngineChoice { cloud, offline };
+
+// The window's settings that are kept between starts. The keys are never among them: they go to
+// the system keyring or nowhere.
+struct WindowSettings {
+  QString folder;  // the folder last listed; empty: none yet
+  int suffixIndex = 0;
+  QString idKeyword;
+  QString portraitKeyword;
+  QString separator;
+  NameOrder order = NameOrder::numberFirst;
+  std::optional<EngineChoice> engine;  // none yet: chosen from whether keys are stored
+  int queriesPerSecond = 0;            // 0: the service's own limit is left to the engine
+};
+
+// Reads what a previous start left; anything missing or out of range gives `defaults`' value
+// (the settings file is the user's and may hold anything).
+WindowSettings loadWindowSettings(QSettings& settings, const WindowSettings& defaults);
+void saveWindowSettings(QSettings& settings, const WindowSettings& values);
+
+}  // namespace idr

@@ -1,0 +1,36 @@
+#include "app/run_plan_model.h"
+
+#include <gtest/gtest.h>
+
+#include <QBrush>
+
+namespace idr::test {
+namespace {
+
+TEST(RunPlanModel, ShowsCardPortraitNewNameAndStatusWithFailuresInColour) {
+  RunPlanModel plan;
+  EXPECT_EQ(plan.columnCount(), 4);
+  const QStringList headers{QStringLiteral("证件图"), QStringLiteral("人像图"),
+                            QStringLiteral("新名称"), QStringLiteral("状态")};
+  for (int column = 0; column < 4; ++column) {
+    EXPECT_EQ(plan.headerData(column, Qt::Horizontal).toString(), headers[column]);
+  }
+
+  plan.append({QStringLiteral("/a/身份证正面.jpg"), QStringLiteral("/a/人脸.jpg"),
+               QStringLiteral("110-张三.jpg"), QStringLiteral("将改名"), false});
+  plan.append({QStringLiteral("/b/身份证正面.jpg"), QString(), QString(),
+               QStringLiteral("处理失败：没有人像图"), true});
+  ASSERT_EQ(plan.rowCount(), 2);
+  EXPECT_EQ(plan.index(0, RunPlanModel::newName).data().toString(), QStringLiteral("110-张三.jpg"));
+  EXPECT_EQ(plan.index(1, RunPlanModel::status).data().toString(),
+            QStringLiteral("处理失败：没有人像图"));
+  EXPECT_FALSE(plan.index(0, 0).data(Qt::ForegroundRole).isValid());
+  EXPECT_TRUE(plan.index(1, 0).data(Qt::ForegroundRole).isValid());
+  EXPECT_EQ(plan.failedCount(), 1);
+
+  plan.clear();
+  EXPECT_EQ(plan.rowCount(), 0);
+}
+
+}  // namespace
+}  // namespace idr::test

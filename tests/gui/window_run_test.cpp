@@ -1,0 +1,328 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+#include <QSpinBox>
+#include <QTableView>
+#include <QTest>
+#include <QTextBlock>
+#include <QTreeView>
+#include <memory>
+
+#include "app/log_view.h"
+#include "app/picture_preview.h"
+#include "app/run_plan_model.h"
+#include "app/text_conversion.h"
+#include "fake_key_store.h"
+#include "fake_ocr_server.h"
+#include "temp_dir.h"
+#include "window_test_helpers.h"
+
+namespace idr::test {
+namespace {
+
+// The window as the program builds it, with a keyring and a settings file of its own, against
+// the stand-in service.
+class WindowRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override { open(); }
+  void TearDown() override { window.reset(); }
+
+  void open() {
+    window.reset();
+    settings =
+        std::make_unique<QSettings>(utf8(work.path() / "settings.ini"), QSettings::IniFormat);
+    RunOptions options;
+    options.service.baseUrl = server.httpUrl();
+    options.copyFolder = fromQString(utf8(sur));
+    WindowServices services;
+    services.keyStore = &keyStore;
+    services.settings = settings.get();
+    window = std::make_unique<MainWindow>(options, services);
+    window->setFolderChooser([this](QWidget*, const QString& start) {
+      dialogStarts << start;
+      return utf8(tree.path());
+    });
+    window->setMessageShower([this](QWidget*, const QString& message) { messages << message; });
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QTest::qWait(20);  // the keyring answers
+  }
+
+  template <class Widget = QWidget>
+  Widget* at(const char* identifier) {
+    return control<Widget>(*window, identifier);
+  }
+  void typeKeys(const QString& api, const QString& secret) {
+    at<QLineEdit>("apiKeyEdit")->setText(api);
+    at<QLineEdit>("secretKeyEdit")->setText(secret);
+  }
+  void addPerson(const std::string& folder, const std::string& number, const std::string& name) {
+    writeIdCardPhoto(tree.path() / folder / "身份证正面.jpg", number, name);
+    writeFile(tree.path() / folder / "人脸.jpg", "portrait of " + name);
+  }
+  void listTree() { QTest::mouseClick(at<QPushButton>("openFolderButton"), Qt::LeftButton); }
+  bool waitForRunEnd() {
+    return QTest::qWaitFor([&] { return !window->runUnderWay(); }, kWaitMs);
+  }
+  std::vector<std::string> tokenClientIds() {
+    std::vector<std::string> ids;
+    for (const RecordedRequest& request : server.requests()) {
+      if (request.path != "/oauth/2.0/token") continue;
+      const auto from = request.body.find("client_id=");
+      const auto to = request.body.find('&', from);
+      ids.push_back(request.body.substr(from + 10, to - from - 10));
+    }
+    return ids;
+  }
+
+  FakeOcrServer server;
+  FakeKeyStore keyStore;
+  TempDir tree;
+  TempDir work;
+  fs::path sur = work.path() / "sur";
+  std::unique_ptr<QSettings> settings;
+  QStringList dialogStarts;
+  QStringList messages;
+  std::unique_ptr<MainWindow> window;
+};
+
+TEST_F(WindowRunTest, RememberedKeysComeBackAtTheNextStartFromTheKeyringOnly) {
+  EXPECT_FALSE(at<QCheckBox>("rememberKeysBox")->isChecked());
+  typeKeys("api-remembered", "secret-remembered");
+  at<QCheckBox>("rememberKeysBox")->click();
+  QTest::qWait(20);
+  ASSERT_TRUE(keyStore.stored.has_value());
+  window->close();
+
+  ASSERT_NO_FATAL_FAILURE(open());
+  EXPECT_EQ(at<QLineEdit>("apiKeyEdit")->text(), "api-remembered");
+  EXPECT_EQ(at<QLineEdit>("secretKeyEdit")->text(), "secret-remembered");
+  EXPECT_TRUE(at<QCheckBox>("rememberKeysBox")->isChecked());
+  EXPECT_EQ(window->engine(), EngineChoice::cloud);
+  // Never in the settings file.
+  settings->sync();
+  QFile file(settings->fileName());
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_FALSE(file.readAll().contains("remembered"));
+}
+
+TEST_F(WindowRunTest, DropUsesTheTypedPairWhenBothAreFilledAndTheBuiltInOneWhenBothAreEmpty) {
+  const fs::path photo = tree.path() / "card.jpg";
+  writeIdCardPhoto(photo, "11010519491231002X", "张三");
+
+  typeKeys("typed-api", "typed-secret");
+  ASSERT_TRUE(dropFile(*window, photo));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tokenClientIds().size() == 1; }, kWaitMs));
+  EXPECT_EQ(tokenClientIds()[0], "typed-api");
+
+  typeKeys("", "");
+  ASSERT_TRUE(dropFile(*window, photo));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tokenClientIds().size() == 2; }, kWaitMs));
+  EXPECT_NE(tokenClientIds()[1], "typed-api");
+  EXPECT_FALSE(tokenClientIds()[1].empty());
+
+  // Half a pair is a mistake, not a reason to fall back silently.
+  typeKeys("only-api", "");
+  ASSERT_TRUE(dropFile(*window, photo));
+  QTest::qWait(300);
+  EXPECT_EQ(tokenClientIds().size(), 2u);
+  ASSERT_EQ(messages.size(), 1);
+  EXPECT_TRUE(messages[0].contains("Secret Key"));
+}
+
+TEST_F(WindowRunTest, CloudRunWithAnEmptyKeyBoxIsRefusedAndTouchesNothing) {
+  addPerson("张三", "11010519491231002X", "张三");
+  listTree();
+  const std::string card = readFile(tree.path() / "张三" / "身份证正面.jpg");
+  for (const auto& [api, secret] : {std::pair{"", ""}, std::pair{"api", ""}}) {
+    typeKeys(api, secret);
+    for (const char* button : {"startButton", "previewButton"}) {
+      QTest::mouseClick(at<QPushButton>(button), Qt::LeftButton);
+      EXPECT_FALSE(window->runUnderWay());
+    }
+  }
+  QTest::qWait(200);
+  EXPECT_EQ(messages.size(), 4);
+  EXPECT_TRUE(messages.front().contains("离线识别"));
+  EXPECT_TRUE(server.requests().empty());
+  EXPECT_TRUE(window->log().lines().isEmpty());
+  EXPECT_EQ(readFile(tree.path() / "张三" / "人脸.jpg"), "portrait of 张三");
+  EXPECT_EQ(readFile(tree.path() / "张三" / "身份证正面.jpg"), card);
+  EXPECT_FALSE(fs::exists(sur));
+}
+
+TEST_F(WindowRunTest, ProgressCountsPersonsAndStopEndsTheRunWithTheRestNotAttempted) {
+  for (int i = 0; i < 6; ++i)
+    addPerson("p" + std::to_string(i), "11010519491231002X", "人" + std::to_string(i));
+  listTree();
+  typeKeys("k", "s");
+  server.setDelayMs(400);
+  server.setIdcardMode("slow");
+  QTest::mouseClick(at<QPushButton>("startButton"), Qt::LeftButton);
+  ASSERT_TRUE(window->runUnderWay());
+  EXPECT_FALSE(at<QPushButton>("startButton")->isEnabled());
+  auto* progress = at<QProgressBar>("runProgress");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return progress->value() >= 1; }, kWaitMs));
+  EXPECT_EQ(progress->maximum(), 6);
+  EXPECT_TRUE(progress->text().contains("/ 6")) << progress->text().toStdString();
+
+  ASSERT_TRUE(at<QPushButton>("stopButton")->isEnabled());
+  QTest::mouseClick(at<QPushButton>("stopButton"), Qt::LeftButton);
+  ASSERT_TRUE(waitForRunEnd());
+  EXPECT_LT(progress->value(), 6);
+  EXPECT_TRUE(progress->text().startsWith("已停止")) << progress->text().toStdString();
+  const QString summary = window->log().lines().last();
+  EXPECT_TRUE(summary.startsWith("已停止：共 6 人")) << summary.toStdString();
+  EXPECT_FALSE(summary.contains("未处理 0")) << summary.toStdString();
+  EXPECT_TRUE(at<QPushButton>("startButton")->isEnabled());
+  EXPECT_FALSE(at<QPushButton>("stopButton")->isEnabled());
+}
+
+TEST_F(WindowRunTest, ClosingWhileTheServiceIsSlowTakesTheWindowAwayWithoutWaitingForIt) {
+  addPerson("张三", "11010519491231002X", "张三");
+  addPerson("李四", "110105194912310038", "李四");
+  listTree();
+  typeKeys("k", "s");
+  server.setDelayMs(8000);  // the window is gone long before this
+  server.setIdcardMode("slow");
+  QTest::mouseClick(at<QPushButton>("startButton"), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shownText(at("statusLabel")) == "识别中 请等待"; },
+                              kWaitMs));
+  EXPECT_FALSE(window->close());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, kWaitMs));
+  window.reset();  // the run is let go and waited for: no person is left half done
+  for (const char* person : {"张三", "李四"}) {
+    const bool original = fs::exists(tree.path() / person / "人脸.jpg");
+    EXPECT_TRUE(original) << person << ": renamed although the service never answered";
+  }
+}
+
+TEST_F(WindowRunTest, LogMarksFailuresAndEndsWithASummaryNamingTheCopyFolder) {
+  addPerson("张三", "11010519491231002X", "张三");
+  writeIdCardPhoto(tree.path() / "李四" / "身份证正面.jpg", "110105194912310038", "李四");
+  listTree();
+  typeKeys("k", "s");
+  QTest::mouseClick(at<QPushButton>("startButton"), Qt::LeftButton);
+  ASSERT_TRUE(waitForRunEnd());
+
+  const QStringList lines = window->log().lines();
+  ASSERT_EQ(lines.size(), 3) << window->log().plainText().toStdString();
+  const int failed = lines[0].contains("处理失败") ? 0 : 1;
+  EXPECT_TRUE(lines[failed].contains("处理失败")) << lines[failed].toStdString();
+  EXPECT_TRUE(lines[1 - failed].contains("处理成功"));
+  EXPECT_EQ(lines[2], QStringLiteral("完成：共 2 人，已改名 1，失败 1，未处理 0；副本在 %1")
+                          .arg(QDir::toNativeSeparators(utf8(sur))));
+  auto* log = at<QPlainTextEdit>("logEdit");
+  const QTextBlock failedBlock = log->document()->findBlockByNumber(failed);
+  const QTextBlock doneBlock = log->document()->findBlockByNumber(1 - failed);
+  EXPECT_NE(failedBlock.blockFormat().background(), doneBlock.blockFormat().background());
+  EXPECT_NE(log->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+}
+
+TEST_F(WindowRunTest, PreviewFillsThePlanAndChangesNothingThenStartApplies) {
+  addPerson("张三", "11010519491231002X", "张三");
+  writeIdCardPhoto(tree.path() / "李四" / "身份证正面.jpg", "110105194912310038", "李四");
+  listTree();
+  typeKeys("k", "s");
+  QTest::mouseClick(at<QPushButton>("previewButton"), Qt::LeftButton);
+  ASSERT_TRUE(waitForRunEnd());
+
+  auto* table = at<QTableView>("planTable");
+  EXPECT_TRUE(table->isVisible());
+  const RunPlanModel& plan = window->runPlan();
+  ASSERT_EQ(plan.rowCount(), 2);
+  EXPECT_EQ(plan.failedCount(), 1);
+  for (const PlannedRename& row : plan.rows()) {
+    if (row.failed) {
+      EXPECT_TRUE(row.status.contains("无法改名")) << row.status.toStdString();
+    } else {
+      EXPECT_TRUE(row.card.endsWith("身份证正面.jpg"));
+      EXPECT_TRUE(row.portrait.endsWith("人脸.jpg"));
+      EXPECT_EQ(row.newName, "11010519491231002X-张三.jpg");
+      EXPECT_EQ(row.status, "将改名");
+    }
+  }
+  EXPECT_TRUE(fs::exists(tree.path() / "张三" / "人脸.jpg"));
+  EXPECT_FALSE(fs::exists(sur));
+  EXPECT_TRUE(window->log().lines().last().startsWith("预览完成：共 2 人，可改名 1"));
+
+  QTest::mouseClick(at<QPushButton>("startButton"), Qt::LeftButton);
+  ASSERT_TRUE(waitForRunEnd());
+  EXPECT_EQ(readFile(tree.path() / "张三" / "11010519491231002X-张三.jpg"), "portrait of 张三");
+}
+
+TEST_F(WindowRunTest, DropDuringARunIsShownAsQueuedAtOnce) {
+  for (int i = 0; i < 3; ++i)
+    addPerson("p" + std::to_string(i), "11010519491231002X", "人" + std::to_string(i));
+  listTree();
+  typeKeys("k", "s");
+  server.setDelayMs(300);
+  server.setIdcardMode("slow");
+  QTest::mouseClick(at<QPushButton>("startButton"), Qt::LeftButton);
+  const fs::path photo = work.path() / "dropped.jpg";
+  writeIdCardPhoto(photo, "110105194912310038", "李四");
+  ASSERT_TRUE(dropFile(*window, photo));
+  auto* queued = at<QLabel>("queueLabel");
+  EXPECT_TRUE(queued->isVisible());
+  EXPECT_TRUE(queued->text().contains("排队")) << queued->text().toStdString();
+  ASSERT_TRUE(waitForRunEnd());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !queued->isVisible(); }, kWaitMs));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return shownText(at("resultEdit")).startsWith("110105194912310038-李四"); }, kWaitMs));
+}
+
+TEST_F(WindowRunTest, ClickingAListedPictureShowsIt) {
+  addPerson("张三", "11010519491231002X", "张三");
+  listTree();
+  auto* list = at<QTreeView>("pictureList");
+  ASSERT_EQ(list->model()->rowCount(), 2);
+  auto* preview = at<PicturePreview>("previewPicture");
+  auto click = [&](const char* fileName) {
+    for (int row = 0; row < 2; ++row) {
+      const QModelIndex index = list->model()->index(row, 0);
+      const QString path = index.data().toString();
+      if (!path.endsWith(QString::fromUtf8(fileName))) continue;
+      QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
+      EXPECT_EQ(preview->picture().str(), readFile(path.toStdString()));
+    }
+  };
+  click("身份证正面.jpg");
+  EXPECT_TRUE(preview->showsPicture());
+  click("人脸.jpg");  // the fixture's portrait holds text, not a picture
+  EXPECT_FALSE(preview->showsPicture());
+}
+
+TEST_F(WindowRunTest, SettingsComeBackAtTheNextStartAndTheDialogOpensAtTheLastFolder) {
+  listTree();
+  at<QComboBox>("suffixCombo")->setCurrentIndex(1);
+  at<QLineEdit>("idKeywordEdit")->setText("证");
+  at<QLineEdit>("portraitKeywordEdit")->setText("像");
+  at<QLineEdit>("separatorEdit")->setText("_");
+  at<QRadioButton>("nameFirstRadio")->setChecked(true);
+  at<QSpinBox>("qpsSpin")->setValue(7);
+  window->close();
+
+  ASSERT_NO_FATAL_FAILURE(open());
+  EXPECT_EQ(at<QComboBox>("suffixCombo")->currentIndex(), 1);
+  EXPECT_EQ(at<QLineEdit>("idKeywordEdit")->text(), "证");
+  EXPECT_EQ(at<QLineEdit>("portraitKeywordEdit")->text(), "像");
+  EXPECT_EQ(at<QLineEdit>("separatorEdit")->text(), "_");
+  EXPECT_TRUE(at<QRadioButton>("nameFirstRadio")->isChecked());
+  EXPECT_EQ(at<QSpinBox>("qpsSpin")->value(), 7);
+  listTree();
+  ASSERT_EQ(dialogStarts.size(), 2);
+  EXPECT_TRUE(dialogStarts[0].isEmpty());
+  EXPECT_EQ(dialogStarts[1], utf8(tree.path()));
+}
+
+}  // namespace
+}  // namespace idr::test

@@ -1,0 +1,78 @@
+#include "app/window_settings.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+
+namespace idr::test {
+namespace {
+
+WindowSettings defaults() {
+  WindowSettings values;
+  values.idKeyword = QStringLiteral("身份证正面");
+  values.portraitKeyword = QStringLiteral("人脸");
+  values.separator = QStringLiteral("-");
+  return values;
+}
+
+class WindowSettingsTest : public ::testing::Test {
+ protected:
+  QTemporaryDir dir;
+  QString path = dir.filePath(QStringLiteral("window.ini"));
+};
+
+TEST_F(WindowSettingsTest, WhatIsSavedComesBackAtTheNextStart) {
+  WindowSettings saved = defaults();
+  saved.folder = QStringLiteral("/home/user/照片");
+  saved.suffixIndex = 2;
+  saved.idKeyword = QStringLiteral("证");
+  saved.portraitKeyword = QStringLiteral("像");
+  saved.separator = QStringLiteral("_");
+  saved.order = NameOrder::nameFirst;
+  saved.engine = EngineChoice::cloud;
+  saved.queriesPerSecond = 2;
+  {
+    QSettings settings(path, QSettings::IniFormat);
+    saveWindowSettings(settings, saved);
+  }
+  QSettings settings(path, QSettings::IniFormat);
+  const WindowSettings loaded = loadWindowSettings(settings, defaults());
+  EXPECT_EQ(loaded.folder, saved.folder);
+  EXPECT_EQ(loaded.suffixIndex, 2);
+  EXPECT_EQ(loaded.idKeyword, saved.idKeyword);
+  EXPECT_EQ(loaded.portraitKeyword, saved.portraitKeyword);
+  EXPECT_EQ(loaded.separator, saved.separator);
+  EXPECT_EQ(loaded.order, NameOrder::nameFirst);
+  EXPECT_EQ(loaded.engine, EngineChoice::cloud);
+  EXPECT_EQ(loaded.queriesPerSecond, 2);
+}
+
+TEST_F(WindowSettingsTest, FirstStartGivesTheDefaults) {
+  QSettings settings(path, QSettings::IniFormat);
+  const WindowSettings loaded = loadWindowSettings(settings, defaults());
+  EXPECT_TRUE(loaded.folder.isEmpty());
+  EXPECT_EQ(loaded.suffixIndex, 0);
+  EXPECT_EQ(loaded.idKeyword, QStringLiteral("身份证正面"));
+  EXPECT_EQ(loaded.portraitKeyword, QStringLiteral("人脸"));
+  EXPECT_EQ(loaded.separator, QStringLiteral("-"));
+  EXPECT_EQ(loaded.order, NameOrder::numberFirst);
+  EXPECT_FALSE(loaded.engine.has_value());
+}
+
+TEST_F(WindowSettingsTest, DamagedValuesFallBackToTheDefaults) {
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("[window]\nsuffix=7\norder=sideways\nengine=quantum\nqueriesPerSecond=-3\n");
+  file.close();
+  QSettings settings(path, QSettings::IniFormat);
+  const WindowSettings loaded = loadWindowSettings(settings, defaults());
+  EXPECT_EQ(loaded.suffixIndex, 0);
+  EXPECT_EQ(loaded.order, NameOrder::numberFirst);
+  EXPECT_FALSE(loaded.engine.has_value());
+  EXPECT_EQ(loaded.queriesPerSecond, 0);
+}
+
+}  // namespace
+}  // namespace idr::test
