@@ -78,7 +78,8 @@ windows: windows-deps
 # The core's tests and a command-line batch under Wine, against the Linux stand-in service.
 # Not built for Windows (reasons in tests/CMakeLists.txt): the cli/ tests, the TLS host-name test
 # and the full-accept-queue test. Left out of the run:
-# - WebRequestReply.CertificatesAreVerified: the stand-in service has no HTTPS side under Wine.
+# - WebRequestReply.CertificatesAreVerified, WebExchange.OutcomeAndStatusOfTheServiceFailures,
+#   WebExchange.RedirectsLeaveNeitherHostNorTls: the stand-in service has no HTTPS side under Wine.
 # - the workflow tests (Queue, Recognition, BatchRun, PictureListing): they build their Chinese
 #   folders from UTF-8 literals with std::filesystem, which on Windows reads narrow strings in
 #   another encoding, and expect "/" in the logged paths. Not yet ported (test::u8Path in
@@ -87,6 +88,7 @@ windows: windows-deps
 # - WriteFileAtomically.ReplacesTheFileAndKeepsItsPermissions: under Wine the replacement does
 #   not keep the hidden attribute the test sets (ReplaceFileW on Windows keeps it; unverified).
 WINE_SKIP := WebRequestReply.CertificatesAreVerified|$\
+  WebExchange.OutcomeAndStatusOfTheServiceFailures|WebExchange.RedirectsLeaveNeitherHostNorTls|$\
   WriteFileAtomically.ReplacesTheFileAndKeepsItsPermissions|^Queue\.|^Recognition\.|^BatchRun\.|$\
   PictureListing.SubFolderPicturesComeFirstAndOnlyTheSelectedSuffixIsListed|$\
   PictureListing.RowsAreTheReverseOfTheWalkAndSkipDotFolders|$\

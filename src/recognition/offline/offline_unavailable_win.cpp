@@ -1,0 +1,18 @@
+// The Windows cross-build has no OpenCV: the offline engine reports itself missing there, so
+// the command line says so and the cloud service still reads the cards.
+#include "recognition/offline/offline_card_reader.h"
+
+namespace idr {
+
+std::vector<Text> defaultModelFolders() {
+  return {};
+}
+
+OfflineEngine makeOfflineCardReader(const Text&) {
+  OfflineEngine engine;
+  engine.failure = ReadFailure::engineMissing;
+  engine.reason = Text("the offline engine is not part of this Windows build (no OpenCV)");
+  return engine;
+}
+
+}  // namespace idr
