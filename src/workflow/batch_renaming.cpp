@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <map>
 
+#include "platform/file_operations.h"
+#include "platform/files.h"
 #include "platform/native_path.h"
 #include "platform/program_folder.h"
 #include "text/encodings.h"
