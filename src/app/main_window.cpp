@@ -584,14 +584,15 @@ void MainWindow::finishRun(const std::optional<BatchSummary>& summary) {
   runUnderWay_ = false;
   RunTally tally;
   if (summary) {
-    tally.persons = summary->persons;
+    tally.persons = summary->succeeded + summary->failed;  // the persons handled
     tally.renamed = summary->succeeded;
     tally.failed = summary->failed;
     tally.stopped = summary->stopped;
+    tally.notAttempted = summary->notAttempted;
   } else {
     tally.stopped = true;
+    tally.notAttempted = std::max(0, lastProgress_.total);
   }
-  tally.notAttempted = std::max(0, lastProgress_.total - tally.persons);
   tally.dryRun = runMode_ == RunMode::dryRun;
   // The run's own answer: beside the program, or the data folder when the program cannot write.
   tally.copyFolder = QDir::toNativeSeparators(toQString(

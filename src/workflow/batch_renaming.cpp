@@ -92,7 +92,6 @@ class PersonRun {
     // A run killed while it wrote left its temporary beside the file: this run clears it away.
     if (!dryRun) removeLeftoverTemporaries(folder);
     observer_.pictureOpened(read.picture);
-    observer_.readingStarted();
     const RecognitionOutcome outcome =
         showCardRead(read, {options_.order, options_.separator}, ResultCopy::none, observer_);
     const Text result = outcome.resultText.replaced("\r\n", "");
@@ -246,6 +245,8 @@ BatchSummary runBatchRenaming(const std::vector<Text>& rows, const RunOptions& o
   for (std::size_t i = 0; i < cards.size(); ++i) {
     if (summary.stop == RunStop::none && stop.requested()) summary.stop = RunStop::cancelled;
     if (summary.stop == RunStop::none) {
+      // The status says a card is being read while the run waits for this person's reading.
+      observer.readingStarted();
       const CardPictureRead read = reads.take(i);
       if (read.reading.failure == ReadFailure::cancelled) {
         summary.stop = RunStop::cancelled;

@@ -29,6 +29,11 @@
 namespace idr::test {
 namespace {
 
+// Persons of their own: a run renames no two after one card, and a name is letters only.
+const char* const kNumbers[] = {"11010519491231002X", "110105198001010016", "110105198001010024",
+                                "110105198001010032", "110105198001010040", "110105198001010059"};
+const char* const kNames[] = {"人甲", "人乙", "人丙", "人丁", "人戊", "人己"};
+
 // The window as the program builds it, with a keyring and a settings file of its own, against
 // the stand-in service.
 class WindowRunTest : public ::testing::Test {
@@ -161,8 +166,7 @@ TEST_F(WindowRunTest, CloudRunWithAnEmptyKeyBoxIsRefusedAndTouchesNothing) {
 }
 
 TEST_F(WindowRunTest, ProgressCountsPersonsAndStopEndsTheRunWithTheRestNotAttempted) {
-  for (int i = 0; i < 6; ++i)
-    addPerson("p" + std::to_string(i), "11010519491231002X", "人" + std::to_string(i));
+  for (int i = 0; i < 6; ++i) addPerson("p" + std::to_string(i), kNumbers[i], kNames[i]);
   listTree();
   typeKeys("k", "s");
   server.setDelayMs(400);
@@ -195,8 +199,8 @@ TEST_F(WindowRunTest, ClosingWhileTheServiceIsSlowTakesTheWindowAwayWithoutWaiti
   server.setDelayMs(8000);  // the window is gone long before this
   server.setIdcardMode("slow");
   QTest::mouseClick(at<QPushButton>("startButton"), Qt::LeftButton);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return shownText(at("statusLabel")) == "识别中 请等待"; },
-                              kWaitMs));
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return shownText(at("statusLabel")) == "识别中 请等待"; }, kWaitMs));
   EXPECT_FALSE(window->close());
   ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, kWaitMs));
   window.reset();  // the run is let go and waited for: no person is left half done
@@ -261,8 +265,7 @@ TEST_F(WindowRunTest, PreviewFillsThePlanAndChangesNothingThenStartApplies) {
 }
 
 TEST_F(WindowRunTest, DropDuringARunIsShownAsQueuedAtOnce) {
-  for (int i = 0; i < 3; ++i)
-    addPerson("p" + std::to_string(i), "11010519491231002X", "人" + std::to_string(i));
+  for (int i = 0; i < 3; ++i) addPerson("p" + std::to_string(i), kNumbers[i], kNames[i]);
   listTree();
   typeKeys("k", "s");
   server.setDelayMs(300);
