@@ -411,6 +411,7 @@ void MainWindow::connectControls() {
   connect(startButton_, &QPushButton::clicked, this, &MainWindow::onStartClicked);
   connect(previewButton_, &QPushButton::clicked, this, &MainWindow::onPreviewClicked);
   connect(stopButton_, &QPushButton::clicked, this, &MainWindow::onStopClicked);
+  connect(undoButton_, &QPushButton::clicked, this, &MainWindow::onUndoClicked);
   connect(logView_, &LogView::saveRequested, this, &MainWindow::saveLog);
   connect(pictureListView_, &QTreeView::clicked, this,
           [this](const QModelIndex& index) { onPictureRowClicked(index.row()); });
@@ -572,6 +573,15 @@ void MainWindow::watchRun() {
     if (queuedDrops_ == 0) runWatch_->stop();
     return;
   }
+  if (undoUnderWay_) {
+    if (undoSummary_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+    try {
+      finishUndo(undoSummary_.get());
+    } catch (const std::future_error&) {
+      finishUndo({});  // stopped before it began
+    }
+    return;
+  }
   if (runSummary_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
   try {
     finishRun(runSummary_.get());
@@ -608,10 +618,29 @@ void MainWindow::finishRun(const std::optional<BatchSummary>& summary) {
   showRunButtons();
 }
 
+void MainWindow::onUndoClicked() {
+  if (closeRequested_ || runUnderWay_ || !workflows_->hasLastRun()) return;
+  runUnderWay_ = true;
+  undoUnderWay_ = true;
+  showRunButtons();
+  undoSummary_ = workflows_->onUndoLastRunClicked();
+  runWatch_->start();
+}
+
+void MainWindow::finishUndo(const UndoSummary& summary) {
+  runUnderWay_ = false;
+  undoUnderWay_ = false;
+  const bool complete = summary.journalRead && summary.left == 0;
+  logView_->appendLine(toQString(captions::undoFinished()).arg(summary.undone).arg(summary.left),
+                       complete ? LogLineKind::note : LogLineKind::failed);
+  showRunButtons();
+}
+
 void MainWindow::showRunButtons() {
   startButton_->setEnabled(!runUnderWay_);
   previewButton_->setEnabled(!runUnderWay_);
-  stopButton_->setEnabled(runUnderWay_);
+  stopButton_->setEnabled(runUnderWay_ && !undoUnderWay_);
+  undoButton_->setEnabled(!runUnderWay_ && workflows_->hasLastRun());
 }
 
 void MainWindow::showProgress(const BatchProgress& progress) {

@@ -74,6 +74,7 @@ class MainWindow : public QWidget {
   void onStartClicked();
   void onPreviewClicked();
   void onStopClicked();
+  void onUndoClicked();
   // The dropped files in the order the drag source lists them.
   void onPictureDropped(const std::vector<Text>& paths);
   void onSecretKeyLabelPressed();
@@ -102,6 +103,7 @@ class MainWindow : public QWidget {
   void startRun(RunMode mode);
   void watchRun();
   void finishRun(const std::optional<BatchSummary>& summary);
+  void finishUndo(const UndoSummary& summary);
   void showRunButtons();
   void showProgress(const BatchProgress& progress);
   void showPersonReport(const PersonReport& report);
@@ -162,6 +164,8 @@ class MainWindow : public QWidget {
   bool runUnderWay_ = false;
   RunMode runMode_ = RunMode::changeFiles;
   std::future<BatchSummary> runSummary_;
+  std::future<UndoSummary> undoSummary_;
+  bool undoUnderWay_ = false;  // runUnderWay_ is set too: nothing else starts meanwhile
   BatchProgress lastProgress_;
   QTimer* runWatch_ = nullptr;
   int queuedDrops_ = 0;

@@ -69,6 +69,7 @@ const Text& previewButton();
 const Text& previewButtonTip();
 const Text& stopButton();
 const Text& undoButton();
+const Text& undoFinished();  // %1 changes undone, %2 left as they are
 const Text& progressIdle();
 const Text& progressPreparing();
 const Text& progressCount();  // persons done, persons in the run

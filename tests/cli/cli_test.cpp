@@ -167,11 +167,12 @@ TEST_F(CommandLine, CtrlCEndsARunWaitingForTheServiceWithExitCode130) {
   writePerson(root, kZhang);
   writePerson(root, kLi);
   server.control("idcard=slow&delay_ms=600000");
-  const ProgramRun run = runProgram(batchArgs({"--qps", "10", "--jobs", "1"}), -1, {}, [&](pid_t pid) {
-    while (server.stats().cardRequests == 0)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    kill(pid, SIGINT);
-  });
+  const ProgramRun run =
+      runProgram(batchArgs({"--qps", "10", "--jobs", "1"}), -1, {}, [&](pid_t pid) {
+        while (server.stats().cardRequests == 0)
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        kill(pid, SIGINT);
+      });
   EXPECT_EQ(run.exitCode, 130) << run.out << run.err;
   EXPECT_TRUE(run.out.ends_with("2 persons, 0 succeeded, 0 failed, 2 not attempted (运行已停止)\n"))
       << run.out;

@@ -48,6 +48,7 @@ class WindowRunTest : public ::testing::Test {
     RunOptions options;
     options.service.baseUrl = server.httpUrl();
     options.copyFolder = fromQString(utf8(sur));
+    options.dataFolder = fromQString(utf8(work.path() / "data"));  // journals of the runs
     WindowServices services;
     services.keyStore = &keyStore;
     services.settings = settings.get();
@@ -230,6 +231,27 @@ TEST_F(WindowRunTest, LogMarksFailuresAndEndsWithASummaryNamingTheCopyFolder) {
   const QTextBlock doneBlock = log->document()->findBlockByNumber(1 - failed);
   EXPECT_NE(failedBlock.blockFormat().background(), doneBlock.blockFormat().background());
   EXPECT_NE(log->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+}
+
+TEST_F(WindowRunTest, UndoIsOfferedAfterARunAndGivesThePortraitItsNameBack) {
+  addPerson("张三", "11010519491231002X", "张三");
+  listTree();
+  typeKeys("k", "s");
+  auto* undo = at<QPushButton>("undoButton");
+  EXPECT_FALSE(undo->isEnabled());
+
+  QTest::mouseClick(at<QPushButton>("startButton"), Qt::LeftButton);
+  ASSERT_TRUE(waitForRunEnd());
+  const fs::path renamed = tree.path() / "张三" / "11010519491231002X-张三.jpg";
+  ASSERT_TRUE(fs::exists(renamed));
+  ASSERT_TRUE(undo->isEnabled());
+
+  QTest::mouseClick(undo, Qt::LeftButton);
+  ASSERT_TRUE(waitForRunEnd());
+  EXPECT_FALSE(fs::exists(renamed));
+  EXPECT_EQ(readFile(tree.path() / "张三" / "人脸.jpg"), "portrait of 张三");
+  EXPECT_FALSE(fs::exists(sur / "11010519491231002X-张三.jpg"));
+  EXPECT_EQ(window->log().lines().last(), QStringLiteral("撤销完成：已撤销 2 项，保留 0 项"));
 }
 
 TEST_F(WindowRunTest, PreviewFillsThePlanAndChangesNothingThenStartApplies) {
