@@ -27,7 +27,9 @@ std::size_t IconvConverter::convert(
       const InvalidInput what = onInvalid(std::string_view(inPtr, inLeft));
       const std::size_t skip = what.skip == 0 ? 1 : (what.skip > inLeft ? inLeft : what.skip);
       if (what.replacement.size() > outLeft) break;
-      std::memcpy(outPtr, what.replacement.data(), what.replacement.size());
+      // An exact conversion replaces with nothing, and memcpy takes no null source.
+      if (!what.replacement.empty())
+        std::memcpy(outPtr, what.replacement.data(), what.replacement.size());
       outPtr += what.replacement.size();
       outLeft -= what.replacement.size();
       inPtr += skip;
