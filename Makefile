@@ -8,7 +8,7 @@ WIN_DEPS   := $(WIN_ROOT)/deps
 # Wine without a display, in a prefix of its own under the build folder.
 WINE_ENV   := WINEPREFIX=$(CURDIR)/$(WIN_ROOT)/wine WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" DISPLAY=
 JOBS       ?= $(shell nproc)
-CMAKE_GEN  := -G Ninja
+CMAKE_GEN  := -G Ninja $(if $(shell command -v ccache),-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 
 .PHONY: deps configure build run cli package test test-main test-sanitize bench demo fuzz format \
   clean windows-deps windows windows-test
