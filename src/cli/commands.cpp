@@ -333,8 +333,30 @@ int runRecognize(const RecognizeCommand& command) {
   return kExitOk;
 }
 
+namespace {
+
+int listRuns(const Text& dataFolder) {
+  const std::vector<JournalListing> runs = listJournals(dataFolder);
+  if (runs.empty()) {
+    write(stdout, "no runs on record (journals in " + shown(journalFolder(dataFolder)) + ")\n");
+    return kExitOk;
+  }
+  for (const JournalListing& run : runs) {
+    std::string state = run.undone ? "undone" : "";
+    if (!run.complete) state += std::string(state.empty() ? "" : ", ") + "interrupted";
+    write(stdout, run.time + "  " + (run.kind == JournalKind::run ? "run " : "undo") + "  " +
+                      std::to_string(run.changes) + " changes  " + shown(run.root) +
+                      (state.empty() ? "" : "  (" + state + ")") + "\n    " + shown(run.path) +
+                      "\n");
+  }
+  return kExitOk;
+}
+
+}  // namespace
+
 int runUndo(const UndoCommand& command) {
   const Text dataFolder = dataFolderFor({});
+  if (command.list) return listRuns(dataFolder);
   Text journal;
   if (command.journal.empty()) {
     journal = lastJournal(dataFolder);
@@ -351,8 +373,21 @@ int runUndo(const UndoCommand& command) {
   TerminalObserver observer;
   const UndoSummary summary = undoRun(journal, dataFolder, observer);
   observer.finish();
-  if (!summary.journalRead) return usageError("not a journal of this program: " + shown(journal));
-  write(stdout, "undid " + shown(journal) + ": " + std::to_string(summary.undone) +
+  switch (summary.problem) {
+    case UndoProblem::none:
+      break;
+    case UndoProblem::missing:
+      return usageError("no such journal: " + shown(journal));
+    case UndoProblem::notAJournal:
+      return usageError("not a journal of this program: " + shown(journal));
+    case UndoProblem::notAuthentic:
+      return usageError(
+          "the journal's check fails (not written by this program for this user, or "
+          "changed since): nothing was touched: " +
+          shown(journal));
+  }
+  if (summary.finishing) write(stdout, "finishing an undo that was interrupted\n");
+  write(stdout, "undid " + shown(summary.journal) + ": " + std::to_string(summary.undone) +
                     " changes reversed, " + std::to_string(summary.left) + " left as they are\n");
   if (!summary.undoJournal.empty())
     write(stdout, "journal: " + shown(summary.undoJournal) + " (undo it to redo the run)\n");

@@ -63,6 +63,7 @@ struct RecognizeCommand {
 
 struct UndoCommand {
   std::string journal;  // empty: the last run
+  bool list = false;    // list the runs instead of undoing one
 };
 
 // The options of a batch run as the flags give them (the folder, the key pair and the copy

@@ -129,6 +129,7 @@ int main(int argc, char** argv) {
   CLI::App* undoApp = app.add_subcommand(
       "undo", "reverse the changes of a run (default: the last one), where files are unchanged");
   undoApp->add_option("JOURNAL", undo.journal, "journal of the run to undo");
+  undoApp->add_flag("--list", undo.list, "list the runs (time, folder, changes, undone or not)");
 
   try {
     std::vector<std::string> arguments = utf8Arguments(argc, argv);

@@ -32,6 +32,10 @@ int pictureWidth(const Bytes& pictureOrPath) {
   return headerWidth(viewOf(pictureOrPath));
 }
 
+PictureVerdict checkPictureDecodes(const Bytes& picture) {
+  return checkPictureDecodes(viewOf(picture));
+}
+
 bool downscalePicture(const Text& source, const Text& destination) {
   if (destination.empty()) return false;
   Bytes encoded;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "picture/picture_verdict.h"
 #include "text/bytes.h"
 #include "text/text.h"
 
@@ -9,6 +10,9 @@ namespace idr {
 // up to the first zero byte spell the path of an existing file, that file is measured instead.
 // JPEG, PNG, GIF, BMP and ICO/CUR are understood; 0 for anything unreadable, empty or truncated.
 int pictureWidth(const Bytes& pictureOrPath);
+
+// Whether a picture file's bytes decode as a whole picture of a format the readers know.
+PictureVerdict checkPictureDecodes(const Bytes& picture);
 
 // The fixed size that recognition pictures are stretched to (proportions are not kept).
 inline constexpr int kDownscaledWidth = 480;

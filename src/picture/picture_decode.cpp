@@ -62,4 +62,9 @@ PictureVerdict decodePicture(ByteView data, RowSink& sink, int wantedWidth, int 
                                  "the picture data is damaged or truncated");
 }
 
+PictureVerdict checkPictureDecodes(ByteView data) {
+  DiscardingSink sink;
+  return decodePicture(data, sink, 1, 1);
+}
+
 }  // namespace idr

@@ -15,4 +15,15 @@ PictureVerdict checkPictureHeader(ByteView data, PictureSize* size = nullptr);
 // reduced by libjpeg's DCT scaling where it is larger than the wanted size (see decodeJpeg).
 PictureVerdict decodePicture(ByteView data, RowSink& sink, int wantedWidth, int wantedHeight);
 
+// Takes every row and keeps nothing: decoding into it proves the data whole.
+class DiscardingSink final : public RowSink {
+ public:
+  bool start(int, int) override { return true; }
+  void putRow(int, const std::uint8_t*) override {}
+};
+
+// Whether the bytes decode as a whole picture of a format the readers know: the header and every
+// row, at the smallest scale the format allows (a JPEG at an eighth).
+PictureVerdict checkPictureDecodes(ByteView data);
+
 }  // namespace idr

@@ -18,13 +18,6 @@ ByteView viewOf(const Bytes& bytes) {
   return {bytes.bytes(), bytes.size()};
 }
 
-// Takes every row and keeps nothing: decoding into it proves the data whole.
-class DiscardingSink final : public RowSink {
- public:
-  bool start(int, int) override { return true; }
-  void putRow(int, const std::uint8_t*) override {}
-};
-
 // The proportions kept, the longest side at most `longest`; 0 x 0 when a side would vanish.
 PictureSize fitted(PictureSize size, int longest) {
   const int current = std::max(size.width, size.height);
@@ -113,8 +106,7 @@ RequestPicture requestPicture(const Bytes& original) {
       serviceFormSize(data) <= kServiceFormBytes) {
     // Sent as it is, but only once it is known to decode: a damaged picture would just
     // cost a request. A JPEG is checked at its smallest scale.
-    DiscardingSink check;
-    if (PictureVerdict verdict = decodePicture(data, check, 1, 1); !verdict.ok())
+    if (PictureVerdict verdict = checkPictureDecodes(data); !verdict.ok())
       return refused(std::move(verdict));
     RequestPicture result;
     result.bytes = original;

@@ -8,8 +8,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <ctime>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -85,6 +87,51 @@ FileKind fileKind(const Text& path) {
   if (S_ISREG(info.st_mode)) return FileKind::regular;
   if (S_ISDIR(info.st_mode)) return FileKind::folder;
   return FileKind::other;
+}
+
+bool isLink(const Text& path) {
+  const std::string native = nativePath(path);
+  struct stat info {};
+  return !native.empty() && ::lstat(native.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+bool isPlainFile(const Text& path) {
+  const std::string native = nativePath(path);
+  struct stat info {};
+  return !native.empty() && ::lstat(native.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+std::optional<Text> canonicalFolder(const Text& path) {
+  const std::string native = nativePath(path);
+  if (native.empty()) return std::nullopt;
+  struct Freed {
+    void operator()(char* p) const { std::free(p); }
+  };
+  const std::unique_ptr<char, Freed> resolved(::realpath(native.c_str(), nullptr));
+  struct stat info {};
+  if (!resolved || ::stat(resolved.get(), &info) != 0 || !S_ISDIR(info.st_mode))
+    return std::nullopt;
+  return textFromNativeName(resolved.get());
+}
+
+bool createPrivateFile(const Text& path, const Bytes& data) {
+  const std::string native = nativePath(path);
+  if (native.empty()) return false;
+  const Text part = temporaryBeside(path);
+  const std::string partNative = nativePath(part);
+  {
+    const FileDescriptor file(
+        ::open(partNative.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!file.valid()) return false;
+    if (!writeAll(file.get(), data.data(), data.size()) || ::fsync(file.get()) != 0) {
+      ::unlink(partNative.c_str());
+      return false;
+    }
+  }
+  // A hard link appears whole and never replaces: the name is either taken or ours.
+  const bool linked = ::link(partNative.c_str(), native.c_str()) == 0;
+  ::unlink(partNative.c_str());
+  return linked;
 }
 
 long long fileSize(const Text& path) {

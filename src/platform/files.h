@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string_view>
 
 #include "text/bytes.h"
@@ -28,6 +29,21 @@ bool writeFileAtomically(const Text& path, const Bytes& data);
 // What a path names, links followed.
 enum class FileKind { missing, regular, folder, other };
 FileKind fileKind(const Text& path);
+
+// True when the path itself is a symbolic link (or, on Windows, any reparse point), whatever it
+// points to.
+bool isLink(const Text& path);
+
+// A regular file named by the path itself: not a link, a folder, a device or a pipe.
+bool isPlainFile(const Text& path);
+
+// The absolute path of an existing folder with every link resolved and no "." or ".." part, and
+// without a trailing separator; nothing when the path is no folder.
+std::optional<Text> canonicalFolder(const Text& path);
+
+// Creates a file only its owner may read or write, never replacing: the whole content appears
+// under the name at once, or nothing does (also when the name is taken).
+bool createPrivateFile(const Text& path, const Bytes& data);
 
 // The size of a regular file; -1 when it is none.
 long long fileSize(const Text& path);

@@ -7,10 +7,12 @@
 #include <atomic>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 #include <random>
 #include <string>
 
 #include "platform/files.h"
+#include "platform/native_path.h"
 #include "platform/wide_path_win.h"
 
 namespace idr {
@@ -174,6 +176,63 @@ FileKind fileKind(const Text& path) {
   if (attributes & FILE_ATTRIBUTE_DIRECTORY) return FileKind::folder;
   if (attributes & FILE_ATTRIBUTE_DEVICE) return FileKind::other;
   return FileKind::regular;
+}
+
+bool isLink(const Text& path) {
+  const DWORD attributes = attributesOf(widePath(path));
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+bool isPlainFile(const Text& path) {
+  const DWORD attributes = attributesOf(widePath(path));
+  return attributes != INVALID_FILE_ATTRIBUTES &&
+         !(attributes &
+           (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_REPARSE_POINT));
+}
+
+std::optional<Text> canonicalFolder(const Text& path) {
+  const std::wstring wide = widePath(path);
+  if (wide.empty()) return std::nullopt;
+  FileHandle folder(CreateFileW(wide.c_str(), 0,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!folder.valid()) return std::nullopt;
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(folder.get(), &info) ||
+      !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+    return std::nullopt;
+  std::wstring resolved(32768, L'\0');
+  const DWORD length =
+      GetFinalPathNameByHandleW(folder.get(), resolved.data(), static_cast<DWORD>(resolved.size()),
+                                FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  if (length == 0 || length >= resolved.size()) return std::nullopt;
+  resolved.resize(length);
+  // "\\?\C:\..." back to "C:\...": the form the rest of the program writes.
+  if (resolved.starts_with(L"\\\\?\\UNC\\"))
+    resolved = L"\\" + resolved.substr(7);
+  else if (resolved.starts_with(L"\\\\?\\"))
+    resolved = resolved.substr(4);
+  return textFromNativeName(utf8FromWide(resolved));
+}
+
+bool createPrivateFile(const Text& path, const Bytes& data) {
+  const std::wstring wide = widePath(path);
+  if (wide.empty()) return false;
+  const std::wstring part = folderOf(wide) + L"\\.idr-" + uniqueSuffix();
+  {
+    FileHandle file(CreateFileW(part.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.valid()) return false;
+    if (!writeAll(file.get(), data.data(), data.size()) || !FlushFileBuffers(file.get())) {
+      file.close();
+      DeleteFileW(part.c_str());
+      return false;
+    }
+  }
+  // Without MOVEFILE_REPLACE_EXISTING the move fails when the name is taken.
+  const bool moved = MoveFileExW(part.c_str(), wide.c_str(), MOVEFILE_WRITE_THROUGH) != 0;
+  if (!moved) DeleteFileW(part.c_str());
+  return moved;
 }
 
 long long fileSize(const Text& path) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <map>
 
+#include "picture/picture.h"
+#include "picture/request_picture.h"
 #include "platform/file_operations.h"
 #include "platform/files.h"
 #include "platform/native_path.h"
@@ -46,6 +48,25 @@ bool usableAsFileName(const Text& result, const Text& separator) {
   return !result.contains(pathSeparatorText());
 }
 
+// The folder that holds all of `folders` (absolute, without trailing separators).
+Text commonFolder(const std::vector<Text>& folders) {
+  if (folders.empty()) return {};
+  std::string common = folders.front().str();
+  for (const Text& folder : folders) {
+    const std::string& s = folder.str();
+    std::size_t same = 0;
+    while (same < common.size() && same < s.size() && common[same] == s[same]) ++same;
+    // Back to a whole folder name.
+    const bool whole = same == common.size() && (same == s.size() || s[same] == kPathSeparator);
+    if (!whole) {
+      const std::size_t cut = common.rfind(kPathSeparator, same);
+      same = cut == std::string::npos ? 0 : cut;
+    }
+    common.resize(same);
+  }
+  return Text(common.empty() ? std::string(1, kPathSeparator) : common);
+}
+
 // Lone CR or LF left in a result or a reason would break the log's lines.
 Text shownInLog(const Text& text) {
   return text.replaced("\r", " ").replaced("\n", " ");
@@ -80,8 +101,12 @@ Text stopReason(RunStop stop) {
 class PersonRun {
  public:
   PersonRun(const RunOptions& options, RunObserver& observer, const Text& surFolder,
-            RunJournal& journal)
-      : options_(options), observer_(observer), surFolder_(surFolder), journal_(journal) {}
+            const Text& dataFolder, RunJournal& journal)
+      : options_(options),
+        observer_(observer),
+        surFolder_(surFolder),
+        dataFolder_(dataFolder),
+        journal_(journal) {}
 
   // True when the portrait was renamed (or had been by an earlier run) and copied.
   bool handle(const Text& path, const CardPictureRead& read) {
@@ -124,6 +149,13 @@ class PersonRun {
     if (!portraitThere && !fileExists(renamed))
       return fail(result, captions::reasonPortraitMissing());
     if (portraitThere && fileExists(renamed)) return fail(result, captions::reasonTargetExists());
+    // Only a picture of the person's own is renamed and copied: a link could lead to any file of
+    // the user's, and the copy would carry it out of its folder.
+    const Text portraitFile = portraitThere ? portrait : renamed;
+    if (!isPlainFile(portraitFile)) return fail(result, captions::reasonNotAPlainFile());
+    if (const PictureVerdict verdict = checkPictureDecodes(readPictureFile(portraitFile).bytes);
+        !verdict.ok())
+      return fail(result, captions::reasonPortraitNotAPicture() + verdict.reason);
 
     if (dryRun) {
       const Text plan = portraitThere ? portrait + captions::logDryRunRename() + renamed +
@@ -137,10 +169,18 @@ class PersonRun {
     // Nothing is changed that the journal cannot record, or the change could not be undone.
     if (!journal_.ready()) return fail(result, captions::reasonJournalUnwritable());
     if (!createFolders(surFolder_)) return fail(result, captions::reasonSurFolderMissing());
+    // The journal names every file by its absolute path with no link in it, so an undo finds
+    // the same files from any folder and cannot be led elsewhere.
+    const std::optional<Text> realFolder = canonicalFolder(folder.empty() ? Text(".") : folder);
+    const std::optional<Text> realSur = canonicalFolder(surFolder_);
+    if (!realFolder || !realSur) return fail(result, captions::reasonSurFolderMissing());
+    const Text personFolder = *realFolder + pathSeparatorText();
+    const Text realCopy = *realSur + pathSeparatorText() + renamedName;
+    journal_.setCopyFolder(*realSur);
     removeLeftoverTemporaries(surFolder_);
     bool renamedNow = false;
     if (portraitThere) {
-      switch (renameJournaled(folder, portraitName, renamedName, journal_)) {
+      switch (renameJournaled(personFolder, portraitName, renamedName, journal_)) {
         case RenameOutcome::renamed:
           renamedNow = true;
           break;
@@ -152,19 +192,31 @@ class PersonRun {
           return fail(result, captions::reasonRenameFailed());
       }
     }
-    if (!copyJournaled(renamed, copy, folder, journal_)) {
+    const CopyOutcome copied =
+        copyJournaled(personFolder + renamedName, realCopy, personFolder, journal_);
+    if (!copied.copied) {
       // Nothing is left half done: the portrait gets its old name back.
-      if (renamedNow) renameJournaled(folder, renamedName, portraitName, journal_);
+      if (renamedNow) renameJournaled(personFolder, renamedName, portraitName, journal_);
       return fail(result, captions::reasonCopyFailed());
+    }
+    Text note;
+    // Another person's portrait under this name (an earlier run, same identity from another
+    // folder) is not lost silently: it is kept, and the line says where.
+    if (!copied.replacedKeptAt.empty() && copied.replacedSha != copied.copiedSha) {
+      const Text from = folderThatCopied(dataFolder_, realCopy, copied.replacedSha);
+      if (!from.empty() && from != personFolder)
+        note = captions::logReplacedOtherCopy() + from + captions::logOldCopyKeptAt() +
+               copied.replacedKeptAt + textFromUtf8("）");
     }
     // Only now, with the person done, may the card picture become smaller.
     if (options_.shrinkCards == CardShrink::shrinkWide &&
-        shrinkCardJournaled(path, folder, journal_) == CardShrinkOutcome::failed) {
-      log(result + captions::logSucceeded() + captions::logCardNotShrunk());
+        shrinkCardJournaled(personFolder + nameOf(path), personFolder, journal_) ==
+            CardShrinkOutcome::failed) {
+      log(result + captions::logSucceeded() + note + captions::logCardNotShrunk());
       report(PersonOutcome::renamed);
       return true;
     }
-    log(result + captions::logSucceeded());
+    log(result + captions::logSucceeded() + note);
     report(PersonOutcome::renamed);
     return true;
   }
@@ -195,6 +247,7 @@ class PersonRun {
   const RunOptions& options_;
   RunObserver& observer_;
   Text surFolder_;
+  Text dataFolder_;
   RunJournal& journal_;
   std::map<Text, Text> identities_;  // number -> folder of the first person with it
   PersonReport report_;              // of the person in hand
@@ -217,7 +270,7 @@ BatchSummary runBatchRenaming(const std::vector<Text>& rows, const RunOptions& o
   const Text dataFolder = dataFolderFor(options.dataFolder);
   summary.copyFolder = copyFolderFor(options.copyFolder, dataFolder);
   RunJournal journal(dataFolder, RunJournal::Kind::run);
-  PersonRun person(options, observer, summary.copyFolder, journal);
+  PersonRun person(options, observer, summary.copyFolder, dataFolder, journal);
 
   // Card pictures are found by name, ASCII letter case aside and ".jpeg" for ".jpg".
   std::vector<Text> cards;
@@ -225,6 +278,13 @@ BatchSummary runBatchRenaming(const std::vector<Text>& rows, const RunOptions& o
     if (defaults::isNamed(nameOf(path), options.idKeyword, options.suffix)) cards.push_back(path);
   }
   summary.persons = static_cast<int>(cards.size());
+  std::vector<Text> personFolders;
+  for (const Text& card : cards) {
+    const Text folder = folderOf(card);
+    if (const std::optional<Text> real = canonicalFolder(folder.empty() ? Text(".") : folder))
+      personFolders.push_back(*real);
+  }
+  journal.setScope({commonFolder(personFolders), {}, {}, {}});
   BatchProgress progress;
   progress.total = summary.persons;
 
@@ -267,6 +327,7 @@ BatchSummary runBatchRenaming(const std::vector<Text>& rows, const RunOptions& o
     ++summary.notAttempted;
     person.notAttempted(cards[i], stopReason(summary.stop));
   }
+  journal.close();
   summary.stopped = summary.stop != RunStop::none;
   summary.stopReason = stopReason(summary.stop);
   if (journal.used()) summary.journal = journal.path();

@@ -118,8 +118,18 @@ const Text& undoRestored();          // after a file whose original came back
 const Text& undoReasonPlaceTaken();  // a removed file's place holds another file
 const Text& undoReasonKeptGone();    // before the kept file's path
 const Text& undoReasonCannotPutBack();
-const Text& undoPutBack();            // after a removed file undo put back
-const Text& undoJournalFailed();      // after a change the undo could not journal
+const Text& undoPutBack();                  // after a removed file undo put back
+const Text& undoJournalFailed();            // after a change the undo could not journal
+const Text& undoReasonJournalUnwritable();  // the undo's own journal cannot be written
+const Text& undoReasonDamagedLine();        // before the number of a journal line not read
+const Text& undoLineSuffix();               // after that number
+const Text& undoReasonRelativePath();       // a first-format journal's path without its folder
+const Text& undoReasonOutside();    // a path outside the run's folders, or a name with a folder
+const Text& undoReasonLink();       // a link where the run left a file
+const Text& reasonNotAPlainFile();  // a card or portrait that is a link, device or pipe
+const Text& reasonPortraitNotAPicture();  // before the picture's problem
+const Text& logReplacedOtherCopy();   // after a success: before the folder the old copy came from
+const Text& logOldCopyKeptAt();       // then: before where the old copy is kept
 const Text& undoLeftPrefix();         // after a path undo left, before the reason
 const Text& settingsOthersMayRead();  // before the settings file
 const Text& settingsNotOwned();       // before the settings file

@@ -82,6 +82,12 @@ CardPictureRead readCardPicture(const Text& path, CardReader& reader, const Stop
     read.reading.failure = ReadFailure::cancelled;
     return read;
   }
+  // A link could lead to any file of the user's, which would then be sent away as a card.
+  if (!isPlainFile(path)) {
+    read.reading.failure = ReadFailure::badPicture;
+    read.reading.reason = captions::reasonNotAPlainFile();
+    return read;
+  }
   PictureFile file = readPictureFile(path);
   read.picture = std::move(file.bytes);
   if (!file.verdict.ok()) {

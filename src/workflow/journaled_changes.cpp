@@ -6,6 +6,7 @@
 #include "picture/picture.h"
 #include "platform/content_hash.h"
 #include "platform/directory_search.h"
+#include "platform/file_operations.h"
 #include "platform/files.h"
 #include "platform/native_path.h"
 #include "workflow/run_defaults.h"
@@ -30,36 +31,53 @@ RenameOutcome renameJournaled(const Text& folder, const Text& oldName, const Tex
   if (!sha)
     return fileKind(from) == FileKind::missing ? RenameOutcome::sourceMissing
                                                : RenameOutcome::failed;
+  if (fileKind(to) != FileKind::missing || isLink(to)) return RenameOutcome::targetExists;
+  const int id = journal.begin({.action = JournalAction::rename,
+                                .folder = folder,
+                                .oldName = oldName,
+                                .newName = newName,
+                                .sha256 = *sha});
+  if (id == 0) return RenameOutcome::failed;
   const RenameOutcome outcome = renameWithoutReplacing(from, to);
-  if (outcome != RenameOutcome::renamed) return outcome;
-  if (!journal.record({{}, JournalAction::rename, folder, oldName, newName, {}, *sha, {}})) {
-    renameWithoutReplacing(to, from);
-    return RenameOutcome::failed;
+  if (outcome == RenameOutcome::renamed) {
+    journal.finish(id);
+  } else {
+    journal.abandon(id);
   }
   return outcome;
 }
 
-bool copyJournaled(const Text& from, const Text& to, const Text& personFolder,
-                   RunJournal& journal) {
-  if (!journal.ready()) return false;
+CopyOutcome copyJournaled(const Text& from, const Text& to, const Text& personFolder,
+                          RunJournal& journal) {
+  CopyOutcome outcome;
+  if (!journal.ready()) return outcome;
   const std::optional<std::string> sha = fileSha256(from);
-  if (!sha) return false;
-  Text kept;
-  if (fileKind(to) != FileKind::missing) {
+  if (!sha) return outcome;
+  outcome.copiedSha = *sha;
+  if (fileKind(to) != FileKind::missing || isLink(to)) {
     // The copy of an earlier run (or another file of that name) comes back with an undo.
-    kept = journal.keepPath(nameOf(to));
-    if (kept.empty() || !copyFileWithoutReplacing(to, kept)) return false;
+    const std::optional<std::string> before = fileSha256(to);
+    if (!before || isLink(to)) return outcome;
+    outcome.replacedSha = *before;
+    outcome.replacedKeptAt = journal.keepPath(nameOf(to));
+    if (outcome.replacedKeptAt.empty() || !copyFileWithoutReplacing(to, outcome.replacedKeptAt))
+      return outcome;
   }
-  if (!copyFileReplacing(from, to)) return false;
-  if (!journal.record({{}, JournalAction::write, personFolder, {}, nameOf(to), to, *sha, kept})) {
-    if (kept.empty()) {
-      removeFile(to);
-    } else {
-      copyFileReplacing(kept, to);
-    }
-    return false;
+  const int id = journal.begin({.action = JournalAction::write,
+                                .folder = personFolder,
+                                .newName = nameOf(to),
+                                .path = to,
+                                .sha256 = *sha,
+                                .kept = outcome.replacedKeptAt,
+                                .shaBefore = outcome.replacedSha});
+  if (id == 0) return outcome;
+  if (!copyFileReplacing(from, to)) {
+    journal.abandon(id);
+    return outcome;
   }
-  return true;
+  journal.finish(id);
+  outcome.copied = true;
+  return outcome;
 }
 
 CardShrinkOutcome shrinkCardJournaled(const Text& card, const Text& personFolder,
@@ -70,16 +88,27 @@ CardShrinkOutcome shrinkCardJournaled(const Text& card, const Text& personFolder
   if (!journal.ready()) return CardShrinkOutcome::failed;
   const Text kept = journal.keepPath(nameOf(card));
   if (kept.empty() || !writeFileAtomically(kept, original)) return CardShrinkOutcome::failed;
-  // The picture is made from the bytes just kept, so the original in the journal is exactly the
-  // one replaced.
-  if (!downscalePicture(kept, card)) return CardShrinkOutcome::failed;
-  const std::optional<std::string> sha = fileSha256(card);
-  if (!sha ||
-      !journal.record(
-          {{}, JournalAction::write, personFolder, nameOf(card), nameOf(card), card, *sha, kept})) {
-    writeFileAtomically(card, original);
+  // The small picture is made beside the original first, from the bytes just kept, so the line
+  // for the change names both contents before the card is touched.
+  const Text small = kept + ".small";
+  const bool made = downscalePicture(kept, small);
+  const Bytes smallBytes = made ? readWholeFile(small) : Bytes();
+  removeFile(small);
+  if (smallBytes.empty()) return CardShrinkOutcome::failed;
+  const int id = journal.begin({.action = JournalAction::write,
+                                .folder = personFolder,
+                                .oldName = nameOf(card),
+                                .newName = nameOf(card),
+                                .path = card,
+                                .sha256 = sha256Hex(smallBytes.view()),
+                                .kept = kept,
+                                .shaBefore = sha256Hex(original.view())});
+  if (id == 0) return CardShrinkOutcome::failed;
+  if (!writeFileAtomically(card, smallBytes)) {
+    journal.abandon(id);
     return CardShrinkOutcome::failed;
   }
+  journal.finish(id);
   return CardShrinkOutcome::shrunk;
 }
 

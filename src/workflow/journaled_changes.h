@@ -8,16 +8,24 @@
 
 namespace idr {
 
-// The changes a run makes to a person's files, each written to the run's journal right after it
-// is made, so an undo can reverse exactly what happened. Folders end in their separator.
+// The changes a run makes to a person's files. Each is on record in the run's journal before it
+// is made and marked done after, so an undo can reverse exactly what happened, even after a
+// kill between the two. Nothing is changed that the journal could not take. Folders are
+// absolute and end in their separator.
 
-// Renames folder/oldName to folder/newName, never replacing. A change the journal cannot take is
-// taken back: nothing is changed that could not be undone.
+// Renames folder/oldName to folder/newName, never replacing.
 RenameOutcome renameJournaled(const Text& folder, const Text& oldName, const Text& newName,
                               RunJournal& journal);
 
-// Copies `from` to `to`, replacing; a file it replaces is kept in the journal first.
-bool copyJournaled(const Text& from, const Text& to, const Text& personFolder, RunJournal& journal);
+// Copies `from` to `to`, replacing; a file it replaces is kept in the journal's keep folder first.
+struct CopyOutcome {
+  bool copied = false;
+  Text replacedKeptAt;       // where the replaced file is kept; empty when there was none
+  std::string replacedSha;   // the replaced file's content
+  std::string copiedSha;     // the copy's content
+};
+CopyOutcome copyJournaled(const Text& from, const Text& to, const Text& personFolder,
+                          RunJournal& journal);
 
 enum class CardShrinkOutcome { notWide, shrunk, failed };
 

@@ -2,11 +2,15 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <ctime>
+#include <map>
+#include <set>
 #include <string_view>
 
+#include "platform/content_hash.h"
 #include "platform/directory_search.h"
 #include "platform/file_operations.h"
 #include "platform/files.h"
@@ -17,8 +21,12 @@ namespace idr {
 
 namespace {
 
-constexpr std::string_view kHeader = "# idcard-renamer journal 1";
+constexpr std::string_view kHeaderV1 = "# idcard-renamer journal 1";
+constexpr std::string_view kHeaderV2 = "# idcard-renamer journal 2";
 constexpr std::string_view kSuffix = ".journal";
+constexpr std::string_view kKeyName = "journal.key";
+constexpr std::size_t kKeySize = 32;
+constexpr std::size_t kTagSize = 64;
 
 const char* actionWord(JournalAction action) {
   switch (action) {
@@ -84,18 +92,7 @@ std::optional<Text> textField(std::string_view field) {
   return utf8ToTextExactly(*utf8);
 }
 
-std::string lineOf(const JournalEntry& e) {
-  std::string line = escapedBytes(e.time);
-  for (const std::string& field :
-       {std::string(actionWord(e.action)), escaped(e.folder), escaped(e.oldName),
-        escaped(e.newName), escaped(e.path), escapedBytes(e.sha256), escaped(e.kept)}) {
-    line += '\t';
-    line += field;
-  }
-  return line + '\n';
-}
-
-std::optional<JournalEntry> entryOf(std::string_view line) {
+std::vector<std::string_view> split(std::string_view line) {
   std::vector<std::string_view> fields;
   std::size_t from = 0;
   while (true) {
@@ -104,6 +101,30 @@ std::optional<JournalEntry> entryOf(std::string_view line) {
     if (tab == std::string_view::npos) break;
     from = tab + 1;
   }
+  return fields;
+}
+
+std::optional<Text> optionalText(std::string_view field) {
+  return field.empty() ? std::optional<Text>(Text()) : textField(field);
+}
+
+std::optional<int> number(std::string_view field) {
+  if (field.empty() || field.size() > 9) return std::nullopt;
+  int value = 0;
+  for (const char c : field) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
+bool isHex(std::string_view text) {
+  return text.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
+// The first format: time, action, folder, old name, new name, path, content, kept.
+std::optional<JournalEntry> entryOfV1(std::string_view line) {
+  const std::vector<std::string_view> fields = split(line);
   if (fields.size() != 8) return std::nullopt;
   JournalEntry e;
   const std::optional<JournalAction> action = actionOf(fields[1]);
@@ -112,7 +133,7 @@ std::optional<JournalEntry> entryOf(std::string_view line) {
   std::optional<Text> texts[5];
   const std::size_t textIndexes[5] = {2, 3, 4, 5, 7};
   for (int i = 0; i < 5; ++i) {
-    texts[i] = fields[textIndexes[i]].empty() ? Text() : textField(fields[textIndexes[i]]);
+    texts[i] = optionalText(fields[textIndexes[i]]);
     if (!texts[i]) return std::nullopt;
   }
   if (!action || !time || !sha) return std::nullopt;
@@ -125,6 +146,129 @@ std::optional<JournalEntry> entryOf(std::string_view line) {
   e.sha256 = *sha;
   e.kept = *texts[4];
   return e;
+}
+
+// "B", id, time, action, folder, old name, new name, path, content, kept, content before,
+// reversed entry.
+std::string beginPayload(const JournalEntry& e) {
+  std::string line =
+      "B\t" + std::to_string(e.id) + "\t" + escapedBytes(e.time) + "\t" + actionWord(e.action);
+  for (const std::string& field : {escaped(e.folder), escaped(e.oldName), escaped(e.newName),
+                                   escaped(e.path), escapedBytes(e.sha256), escaped(e.kept),
+                                   escapedBytes(e.shaBefore), std::to_string(e.reverses)}) {
+    line += '\t';
+    line += field;
+  }
+  return line;
+}
+
+std::optional<JournalEntry> beginEntry(const std::vector<std::string_view>& fields) {
+  if (fields.size() != 12) return std::nullopt;
+  JournalEntry e;
+  const std::optional<int> id = number(fields[1]);
+  const std::optional<std::string> time = unescaped(fields[2]);
+  const std::optional<JournalAction> action = actionOf(fields[3]);
+  const std::optional<Text> folder = optionalText(fields[4]);
+  const std::optional<Text> oldName = optionalText(fields[5]);
+  const std::optional<Text> newName = optionalText(fields[6]);
+  const std::optional<Text> path = optionalText(fields[7]);
+  const std::optional<Text> kept = optionalText(fields[9]);
+  const std::optional<int> reverses = number(fields[11]);
+  if (!id || *id == 0 || !time || !action || !folder || !oldName || !newName || !path || !kept ||
+      !reverses || !isHex(fields[8]) || !isHex(fields[10]))
+    return std::nullopt;
+  e.id = *id;
+  e.time = *time;
+  e.action = *action;
+  e.folder = *folder;
+  e.oldName = *oldName;
+  e.newName = *newName;
+  e.path = *path;
+  e.sha256 = std::string(fields[8]);
+  e.kept = *kept;
+  e.shaBefore = std::string(fields[10]);
+  e.reverses = *reverses;
+  e.state = JournalEntry::State::open;
+  return e;
+}
+
+const char* kindWord(JournalKind kind) {
+  return kind == JournalKind::run ? "run" : "undo";
+}
+
+// "H", nonce, kind, time, root, copy folder, journal undone, keep folders...
+std::string headerPayload(const std::string& nonce, JournalKind kind, const std::string& time,
+                          const JournalScope& scope) {
+  std::string line = "H\t" + nonce + "\t" + kindWord(kind) + "\t" + escapedBytes(time);
+  for (const Text& field : {scope.root, scope.copyFolder, scope.undoes})
+    line += "\t" + escaped(field);
+  for (const Text& keep : scope.keepFolders) line += "\t" + escaped(keep);
+  return line;
+}
+
+bool readHeader(const std::vector<std::string_view>& fields, JournalContents& contents) {
+  if (fields.size() < 8 || fields[0] != "H") return false;
+  if (fields[2] == "run") {
+    contents.kind = JournalKind::run;
+  } else if (fields[2] == "undo") {
+    contents.kind = JournalKind::undo;
+  } else {
+    return false;
+  }
+  const std::optional<std::string> time = unescaped(fields[3]);
+  const std::optional<Text> root = optionalText(fields[4]);
+  const std::optional<Text> copy = optionalText(fields[5]);
+  const std::optional<Text> undoes = optionalText(fields[6]);
+  if (!time || !root || !copy || !undoes) return false;
+  contents.time = *time;
+  contents.scope.root = *root;
+  contents.scope.copyFolder = *copy;
+  contents.scope.undoes = *undoes;
+  for (std::size_t i = 7; i < fields.size(); ++i) {
+    const std::optional<Text> keep = textField(fields[i]);
+    if (!keep || keep->empty()) return false;
+    contents.scope.keepFolders.push_back(*keep);
+  }
+  return true;
+}
+
+std::string hexOf(const std::string& bytes) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string hex;
+  for (const char c : bytes) {
+    hex += kHex[static_cast<unsigned char>(c) >> 4];
+    hex += kHex[static_cast<unsigned char>(c) & 15];
+  }
+  return hex;
+}
+
+// The check of one line: bound to the journal (its nonce) and to the user (the key).
+std::string tagOf(const std::string& key, std::string_view nonce, std::string_view payload) {
+  std::string message(nonce);
+  message += '\n';
+  message += payload;
+  return hmacSha256Hex(key, message);
+}
+
+Text keyPath(const Text& dataFolder) {
+  return dataFolder + "/" + Text(std::string(kKeyName));
+}
+
+// The user's journal key; made (readable by the user alone) when `create` and there is none.
+std::optional<std::string> journalKey(const Text& dataFolder, bool create) {
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const PrivateFile file = readPrivateFile(keyPath(dataFolder));
+    if (file.state == PrivateFileState::read) {
+      if (file.content.size() != kKeySize) return std::nullopt;
+      return std::string(file.content.view());
+    }
+    if (file.state != PrivateFileState::missing || !create) return std::nullopt;
+    const std::string key = randomBytes(kKeySize);
+    // Another process may make it at the same moment: then its key is read.
+    if (key.size() != kKeySize) return std::nullopt;
+    createPrivateFile(keyPath(dataFolder), Bytes(key));
+  }
+  return std::nullopt;
 }
 
 std::tm utcOf(std::time_t seconds) {
@@ -153,6 +297,133 @@ std::string stamp() {
          std::to_string(counter.fetch_add(1));
 }
 
+bool sameFolder(const Text& a, const Text& b) {
+  const std::optional<Text> first = canonicalFolder(a);
+  const std::optional<Text> second = canonicalFolder(b);
+  return first && second && *first == *second;
+}
+
+Text folderOfPath(const Text& path) {
+  const int cut = path.findLast("/");
+  return cut > 1 ? path.left(cut - 1) : Text("/");
+}
+
+void readLinesV1(std::string_view text, JournalContents& contents) {
+  std::size_t from = text.find('\n') + 1;
+  int lineNumber = 1;
+  while (from < text.size()) {
+    ++lineNumber;
+    std::size_t end = text.find('\n', from);
+    const bool cut = end == std::string_view::npos;
+    if (cut) end = text.size();
+    std::string_view line = text.substr(from, end - from);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    from = end + 1;
+    if (line.empty()) continue;
+    const std::optional<JournalEntry> entry = cut ? std::nullopt : entryOfV1(line);
+    if (!entry) {
+      contents.damagedLines.push_back(lineNumber);
+      continue;
+    }
+    contents.entries.push_back(*entry);
+    contents.entries.back().id = static_cast<int>(contents.entries.size());
+  }
+  contents.complete = true;
+}
+
+JournalProblem readLinesV2(std::string_view text, const Text& dataFolder,
+                           JournalContents& contents) {
+  std::vector<std::string_view> lines;
+  std::vector<bool> whole;
+  std::size_t from = text.find('\n') + 1;
+  while (from < text.size()) {
+    std::size_t end = text.find('\n', from);
+    whole.push_back(end != std::string_view::npos);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(from, end - from);
+    // A journal copied through a program that writes CR LF still reads.
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    lines.push_back(line);
+    from = end + 1;
+  }
+  if (lines.empty() || !whole[0]) return JournalProblem::notAJournal;
+  const std::optional<std::string> key = journalKey(dataFolder, false);
+
+  // Splits a line into its payload and checks its tag against the journal's nonce.
+  std::string nonce;
+  auto checked = [&](std::string_view line) -> std::optional<std::string_view> {
+    const std::size_t tab = line.rfind('\t');
+    if (tab == std::string_view::npos || line.size() - tab - 1 != kTagSize) return std::nullopt;
+    const std::string_view payload = line.substr(0, tab);
+    if (tagOf(*key, nonce, payload) != line.substr(tab + 1)) return std::nullopt;
+    return payload;
+  };
+
+  const std::vector<std::string_view> headerFields = split(lines[0]);
+  if (headerFields.size() < 2 || headerFields[0] != "H") return JournalProblem::notAJournal;
+  if (!key) return JournalProblem::noKey;
+  nonce = std::string(headerFields[1]);
+  const std::optional<std::string_view> header = checked(lines[0]);
+  if (!header || !readHeader(split(*header), contents)) return JournalProblem::notAuthentic;
+
+  std::map<int, std::size_t> byId;
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    const int lineNumber = static_cast<int>(i) + 2;
+    if (lines[i].empty() && whole[i]) continue;  // after a write that failed part way
+    const std::optional<std::string_view> payload = whole[i] ? checked(lines[i]) : std::nullopt;
+    if (!payload) {
+      contents.damagedLines.push_back(lineNumber);
+      continue;
+    }
+    const std::vector<std::string_view> fields = split(*payload);
+    if (fields[0] == "B") {
+      const std::optional<JournalEntry> entry = beginEntry(fields);
+      if (!entry || byId.contains(entry->id)) {
+        contents.damagedLines.push_back(lineNumber);
+        continue;
+      }
+      byId[entry->id] = contents.entries.size();
+      contents.entries.push_back(*entry);
+    } else if ((fields[0] == "D" || fields[0] == "X") && fields.size() == 2) {
+      const std::optional<int> id = number(fields[1]);
+      const auto at = id ? byId.find(*id) : byId.end();
+      // The end of a change whose own line was damaged: that line is reported already.
+      if (at == byId.end()) continue;
+      contents.entries[at->second].state =
+          fields[0] == "D" ? JournalEntry::State::done : JournalEntry::State::abandoned;
+    } else if (fields[0] == "C" && fields.size() == 1) {
+      contents.complete = true;
+    } else {
+      contents.damagedLines.push_back(lineNumber);
+    }
+  }
+  return JournalProblem::none;
+}
+
+bool recordsAChange(const JournalContents& contents) {
+  return std::any_of(contents.entries.begin(), contents.entries.end(), [](const JournalEntry& e) {
+    return e.state != JournalEntry::State::abandoned;
+  });
+}
+
+// The journals in the data folder, newest first.
+std::vector<Text> journalsNewestFirst(const Text& dataFolder) {
+  const Text folder = journalFolder(dataFolder);
+  DirectoryReader reader(nativePath(folder));
+  std::vector<std::string> names;
+  DirectoryEntry entry;
+  while (reader.next(entry)) {
+    if (!entry.isDirectory && entry.name.ends_with(kSuffix)) names.push_back(entry.name);
+  }
+  std::sort(names.rbegin(), names.rend());
+  std::vector<Text> paths;
+  for (const std::string& name : names) {
+    const std::optional<Text> text = textFromNativeName(name);
+    if (text) paths.push_back(folder + "/" + *text);
+  }
+  return paths;
+}
+
 }  // namespace
 
 std::string journalTime() {
@@ -167,64 +438,193 @@ Text journalFolder(const Text& dataFolder) {
 }
 
 RunJournal::RunJournal(const Text& dataFolder, Kind kind)
-    : dataFolder_(dataFolder), folder_(journalFolder(dataFolder)) {
+    : dataFolder_(dataFolder), folder_(journalFolder(dataFolder)), kind_(kind) {
   const std::string name = stamp() + (kind == Kind::run ? "-run" : "-undo");
-  path_ = folder_ + "/" + Text(name + std::string(kSuffix));
-  keepFolder_ = folder_ + "/" + Text(name + ".kept");
+  path_ = Text(name + std::string(kSuffix));
+  scope_.keepFolders.push_back(Text(name + ".kept"));
+}
+
+RunJournal::RunJournal(const Text& dataFolder, const Text& path, const JournalContents& contents)
+    : dataFolder_(dataFolder),
+      folder_(journalFolder(dataFolder)),
+      path_(path),
+      kind_(contents.kind),
+      scope_(contents.scope),
+      time_(contents.time),
+      used_(true),
+      tornTail_(true) {  // its last line may be cut short
+  for (const JournalEntry& e : contents.entries) lastId_ = std::max(lastId_, e.id);
+  const std::optional<std::string> key = journalKey(dataFolder, false);
+  const Bytes content = readWholeFile(path);
+  const std::string_view text = content.view();
+  const std::size_t start = text.find('\n') + 1;
+  const std::size_t end = text.find('\n', start);
+  const std::vector<std::string_view> header = end == std::string_view::npos
+                                                   ? std::vector<std::string_view>{}
+                                                   : split(text.substr(start, end - start));
+  if (!key || header.size() < 2 || scope_.keepFolders.empty()) {
+    failed_ = true;
+    return;
+  }
+  key_ = *key;
+  nonce_ = std::string(header[1]);
+}
+
+void RunJournal::setScope(JournalScope scope) {
+  // The journal's own keep folder stays first.
+  const Text own = scope_.keepFolders.front();
+  scope_ = std::move(scope);
+  scope_.keepFolders.insert(scope_.keepFolders.begin(), own);
+}
+
+void RunJournal::setCopyFolder(const Text& copyFolder) {
+  scope_.copyFolder = copyFolder;
 }
 
 bool RunJournal::ready() {
-  if (used_) return true;
+  if (used_) return !failed_;
+  if (!nonce_.empty()) return true;
   if (failed_ || dataFolder_.empty()) return false;
   // The journal and the originals it keeps are about identity cards: for the user's eyes only.
-  failed_ =
-      !(createFolders(folder_) && makeFolderPrivate(dataFolder_) && makeFolderPrivate(folder_) &&
-        AppendOnlyFile(path_).append(std::string(kHeader) + "\n"));
-  used_ = !failed_;
-  return used_;
+  const bool made =
+      createFolders(folder_) && makeFolderPrivate(dataFolder_) && makeFolderPrivate(folder_);
+  const std::optional<Text> folder = made ? canonicalFolder(folder_) : std::nullopt;
+  const std::optional<std::string> key = folder ? journalKey(dataFolder_, true) : std::nullopt;
+  const std::string nonce = key ? hexOf(randomBytes(16)) : std::string();
+  if (nonce.size() != 32) {
+    failed_ = true;
+    return false;
+  }
+  folder_ = *folder;
+  path_ = folder_ + "/" + path_;
+  scope_.keepFolders.front() = folder_ + "/" + scope_.keepFolders.front();
+  key_ = *key;
+  nonce_ = nonce;
+  time_ = journalTime();
+  return true;
 }
 
-bool RunJournal::record(JournalEntry entry) {
-  if (!ready()) return false;
+bool RunJournal::append(const std::string& payload) {
+  std::string line = tornTail_ ? "\n" : "";
+  line += payload + "\t" + tagOf(key_, nonce_, payload) + "\n";
+  const bool written = AppendOnlyFile(path_).append(line);
+  tornTail_ = !written;
+  return written;
+}
+
+int RunJournal::begin(JournalEntry entry) {
+  if (!ready()) return 0;
+  entry.id = ++lastId_;
   if (entry.time.empty()) entry.time = journalTime();
-  return AppendOnlyFile(path_).append(lineOf(entry));
+  if (used_) return append(beginPayload(entry)) ? entry.id : 0;
+  // The first line of a journal comes with its header, so no journal exists without a change.
+  const std::string header = headerPayload(nonce_, kind_, time_, scope_);
+  std::string text =
+      std::string(kHeaderV2) + "\n" + header + "\t" + tagOf(key_, nonce_, header) + "\n";
+  const std::string payload = beginPayload(entry);
+  text += payload + "\t" + tagOf(key_, nonce_, payload) + "\n";
+  if (!AppendOnlyFile(path_).append(text)) {
+    removeFile(path_);
+    return 0;
+  }
+  used_ = true;
+  return entry.id;
+}
+
+bool RunJournal::finish(int id) {
+  return used_ && append("D\t" + std::to_string(id));
+}
+
+bool RunJournal::abandon(int id) {
+  return used_ && append("X\t" + std::to_string(id));
+}
+
+bool RunJournal::close() {
+  return !used_ || append("C");
 }
 
 Text RunJournal::keepPath(const Text& name) {
-  if (!ready() || !createFolders(keepFolder_)) return {};
-  return keepFolder_ + "/" + Text::fromInteger(++kept_) + "-" + name;
+  const Text& keep = scope_.keepFolders.front();
+  if (!ready() || !createFolders(keep) || !makeFolderPrivate(keep)) return {};
+  return keep + "/" + Text::fromInteger(++kept_) + "-" + name;
+}
+
+JournalRead readJournal(const Text& path, const Text& dataFolder) {
+  JournalRead read;
+  if (!isPlainFile(path)) {
+    read.problem = JournalProblem::missing;
+    return read;
+  }
+  const Bytes content = readWholeFile(path);
+  const std::string_view text = content.view();
+  if (text.starts_with(std::string(kHeaderV2) + "\n") ||
+      text.starts_with(std::string(kHeaderV2) + "\r\n")) {
+    read.contents.version = 2;
+    read.problem = readLinesV2(text, dataFolder, read.contents);
+    return read;
+  }
+  if (!text.starts_with(std::string(kHeaderV1) + "\n") &&
+      !text.starts_with(std::string(kHeaderV1) + "\r\n")) {
+    read.problem = JournalProblem::notAJournal;
+    return read;
+  }
+  // The first format has no check of its own: only a journal in this user's journal folder
+  // (which only the user may write) is believed.
+  if (!sameFolder(folderOfPath(path), journalFolder(dataFolder))) {
+    read.problem = JournalProblem::notAuthentic;
+    return read;
+  }
+  read.contents.version = 1;
+  Text keep = path;
+  if (keep.endsWith(Text(std::string(kSuffix))))
+    keep = keep.left(keep.length() - static_cast<int>(kSuffix.size()));
+  read.contents.scope.keepFolders.push_back(keep + ".kept");
+  readLinesV1(text, read.contents);
+  return read;
 }
 
 Text lastJournal(const Text& dataFolder) {
-  const Text folder = journalFolder(dataFolder);
-  DirectoryReader reader(nativePath(folder));
-  std::string newest;
-  DirectoryEntry entry;
-  while (reader.next(entry)) {
-    if (!entry.isDirectory && entry.name.ends_with(kSuffix) && entry.name > newest)
-      newest = entry.name;
+  for (const Text& path : journalsNewestFirst(dataFolder)) {
+    const JournalRead read = readJournal(path, dataFolder);
+    if (read.problem == JournalProblem::none && recordsAChange(read.contents)) return path;
   }
-  if (newest.empty()) return {};
-  const std::optional<Text> name = textFromNativeName(newest);
-  return name ? folder + "/" + *name : Text();
+  return {};
 }
 
-std::optional<std::vector<JournalEntry>> readJournal(const Text& path) {
-  const Bytes content = readWholeFile(path);
-  const std::string_view text = content.view();
-  if (!text.starts_with(kHeader)) return std::nullopt;
-  std::vector<JournalEntry> entries;
-  std::size_t from = kHeader.size() + 1;
-  while (from < text.size()) {
-    const std::size_t end = text.find('\n', from);
-    // A last line without its line end was cut short by a crash: that change is not on record.
-    if (end == std::string_view::npos) break;
-    const std::optional<JournalEntry> entry = entryOf(text.substr(from, end - from));
-    if (!entry) return std::nullopt;
-    entries.push_back(*entry);
-    from = end + 1;
+std::vector<JournalListing> listJournals(const Text& dataFolder) {
+  std::vector<JournalListing> listings;
+  std::set<Text> undone;
+  for (const Text& path : journalsNewestFirst(dataFolder)) {
+    const JournalRead read = readJournal(path, dataFolder);
+    if (read.problem != JournalProblem::none || !recordsAChange(read.contents)) continue;
+    const JournalContents& c = read.contents;
+    JournalListing listing;
+    listing.path = path;
+    listing.kind = c.kind;
+    listing.time = c.time.empty() && !c.entries.empty() ? c.entries.front().time : c.time;
+    listing.root = c.scope.root;
+    listing.complete = c.complete;
+    for (const JournalEntry& e : c.entries)
+      if (e.state != JournalEntry::State::abandoned) ++listing.changes;
+    // Newest first: an undo is listed before the journal it reversed.
+    listing.undone = undone.contains(path);
+    if (c.kind == JournalKind::undo && c.complete && !listing.undone) undone.insert(c.scope.undoes);
+    listings.push_back(listing);
   }
-  return entries;
+  return listings;
+}
+
+Text folderThatCopied(const Text& dataFolder, const Text& copyPath, const std::string& sha256) {
+  for (const Text& path : journalsNewestFirst(dataFolder)) {
+    const JournalRead read = readJournal(path, dataFolder);
+    if (read.problem != JournalProblem::none || read.contents.kind != JournalKind::run) continue;
+    for (auto e = read.contents.entries.rbegin(); e != read.contents.entries.rend(); ++e) {
+      if (e->action == JournalAction::write && e->path == copyPath && e->sha256 == sha256 &&
+          e->state != JournalEntry::State::abandoned)
+        return e->folder;
+    }
+  }
+  return {};
 }
 
 }  // namespace idr

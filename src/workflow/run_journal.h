@@ -8,39 +8,96 @@
 
 namespace idr {
 
-// What one journal line records: one change a run made to one file.
+// What one journal entry records: one change a run (or an undo) made to one file.
 enum class JournalAction {
   rename,  // folder/oldName became folder/newName; `sha256` is the file's content
   write,   // `path` was written with content `sha256`; what it held before is at `kept` (empty:
-           // there was no file)
+           // there was no file) and had content `shaBefore`
   remove,  // `path` (content `sha256`) was removed; its content is at `kept`
 };
 
 struct JournalEntry {
-  std::string time;  // UTC, "2026-12-12T16:05:09Z"
+  std::string time;  // UTC, "2026-12-12T16:05:09Z"; filled in when recorded
   JournalAction action = JournalAction::rename;
-  Text folder;   // the person's folder
+  Text folder;   // the person's folder, absolute, with its trailing separator
   Text oldName;  // rename: the name before
   Text newName;  // rename: the name after
-  Text path;     // write, remove: the whole path of the file (a copy, a shrunk card)
+  Text path;     // write, remove: the absolute path of the file (a copy, a shrunk card)
   std::string sha256;
-  Text kept;  // a copy of what the change replaced or removed, in the journal's keep folder
+  Text kept;              // a copy of what the change replaced or removed, in a keep folder
+  std::string shaBefore;  // write: the content `kept` holds (empty: there was no file)
+  int reverses = 0;       // an undo's entry: the number of the entry of the run it reverses
+  int id = 0;             // the entry's number in its journal, from 1
+  // Whether the change's end is on record. The line for a change is written before the change;
+  // an entry whose end is missing may or may not have happened (the program was killed).
+  enum class State { done, open, abandoned } state = State::done;
 };
 
-// The journal of one run (or one undo) in the user's data folder: created with the first change,
-// one line per change, each line on disk before record() returns, so the journal is complete
-// after every person even when the program is killed. Files the run replaces are kept beside it
-// (the keep folder), so an undo can put them back.
+enum class JournalKind { run, undo };
+
+// The files a journal's changes may touch: an undo refuses any entry outside them.
+struct JournalScope {
+  Text root;                      // the folder that holds the run's person folders
+  Text copyFolder;                // where the run copied renamed portraits
+  std::vector<Text> keepFolders;  // where kept originals lie (the journal's own first)
+  Text undoes;                    // an undo's journal: the journal it reverses
+};
+
+// A journal as read back, each line checked on its own.
+struct JournalContents {
+  int version = 0;  // 1: the first format (relative paths, no check); 2: this one
+  JournalKind kind = JournalKind::run;
+  std::string time;  // when the journal began
+  JournalScope scope;
+  std::vector<JournalEntry> entries;
+  bool complete = false;          // the run or undo came to its end
+  std::vector<int> damagedLines;  // lines cut short or failing their check: not acted on
+};
+
+enum class JournalProblem {
+  none,
+  missing,       // no such file, or it cannot be read
+  notAJournal,   // not a journal of this program
+  notAuthentic,  // the journal's check fails: this user's program did not write it
+  noKey,         // the key that checks journals is gone
+};
+
+struct JournalRead {
+  JournalProblem problem = JournalProblem::none;
+  JournalContents contents;
+};
+
+// The journal of one run (or one undo) in the user's data folder. The line for a change is on
+// disk before the change is made (begin) and its end after (finish), so a journal is complete
+// whenever the program is killed. No file is made until the first change. Every line carries an
+// HMAC-SHA-256 under a key of this user's, so an undo carries out only what this user's program
+// wrote. Files the run replaces are kept in the journal's keep folder, so an undo can put them
+// back.
 class RunJournal {
  public:
-  enum class Kind { run, undo };
+  using Kind = JournalKind;
   // `dataFolder`: the user's data folder; the journal goes into its "journal" folder.
   RunJournal(const Text& dataFolder, Kind kind);
+  // Goes on with the journal at `path` (an undo that was interrupted): new entries are appended
+  // after `contents`, numbered on.
+  RunJournal(const Text& dataFolder, const Text& path, const JournalContents& contents);
 
-  // Makes the journal (and its folder) now, so a run can refuse to change a file it could not
-  // undo; true when the journal is there.
+  // The files this journal's changes may touch; set before the first change.
+  void setScope(JournalScope scope);
+  void setCopyFolder(const Text& copyFolder);
+  const JournalScope& scope() const { return scope_; }
+
+  // True when changes can be recorded (the journal's folder and key are there), so a run can
+  // refuse to change a file it could not undo. Makes no journal file.
   bool ready();
-  bool record(JournalEntry entry);
+  // Records a change about to be made; its number, or 0 when it is not on record (then the
+  // change must not be made).
+  int begin(JournalEntry entry);
+  // The change numbered `id` was made (finish) or was not (abandon).
+  bool finish(int id);
+  bool abandon(int id);
+  // The run or undo came to its end (only written to a journal in use).
+  bool close();
   // A new, unused path in the keep folder for a copy of the file named `name`; empty when the
   // keep folder cannot be made.
   Text keepPath(const Text& name);
@@ -49,24 +106,52 @@ class RunJournal {
   bool used() const { return used_; }
 
  private:
+  bool append(const std::string& payload);
+
   Text dataFolder_;
   Text folder_;
   Text path_;
-  Text keepFolder_;
+  Kind kind_ = Kind::run;
+  JournalScope scope_;
+  std::string key_;
+  std::string nonce_;
+  std::string time_;
   bool used_ = false;
   bool failed_ = false;
+  bool tornTail_ = false;  // the last append failed: the next begins on a line of its own
+  int lastId_ = 0;
   int kept_ = 0;
 };
 
 // The folder that holds the journals under a data folder.
 Text journalFolder(const Text& dataFolder);
 
-// The newest journal (run or undo) under the data folder; empty when there is none.
+// The journal a plain undo acts on: the newest one that records a change (an undo that was
+// interrupted is finished by the next undo). Journals without any change (a run that failed
+// before its first change) are passed over. Empty when there is none.
 Text lastJournal(const Text& dataFolder);
 
-// The entries of a journal in the order they were made; nothing when it cannot be read or a
-// line is not one this program writes.
-std::optional<std::vector<JournalEntry>> readJournal(const Text& path);
+// Reads a journal and checks every line. A journal of the first format is believed only in the
+// user's own journal folder.
+JournalRead readJournal(const Text& path, const Text& dataFolder);
+
+// One run or undo as `undo --list` shows it.
+struct JournalListing {
+  Text path;
+  JournalKind kind = JournalKind::run;
+  std::string time;
+  Text root;
+  int changes = 0;        // changes on record
+  bool complete = false;  // the run or undo came to its end
+  bool undone = false;    // a finished undo reversed it
+};
+
+// Every journal in the data folder that records a change, newest first.
+std::vector<JournalListing> listJournals(const Text& dataFolder);
+
+// The person folder whose portrait an earlier run copied to `copyPath` with content `sha256`,
+// from the journals in the data folder; empty when none did.
+Text folderThatCopied(const Text& dataFolder, const Text& copyPath, const std::string& sha256);
 
 // The current time as journal lines carry it.
 std::string journalTime();

@@ -5,8 +5,18 @@
 
 namespace idr {
 
+// Why a journal was not undone at all.
+enum class UndoProblem {
+  none,
+  missing,       // no such journal
+  notAJournal,   // not a journal of this program
+  notAuthentic,  // its check fails (written or changed by someone else): nothing was touched
+};
+
 struct UndoSummary {
-  bool journalRead = false;  // false: no such journal, or not one this program wrote
+  bool journalRead = false;  // false: see `problem`
+  UndoProblem problem = UndoProblem::none;
+  bool finishing = false;    // an undo that had been interrupted was finished
   int undone = 0;            // changes reversed
   int left = 0;              // changes left as they are, each reported in the log
   Text journal;              // the journal that was undone
@@ -16,8 +26,11 @@ struct UndoSummary {
 // Reverses the changes of the run that wrote `journal`, last change first: renamed portraits get
 // their old names back, copies the run made are removed (a copy it replaced comes back), shrunk
 // cards get their originals back. Only a file still exactly as the run left it (same content,
-// by its SHA-256) is touched; every change left alone gets a log line saying why. The undo keeps
-// its own journal under `dataFolder`, so it can be undone in turn.
+// by its SHA-256) is touched, only inside the run's folders and never through a link; every
+// change left alone, and every damaged journal line, gets a log line saying why. A change the
+// run announced but may not have made is decided by the files' contents. The undo keeps its own
+// journal under `dataFolder`, so it can be undone in turn; given the journal of an undo that was
+// interrupted, it finishes that undo instead.
 UndoSummary undoRun(const Text& journal, const Text& dataFolder, RunObserver& observer);
 
 }  // namespace idr

@@ -314,15 +314,15 @@ TEST_F(CommandLine, VersionIsPrinted) {
 TEST_F(CommandLine, CardsAndPortraitsMatchIgnoringCaseAndJpegSpelling) {
   writeFile(root / "甲" / "身份证正面.JPG",
             jpegPicture(40, 30, "FAKE-ID:" + kZhang.number + ":张三\n"));
-  writeFile(root / "甲" / "人脸.Jpeg", "face 1");
+  writeFile(root / "甲" / "人脸.Jpeg", jpegPicture(16, 16, "face 1"));
   writeFile(root / "乙" / "身份证正面.jpeg",
             jpegPicture(40, 30, "FAKE-ID:" + kLi.number + ":李四\n"));
-  writeFile(root / "乙" / "人脸.jpg", "face 2");
+  writeFile(root / "乙" / "人脸.jpg", jpegPicture(16, 16, "face 2"));
 
   const ProgramRun run = this->run(batchArgs());
   EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
-  EXPECT_EQ(readFile(root / "甲" / (kZhang.result() + ".jpg")), "face 1");
-  EXPECT_EQ(readFile(root / "乙" / (kLi.result() + ".jpg")), "face 2");
+  EXPECT_EQ(readFile(root / "甲" / (kZhang.result() + ".jpg")), jpegPicture(16, 16, "face 1"));
+  EXPECT_EQ(readFile(root / "乙" / (kLi.result() + ".jpg")), jpegPicture(16, 16, "face 2"));
 }
 
 TEST_F(CommandLine, NamesOutsideGbkRoundTrip) {

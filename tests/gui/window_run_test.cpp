@@ -23,6 +23,7 @@
 #include "app/text_conversion.h"
 #include "fake_key_store.h"
 #include "fake_ocr_server.h"
+#include "person_tree.h"
 #include "temp_dir.h"
 #include "window_test_helpers.h"
 
@@ -73,7 +74,7 @@ class WindowRunTest : public ::testing::Test {
   }
   void addPerson(const std::string& folder, const std::string& number, const std::string& name) {
     writeIdCardPhoto(tree.path() / folder / "身份证正面.jpg", number, name);
-    writeFile(tree.path() / folder / "人脸.jpg", "portrait of " + name);
+    writeFile(tree.path() / folder / "人脸.jpg", jpegPicture(16, 16, "portrait of " + name));
   }
   void listTree() { QTest::mouseClick(at<QPushButton>("openFolderButton"), Qt::LeftButton); }
   bool waitForRunEnd() {
@@ -161,7 +162,7 @@ TEST_F(WindowRunTest, CloudRunWithAnEmptyKeyBoxIsRefusedAndTouchesNothing) {
   EXPECT_TRUE(messages.front().contains("离线识别"));
   EXPECT_TRUE(server.requests().empty());
   EXPECT_TRUE(window->log().lines().isEmpty());
-  EXPECT_EQ(readFile(tree.path() / "张三" / "人脸.jpg"), "portrait of 张三");
+  EXPECT_EQ(readFile(tree.path() / "张三" / "人脸.jpg"), jpegPicture(16, 16, "portrait of 张三"));
   EXPECT_EQ(readFile(tree.path() / "张三" / "身份证正面.jpg"), card);
   EXPECT_FALSE(fs::exists(sur));
 }
@@ -249,7 +250,7 @@ TEST_F(WindowRunTest, UndoIsOfferedAfterARunAndGivesThePortraitItsNameBack) {
   QTest::mouseClick(undo, Qt::LeftButton);
   ASSERT_TRUE(waitForRunEnd());
   EXPECT_FALSE(fs::exists(renamed));
-  EXPECT_EQ(readFile(tree.path() / "张三" / "人脸.jpg"), "portrait of 张三");
+  EXPECT_EQ(readFile(tree.path() / "张三" / "人脸.jpg"), jpegPicture(16, 16, "portrait of 张三"));
   EXPECT_FALSE(fs::exists(sur / "11010519491231002X-张三.jpg"));
   EXPECT_EQ(window->log().lines().last(), QStringLiteral("撤销完成：已撤销 2 项，保留 0 项"));
 }
@@ -283,7 +284,8 @@ TEST_F(WindowRunTest, PreviewFillsThePlanAndChangesNothingThenStartApplies) {
 
   QTest::mouseClick(at<QPushButton>("startButton"), Qt::LeftButton);
   ASSERT_TRUE(waitForRunEnd());
-  EXPECT_EQ(readFile(tree.path() / "张三" / "11010519491231002X-张三.jpg"), "portrait of 张三");
+  EXPECT_EQ(readFile(tree.path() / "张三" / "11010519491231002X-张三.jpg"),
+            jpegPicture(16, 16, "portrait of 张三"));
 }
 
 TEST_F(WindowRunTest, DropDuringARunIsShownAsQueuedAtOnce) {
@@ -322,7 +324,11 @@ TEST_F(WindowRunTest, ClickingAListedPictureShowsIt) {
   };
   click("身份证正面.jpg");
   EXPECT_TRUE(preview->showsPicture());
-  click("人脸.jpg");  // the fixture's portrait holds text, not a picture
+  click("人脸.jpg");
+  EXPECT_TRUE(preview->showsPicture());
+  writeFile(tree.path() / "张三" / "人脸.jpg", "text, not a picture");
+  click("身份证正面.jpg");
+  click("人脸.jpg");
   EXPECT_FALSE(preview->showsPicture());
 }
 

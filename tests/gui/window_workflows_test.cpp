@@ -21,6 +21,7 @@
 #include "app/picture_preview.h"
 #include "app/text_conversion.h"
 #include "fake_ocr_server.h"
+#include "person_tree.h"
 #include "temp_dir.h"
 #include "window_test_helpers.h"
 
@@ -63,7 +64,7 @@ class WindowWorkflowsTest : public ::testing::Test {
   // A folder per person, each with the identity card and the portrait.
   void addPerson(const std::string& folder, const std::string& number, const std::string& name) {
     writeIdCardPhoto(tree.path() / folder / "身份证正面.jpg", number, name);
-    writeFile(tree.path() / folder / "人脸.jpg", "portrait of " + name);
+    writeFile(tree.path() / folder / "人脸.jpg", jpegPicture(16, 16, "portrait of " + name));
   }
 
   // Lists `persons` person folders and starts a batch run against a slow service; returns once
@@ -156,11 +157,13 @@ TEST_F(WindowWorkflowsTest, BatchRunClickedThroughTheWindowRenamesEachPortrait) 
   const QStringList log = window->log().lines();
   EXPECT_TRUE(log.contains("11010519491231002X-张三 处理成功")) << shown("logEdit").toStdString();
   EXPECT_TRUE(log.contains("110105194912310046-李四 处理成功")) << shown("logEdit").toStdString();
-  EXPECT_EQ(readFile(tree.path() / "张三" / "11010519491231002X-张三.jpg"), "portrait of 张三");
-  EXPECT_EQ(readFile(tree.path() / "李四" / "110105194912310046-李四.jpg"), "portrait of 李四");
+  EXPECT_EQ(readFile(tree.path() / "张三" / "11010519491231002X-张三.jpg"),
+            jpegPicture(16, 16, "portrait of 张三"));
+  EXPECT_EQ(readFile(tree.path() / "李四" / "110105194912310046-李四.jpg"),
+            jpegPicture(16, 16, "portrait of 李四"));
   EXPECT_FALSE(fs::exists(tree.path() / "张三" / "人脸.jpg"));
-  EXPECT_EQ(readFile(sur / "11010519491231002X-张三.jpg"), "portrait of 张三");
-  EXPECT_EQ(readFile(sur / "110105194912310046-李四.jpg"), "portrait of 李四");
+  EXPECT_EQ(readFile(sur / "11010519491231002X-张三.jpg"), jpegPicture(16, 16, "portrait of 张三"));
+  EXPECT_EQ(readFile(sur / "110105194912310046-李四.jpg"), jpegPicture(16, 16, "portrait of 李四"));
   const RecordedRequest token = server.requests().front();
   EXPECT_NE(token.body.find("client_id=my-api-key"), std::string::npos) << token.body;
 }

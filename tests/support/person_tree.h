@@ -49,7 +49,8 @@ struct Person {
   std::string number;
   std::string name;  // UTF-8
   std::string result() const { return number + "-" + name; }
-  std::string portrait() const { return "portrait of " + name; }
+  // A real picture (portraits are checked to be pictures) with bytes of this person's own.
+  std::string portrait() const { return jpegPicture(16, 16, "portrait of " + name); }
 };
 
 // folder/身份证正面.jpg carrying the person's identity, folder/人脸.jpg with known bytes.

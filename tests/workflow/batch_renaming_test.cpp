@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "batch_run_fixture.h"
 #include "canned_service.h"
 #include "fake_ocr_server.h"
 #include "person_tree.h"
@@ -21,43 +22,6 @@ namespace {
 
 const Person kZhang{"张三", "11010519491231002X", "张三"};
 const Person kLi{"李四", "110105198001010016", "李四"};
-
-class BatchRun : public ::testing::Test {
- protected:
-  void SetUp() override {
-    root = dir.path() / "人员";
-    sur = dir.path() / "sur";
-    options.service.baseUrl = gbk(server.httpUrl());
-    options.copyFolder = textPath(sur);
-    options.keys = {"K", "S"};
-    options.dataFolder = textPath(dir.path() / "data");
-  }
-
-  // Collects the log lines as the log box would hold them.
-  struct LogRecorder : RunObserver {
-    void logLine(const Text& line) override { text += utf8(line) + "\r\n"; }
-    std::string text;
-  };
-
-  // Lists the tree and runs over the rows, as they would stand in the window's list.
-  BatchSummary run(LogRecorder& into) {
-    rows = listedRows(textPath(root), options.suffix);
-    CloudCardReader reader(options.service, options.keys);
-    StopFlag stop;
-    return runBatchRenaming(rows, options, reader, into, stop);
-  }
-  BatchSummary run() { return run(recorder); }
-
-  std::string log() { return recorder.text; }
-
-  TempDir dir;
-  FakeOcrServer server;
-  fs::path root;
-  fs::path sur;
-  RunOptions options;
-  LogRecorder recorder;
-  std::vector<Text> rows;
-};
 
 TEST_F(BatchRun, RenamesEachPortraitAndCopiesItIntoAFreshSurFolder) {
   writePerson(root, kZhang);
@@ -95,12 +59,13 @@ TEST_F(BatchRun, RenamesEachPortraitAndCopiesItIntoAFreshSurFolder) {
 TEST_F(BatchRun, ARepeatedRunRefreshesTheCopyOfAnAlreadyRenamedPortrait) {
   writePerson(root, kZhang);
   EXPECT_EQ(run().succeeded, 1);
-  writeFile(root / kZhang.folder / (kZhang.result() + ".jpg"), "retouched");
+  const std::string retouched = jpegPicture(16, 16, "retouched");
+  writeFile(root / kZhang.folder / (kZhang.result() + ".jpg"), retouched);
   LogRecorder again;  // a second session
 
   EXPECT_EQ(run(again).succeeded, 1);
   EXPECT_EQ(again.text, kZhang.result() + " 处理成功\r\n");
-  EXPECT_EQ(readFile(sur / (kZhang.result() + ".jpg")), "retouched");
+  EXPECT_EQ(readFile(sur / (kZhang.result() + ".jpg")), retouched);
 }
 
 TEST_F(BatchRun, FailuresAreLoggedWithTheirReasonAndChangeNothing) {
@@ -176,7 +141,8 @@ TEST_F(BatchRun, ASurFolderThatCannotBeMadeStopsBeforeTheRename) {
 
 TEST_F(BatchRun, KeywordsSuffixOrderAndSeparatorComeFromTheOptions) {
   writeFile(root / "p" / "card.png", jpegPicture(60, 40, "FAKE-ID:" + kZhang.number + ":张三\n"));
-  writeFile(root / "p" / "face.png", "face");
+  const std::string face = jpegPicture(16, 16, "face");
+  writeFile(root / "p" / "face.png", face);
   writeFile(root / "p" / "card.jpg", jpegPicture(60, 40, "FAKE-ID:" + kLi.number + ":李四\n"));
   options.suffix = ".png";
   options.idKeyword = "card";
@@ -185,7 +151,7 @@ TEST_F(BatchRun, KeywordsSuffixOrderAndSeparatorComeFromTheOptions) {
   options.order = NameOrder::nameFirst;
 
   EXPECT_EQ(run().succeeded, 1);
-  EXPECT_EQ(readFile(root / "p" / ("张三_" + kZhang.number + ".png")), "face");
+  EXPECT_EQ(readFile(root / "p" / ("张三_" + kZhang.number + ".png")), face);
   EXPECT_EQ(log(), "张三_" + kZhang.number + " 处理成功\r\n");
 }
 
@@ -212,8 +178,13 @@ TEST_F(BatchRun, EveryChangeIsInTheJournalAndAnUndoReversesIt) {
   ASSERT_FALSE(summary.journal.empty());
   EXPECT_EQ(lastJournal(options.dataFolder), summary.journal);
 
-  const std::optional<std::vector<JournalEntry>> entries = readJournal(summary.journal);
-  ASSERT_TRUE(entries);
+  const JournalRead read = readJournal(summary.journal, options.dataFolder);
+  ASSERT_EQ(read.problem, JournalProblem::none);
+  EXPECT_TRUE(read.contents.complete);
+  EXPECT_TRUE(read.contents.damagedLines.empty());
+  EXPECT_EQ(utf8(read.contents.scope.root), (root / kZhang.folder).string());
+  EXPECT_EQ(utf8(read.contents.scope.copyFolder), sur.string());
+  const std::vector<JournalEntry>* entries = &read.contents.entries;
   ASSERT_EQ(entries->size(), 2u);
   const std::string portraitSha = sha256Hex(kZhang.portrait());
   const JournalEntry& rename = (*entries)[0];

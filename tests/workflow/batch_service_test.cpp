@@ -169,7 +169,8 @@ TEST_F(BatchService, TheSecondPersonWithTheSameIdentityFailsAndTheFirstCopyStays
   writePerson(root, first);
   writeFile(root / second.folder / kIdName,
             jpegPicture(60, 40, "FAKE-ID:" + second.number + ":" + second.name + "\n"));
-  writeFile(root / second.folder / kPortraitName, "another portrait");
+  const std::string another = jpegPicture(16, 16, "another portrait");
+  writeFile(root / second.folder / kPortraitName, another);
 
   const BatchSummary summary = run();
   EXPECT_EQ(summary.succeeded, 1);
@@ -177,7 +178,7 @@ TEST_F(BatchService, TheSecondPersonWithTheSameIdentityFailsAndTheFirstCopyStays
   const std::vector<std::string> cards = cardRows();
   const bool firstFirst = cards[0].find("/甲/") != std::string::npos;
   const std::string firstFolder = (root / (firstFirst ? "甲" : "乙")).string() + "/";
-  const std::string firstPortrait = firstFirst ? first.portrait() : "another portrait";
+  const std::string firstPortrait = firstFirst ? first.portrait() : another;
   ASSERT_EQ(recorder.lines.size(), 2u);
   EXPECT_EQ(recorder.lines[1],
             first.result() + " 处理失败：与前面的文件夹身份证号相同：" + firstFolder);

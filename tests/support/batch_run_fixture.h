@@ -1,0 +1,57 @@
+#pragma once
+
+// A batch run over person folders in a test's own folder, against the stand-in service, with the
+// log lines collected as the log box would hold them.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fake_ocr_server.h"
+#include "person_tree.h"
+#include "recognition/cloud_card_reader.h"
+#include "temp_dir.h"
+#include "workflow/batch_renaming.h"
+#include "workflow/picture_listing.h"
+
+namespace idr::test {
+
+class BatchRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root = dir.path() / "人员";
+    sur = dir.path() / "sur";
+    options.service.baseUrl = gbk(server.httpUrl());
+    options.copyFolder = textPath(sur);
+    options.keys = {"K", "S"};
+    options.dataFolder = textPath(dir.path() / "data");
+  }
+
+  // Collects the log lines as the log box would hold them.
+  struct LogRecorder : RunObserver {
+    void logLine(const Text& line) override { text += utf8(line) + "\r\n"; }
+    std::string text;
+  };
+
+  // Lists the tree and runs over the rows, as they would stand in the window's list.
+  BatchSummary run(LogRecorder& into) {
+    rows = listedRows(textPath(root), options.suffix);
+    CloudCardReader reader(options.service, options.keys);
+    StopFlag stop;
+    return runBatchRenaming(rows, options, reader, into, stop);
+  }
+  BatchSummary run() { return run(recorder); }
+
+  std::string log() { return recorder.text; }
+
+  TempDir dir;
+  FakeOcrServer server;
+  fs::path root;
+  fs::path sur;
+  RunOptions options;
+  LogRecorder recorder;
+  std::vector<Text> rows;
+};
+
+}  // namespace idr::test
