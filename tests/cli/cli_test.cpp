@@ -40,7 +40,8 @@ using Environment = std::vector<std::string>;
 // given); `whileRunning` is called with its process id before it is waited for.
 ProgramRun runProgram(const std::vector<std::string>& args, int errFd = -1,
                       const Environment& environment = {},
-                      const std::function<void(pid_t)>& whileRunning = {}) {
+                      const std::function<void(pid_t)>& whileRunning = {},
+                      const fs::path& workingFolder = {}) {
   TempDir scratch;
   const fs::path outPath = scratch.path() / "out";
   const fs::path errPath = scratch.path() / "err";
@@ -50,6 +51,7 @@ ProgramRun runProgram(const std::vector<std::string>& args, int errFd = -1,
     const int err = errFd >= 0 ? errFd : open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     dup2(out, 1);
     dup2(err, 2);
+    if (!workingFolder.empty() && chdir(workingFolder.c_str()) != 0) _exit(126);
     for (const std::string& setting : environment) {
       const std::size_t equals = setting.find('=');
       if (equals == std::string::npos) {
@@ -103,6 +105,9 @@ class CommandLine : public ::testing::Test {
   }
   ProgramRun run(const std::vector<std::string>& args, Environment more = {}) {
     return runProgram(args, -1, userEnvironment(std::move(more)));
+  }
+  ProgramRun runIn(const fs::path& workingFolder, const std::vector<std::string>& args) {
+    return runProgram(args, -1, userEnvironment(), {}, workingFolder);
   }
   fs::path journalFolder() const { return home / ".local/share/idcard-renamer/journal"; }
 
@@ -501,6 +506,32 @@ TEST_F(CommandLine, UndoLeavesAFileChangedSinceTheRunAndSaysWhy) {
   run = this->run({"undo"});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_NE(run.err.find("there is no run to undo"), std::string::npos) << run.err;
+}
+
+TEST_F(CommandLine, ARunOverARelativeFolderIsUndoneFromAnyFolderAndNeverABackup) {
+  writePerson(root, kZhang);
+  ProgramRun run = runIn(dir.path(), {"batch", "人员", "--sur-dir", "复制", "--api-key", "K",
+                                      "--secret-key", "S", "--service-url", server.httpUrl()});
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  // A backup of the same tree, relative names and all, in the folder undo is started from.
+  const fs::path backup = dir.path() / "备份";
+  fs::create_directories(backup);
+  fs::copy(root, backup / "人员", fs::copy_options::recursive);
+  fs::copy(sur, backup / "复制", fs::copy_options::recursive);
+
+  run = runIn(backup, {"undo", "--list"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("run   2 changes  " + (root / kZhang.folder).string()), std::string::npos)
+      << run.out;
+  run = runIn(backup, {"undo"});
+  EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_EQ(readFile(root / kZhang.folder / kPortraitName), kZhang.portrait());
+  EXPECT_FALSE(fs::exists(sur / (kZhang.result() + ".jpg")));
+  EXPECT_EQ(readFile(backup / "人员" / kZhang.folder / (kZhang.result() + ".jpg")),
+            kZhang.portrait());
+  EXPECT_EQ(readFile(backup / "复制" / (kZhang.result() + ".jpg")), kZhang.portrait());
+  run = runIn(backup, {"undo", "--list"});
+  EXPECT_NE(run.out.find("(undone)"), std::string::npos) << run.out;
 }
 
 TEST_F(CommandLine, CopiesGoToTheDataFolderWhenTheProgramsFolderIsNotWritable) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -238,6 +239,74 @@ TEST_F(BatchRun, TemporariesLeftByAnInterruptedRunAreRemoved) {
   EXPECT_FALSE(fs::exists(sur / ".idr-1073741822-3-9"));
   EXPECT_TRUE(fs::exists(folder / (".idr-" + std::to_string(getpid()) + "-0-1")));
   EXPECT_TRUE(fs::exists(folder / ".idr-notes"));
+}
+
+TEST_F(BatchRun, OnlyPlainFilesThatArePicturesAreReadRenamedOrCopied) {
+  const fs::path secret = dir.path() / "id_rsa";
+  writeFile(secret, "-----BEGIN PRIVATE KEY-----");
+  const Person linked{"链接", "11010519491231002X", "张三"};
+  const Person fifo{"管道", "110105198001010016", "李四"};
+  const Person text{"文字", "110105194912310046", "王五"};
+  const Person linkedCard{"证件链接", "110105200001010010", "赵六"};
+  for (const Person& person : {linked, fifo, text, linkedCard}) writePerson(root, person);
+  fs::remove(root / linked.folder / kPortraitName);
+  fs::create_symlink(secret, root / linked.folder / kPortraitName);
+  fs::remove(root / fifo.folder / kPortraitName);
+  ASSERT_EQ(mkfifo((root / fifo.folder / kPortraitName).c_str(), 0600), 0);
+  writeFile(root / text.folder / kPortraitName, "not a picture");
+  const fs::path card = root / linkedCard.folder / kIdName;
+  fs::rename(card, dir.path() / "card.jpg");
+  fs::create_symlink(dir.path() / "card.jpg", card);
+
+  // The linked card is not even listed; were it in the rows, it would not be read either.
+  const BatchSummary summary = run();
+  EXPECT_EQ(summary.persons, 3);
+  EXPECT_EQ(summary.failed, 3);
+  for (const std::string& line :
+       {linked.result() + " 处理失败：不是普通文件（链接、设备或管道），不予处理",
+        fifo.result() + " 处理失败：不是普通文件（链接、设备或管道），不予处理",
+        text.result() + " 处理失败：人脸照片不是可读的图片：not a picture format read here"})
+    EXPECT_NE(log().find(line + "\r\n"), std::string::npos) << line << "\n" << log();
+  EXPECT_FALSE(fs::exists(sur));
+  EXPECT_TRUE(fs::is_symlink(root / linked.folder / kPortraitName));
+  EXPECT_EQ(readFile(secret), "-----BEGIN PRIVATE KEY-----");
+  EXPECT_EQ(server.stats().cardRequests, 3);
+  LogRecorder direct;
+  rows = {textPath(card)};
+  CloudCardReader reader(options.service, options.keys);
+  StopFlag stop;
+  EXPECT_EQ(runBatchRenaming(rows, options, reader, direct, stop).failed, 1);
+  EXPECT_EQ(direct.text,
+            card.string() + " 处理失败：不是普通文件（链接、设备或管道），不予处理\r\n");
+  EXPECT_EQ(server.stats().cardRequests, 3);
+}
+
+TEST_F(BatchRun, ACopyThatReplacesAnotherFoldersPortraitIsKeptAndNamed) {
+  const Person first{"甲", "11010519491231002X", "张三"};
+  writePerson(root, first);
+  ASSERT_EQ(run().succeeded, 1);
+  // Later, another folder with the same identity and another portrait.
+  const Person second{"乙", first.number, first.name};
+  root = dir.path() / "第二批";
+  writePerson(root, second);
+  const std::string portrait = jpegPicture(16, 16, "another portrait");
+  writeFile(root / second.folder / kPortraitName, portrait);
+  LogRecorder later;
+  const BatchSummary summary = run(later);
+  ASSERT_EQ(summary.succeeded, 1) << later.text;
+
+  const fs::path copy = sur / (first.result() + ".jpg");
+  EXPECT_EQ(readFile(copy), portrait);
+  const std::string prefix =
+      first.result() + " 处理成功（副本文件夹中的同名副本原是从另一个文件夹复制的：" +
+      (dir.path() / "人员" / first.folder).string() + "/，已替换，旧副本保存在 ";
+  ASSERT_TRUE(later.text.starts_with(prefix)) << later.text;
+  const std::string kept = later.text.substr(prefix.size(), later.text.find("）") - prefix.size());
+  EXPECT_EQ(readFile(kept), first.portrait());
+
+  LogRecorder undoLog;
+  EXPECT_EQ(undoRun(summary.journal, options.dataFolder, undoLog).left, 0) << undoLog.text;
+  EXPECT_EQ(readFile(copy), first.portrait());
 }
 
 }  // namespace
