@@ -81,7 +81,7 @@ for i in range(persons):
     with open(os.path.join(folder, "身份证正面.jpg"), "wb") as f:
         f.write(photo + f"FAKE-ID:{number}:测试{chr(0x4e00 + i % 20000)}\n".encode())
     with open(os.path.join(folder, "人脸.jpg"), "wb") as f:
-        f.write(photo[:20000])
+        f.write(photo)  # a whole picture: portraits are checked to decode
 PY
 }
 

@@ -1,6 +1,7 @@
 #include "platform/file_operations.h"
 
 #include <filesystem>
+#include <memory>
 #include <system_error>
 #include <vector>
 
@@ -74,21 +75,25 @@ RenameOutcome renameWithoutReplacing(const Text& from, const Text& to) {
 }
 
 bool copyFileReplacing(const Text& from, const Text& to) {
-  // Non-blocking, so that opening a pipe cannot hang; only regular files are copied.
-  const FileDescriptor source(::open(nativePath(from).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  // Non-blocking, so that opening a pipe cannot hang; only regular files are copied, and never
+  // through a link (which could lead to any file of the user's).
+  const FileDescriptor source(
+      ::open(nativePath(from).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW));
   struct stat info {};
   if (!source.valid() || ::fstat(source.get(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
 
   ReplacementFile copy(nativePath(to));
-  std::vector<char> buffer(std::size_t{1} << 20);
+  // Not zero-filled: every byte used is read first.
+  constexpr std::size_t kBufferSize = std::size_t{1} << 20;
+  const std::unique_ptr<char[]> buffer(new char[kBufferSize]);
   for (;;) {
-    const ssize_t got = ::read(source.get(), buffer.data(), buffer.size());
+    const ssize_t got = ::read(source.get(), buffer.get(), kBufferSize);
     if (got < 0) {
       if (errno == EINTR) continue;
       return false;
     }
     if (got == 0) break;
-    if (!copy.write(buffer.data(), static_cast<std::size_t>(got))) return false;
+    if (!copy.write(buffer.get(), static_cast<std::size_t>(got))) return false;
   }
   // The copy gets the permissions of its source.
   return copy.commit(info.st_mode);

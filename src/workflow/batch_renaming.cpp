@@ -5,6 +5,7 @@
 
 #include "picture/picture.h"
 #include "picture/request_picture.h"
+#include "platform/content_hash.h"
 #include "platform/file_operations.h"
 #include "platform/files.h"
 #include "platform/native_path.h"
@@ -153,9 +154,13 @@ class PersonRun {
     // the user's, and the copy would carry it out of its folder.
     const Text portraitFile = portraitThere ? portrait : renamed;
     if (!isPlainFile(portraitFile)) return fail(result, captions::reasonNotAPlainFile());
-    if (const PictureVerdict verdict = checkPictureDecodes(readPictureFile(portraitFile).bytes);
-        !verdict.ok())
-      return fail(result, captions::reasonPortraitNotAPicture() + verdict.reason);
+    const PictureFile portraitBytes = readPictureFile(portraitFile);
+    const PictureVerdict verdict = portraitBytes.verdict.ok()
+                                       ? checkPictureDecodes(portraitBytes.bytes)
+                                       : portraitBytes.verdict;
+    if (!verdict.ok()) return fail(result, captions::reasonPortraitNotAPicture() + verdict.reason);
+    // Read once: the journal's record of the portrait is the content just checked.
+    const KnownContent portraitContent = sha256Hex(portraitBytes.bytes.view());
 
     if (dryRun) {
       const Text plan = portraitThere ? portrait + captions::logDryRunRename() + renamed +
@@ -180,7 +185,7 @@ class PersonRun {
     removeLeftoverTemporaries(surFolder_);
     bool renamedNow = false;
     if (portraitThere) {
-      switch (renameJournaled(personFolder, portraitName, renamedName, journal_)) {
+      switch (renameJournaled(personFolder, portraitName, renamedName, journal_, portraitContent)) {
         case RenameOutcome::renamed:
           renamedNow = true;
           break;
@@ -192,8 +197,8 @@ class PersonRun {
           return fail(result, captions::reasonRenameFailed());
       }
     }
-    const CopyOutcome copied =
-        copyJournaled(personFolder + renamedName, realCopy, personFolder, journal_);
+    const CopyOutcome copied = copyJournaled(personFolder + renamedName, realCopy, personFolder,
+                                             journal_, portraitContent);
     if (!copied.copied) {
       // Nothing is left half done: the portrait gets its old name back.
       if (renamedNow) renameJournaled(personFolder, renamedName, portraitName, journal_);

@@ -23,11 +23,11 @@ Text nameOf(const Text& path) {
 }  // namespace
 
 RenameOutcome renameJournaled(const Text& folder, const Text& oldName, const Text& newName,
-                              RunJournal& journal) {
+                              RunJournal& journal, const KnownContent& content) {
   if (!journal.ready()) return RenameOutcome::failed;
   const Text from = folder + oldName;
   const Text to = folder + newName;
-  const std::optional<std::string> sha = fileSha256(from);
+  const std::optional<std::string> sha = content ? content : fileSha256(from);
   if (!sha)
     return fileKind(from) == FileKind::missing ? RenameOutcome::sourceMissing
                                                : RenameOutcome::failed;
@@ -48,10 +48,10 @@ RenameOutcome renameJournaled(const Text& folder, const Text& oldName, const Tex
 }
 
 CopyOutcome copyJournaled(const Text& from, const Text& to, const Text& personFolder,
-                          RunJournal& journal) {
+                          RunJournal& journal, const KnownContent& content) {
   CopyOutcome outcome;
   if (!journal.ready()) return outcome;
-  const std::optional<std::string> sha = fileSha256(from);
+  const std::optional<std::string> sha = content ? content : fileSha256(from);
   if (!sha) return outcome;
   outcome.copiedSha = *sha;
   if (fileKind(to) != FileKind::missing || isLink(to)) {

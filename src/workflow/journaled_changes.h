@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 
 #include "platform/file_operations.h"
 #include "text/text.h"
@@ -13,19 +14,22 @@ namespace idr {
 // kill between the two. Nothing is changed that the journal could not take. Folders are
 // absolute and end in their separator.
 
+// The SHA-256 of a file's content when the caller has just read it; otherwise the file is read.
+using KnownContent = std::optional<std::string>;
+
 // Renames folder/oldName to folder/newName, never replacing.
 RenameOutcome renameJournaled(const Text& folder, const Text& oldName, const Text& newName,
-                              RunJournal& journal);
+                              RunJournal& journal, const KnownContent& content = {});
 
 // Copies `from` to `to`, replacing; a file it replaces is kept in the journal's keep folder first.
 struct CopyOutcome {
   bool copied = false;
-  Text replacedKeptAt;       // where the replaced file is kept; empty when there was none
-  std::string replacedSha;   // the replaced file's content
-  std::string copiedSha;     // the copy's content
+  Text replacedKeptAt;      // where the replaced file is kept; empty when there was none
+  std::string replacedSha;  // the replaced file's content
+  std::string copiedSha;    // the copy's content
 };
 CopyOutcome copyJournaled(const Text& from, const Text& to, const Text& personFolder,
-                          RunJournal& journal);
+                          RunJournal& journal, const KnownContent& content = {});
 
 enum class CardShrinkOutcome { notWide, shrunk, failed };
 

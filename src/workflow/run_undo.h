@@ -16,11 +16,11 @@ enum class UndoProblem {
 struct UndoSummary {
   bool journalRead = false;  // false: see `problem`
   UndoProblem problem = UndoProblem::none;
-  bool finishing = false;    // an undo that had been interrupted was finished
-  int undone = 0;            // changes reversed
-  int left = 0;              // changes left as they are, each reported in the log
-  Text journal;              // the journal that was undone
-  Text undoJournal;          // the journal of this undo; empty when it changed nothing
+  bool finishing = false;  // an undo that had been interrupted was finished
+  int undone = 0;          // changes reversed
+  int left = 0;            // changes left as they are, each reported in the log
+  Text journal;            // the journal that was undone
+  Text undoJournal;        // the journal of this undo; empty when it changed nothing
 };
 
 // Reverses the changes of the run that wrote `journal`, last change first: renamed portraits get
