@@ -102,8 +102,10 @@ RequestPicture requestPicture(const Bytes& original) {
   const PictureFormat format = detectPictureFormat(data);
   const bool acceptedFormat =
       format == PictureFormat::jpeg || format == PictureFormat::png || format == PictureFormat::bmp;
+  // Counted only when even the form with every Base64 character escaped would be too large.
+  const bool fitsSurely = (data.size() + 2) / 3 * 4 * 3 <= kServiceFormBytes;
   if (acceptedFormat && std::max(size.width, size.height) <= kServiceLongestSide &&
-      serviceFormSize(data) <= kServiceFormBytes) {
+      (fitsSurely || serviceFormSize(data) <= kServiceFormBytes)) {
     // Sent as it is, but only once it is known to decode: a damaged picture would just
     // cost a request. A JPEG is checked at its smallest scale.
     if (PictureVerdict verdict = checkPictureDecodes(data); !verdict.ok())
