@@ -8,6 +8,9 @@ WIN_DEPS   := $(WIN_ROOT)/deps
 # Wine without a display, in a prefix of its own under the build folder.
 WINE_ENV   := WINEPREFIX=$(CURDIR)/$(WIN_ROOT)/wine WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" DISPLAY=
 JOBS       ?= $(shell nproc)
+# ccache names files relative to the clone, so another clone of the same commit (CI) reuses them.
+export CCACHE_BASEDIR ?= $(CURDIR)
+export CCACHE_NOHASHDIR ?= true
 CMAKE_GEN  := -G Ninja $(if $(shell command -v ccache),-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 
 .PHONY: deps configure build run cli package test test-main test-sanitize bench demo fuzz format \
