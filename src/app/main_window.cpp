@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
@@ -24,6 +25,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QSortFilterProxyModel>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QStandardItemModel>
@@ -37,14 +41,16 @@
 #include "app/log_view.h"
 #include "app/picture_list_model.h"
 #include "app/picture_preview.h"
-#include "app/qt_controls.h"
+#include "app/queued_run_observer.h"
 #include "app/remembered_keys.h"
 #include "app/run_plan_model.h"
 #include "app/text_conversion.h"
 #include "app/window_placement.h"
+#include "app/window_run_effects.h"
 #include "workflow/captions.h"
 #include "workflow/chosen_folder.h"
 #include "workflow/run_defaults.h"
+#include "recognition/person_name.h"
 
 namespace idr {
 
@@ -103,6 +109,23 @@ constexpr qint64 kLargestPreviewFile = 64 * 1024 * 1024;
 // How long a close may wait for the work to stop before the window goes out of sight.
 constexpr int kCloseGraceMs = 1500;
 
+// A listing runs on the window's thread and handles the window's events between folders and
+// pictures. Handling them at most this often keeps the window redrawn well within 100 ms, while a
+// tree of many small folders does not spend its time relaying out a list that grows by a few rows.
+constexpr qint64 kEventIntervalMs = 40;
+
+// A label names its box: a click on the label, its mnemonic and a screen reader all lead there.
+void nameBy(QLabel* label, QWidget* box) {
+  label->setBuddy(box);
+  box->setAccessibleName(label->text());
+}
+
+QString shownTime(const std::string& journalTime) {
+  const QDateTime utc = QDateTime::fromString(QString::fromStdString(journalTime), Qt::ISODate);
+  if (!utc.isValid()) return QString::fromStdString(journalTime);
+  return utc.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+}
+
 // The local files of a drag, in the order the source lists them; text and web links give none.
 QStringList droppedFiles(const QMimeData* data) {
   QStringList files;
@@ -123,45 +146,35 @@ const QUrl& MainWindow::keyManagementPage() {
 MainWindow::MainWindow(RunOptions options, WindowServices services, QWidget* parent)
     : QWidget(parent),
       services_(std::move(services)),
-      baseOptions_(options),
+      baseOptions_(std::move(options)),
+      dataFolder_(dataFolderFor(baseOptions_.dataFolder)),
       chooseFolder_(chooseFolderWithDialog),
       showMessage_(showMessageBox) {
   setObjectName(QStringLiteral("MainWindow"));
   setWindowTitle(toQString(captions::windowTitle()));
-  // Opens at 1640 x 554 where the screen has room (fitOntoScreen), and can be resized down to
-  // what its controls need, which fits a 1280 x 720 screen.
+  // Opens at 1640 x 554 where the screen has room (fitOntoScreen); on a smaller screen the
+  // controls keep their sizes and the window scrolls.
   resize(kOpeningOuterSize);
   QFont font(QStringLiteral("Noto Sans CJK SC"));
   font.setPixelSize(12);
   setFont(font);
 
   createControls();
+  nameControls();
 
-  ControlWidgets widgets;
-  widgets.resultEdit = resultEdit_;
-  widgets.log = logView_;
-  widgets.apiKeyEdit = apiKeyEdit_;
-  widgets.secretKeyEdit = secretKeyEdit_;
-  widgets.separatorEdit = separatorEdit_;
-  widgets.idKeywordEdit = idKeywordEdit_;
-  widgets.portraitKeywordEdit = portraitKeywordEdit_;
-  widgets.statusLabel = statusLabel_;
-  widgets.suffixCombo = suffixCombo_;
-  widgets.idFirstRadio = idFirstRadio_;
-  widgets.nameFirstRadio = nameFirstRadio_;
-  widgets.pictureList = pictureList_;
-  widgets.previewPicture = previewPicture_;
-  widgets.showProgress = [this](const BatchProgress& progress) { showProgress(progress); };
-  widgets.showPersonReport = [this](const PersonReport& report) { showPersonReport(report); };
-  controls_ = std::make_unique<QtControls>(widgets, this);
-  // Each run and each drop reads cards with the engine chosen when it starts.
-  CardReaderFactory makeReader = [this](const RunOptions& options,
-                                        const std::shared_ptr<TokenCache>& tokens) {
-    if (engine_.load() == EngineChoice::offline && services_.offlineReader)
-      return services_.offlineReader(options, tokens);
-    return services_.cloudReader(options, tokens);
+  effects_ = std::make_unique<WindowRunEffects>(
+      RunWidgets{previewPicture_, statusLabel_, resultEdit_, logView_},
+      [this](const BatchProgress& progress) { showProgress(progress); },
+      [this](const PersonReport& report) { showPersonReport(report); });
+  reports_ = std::make_unique<QueuedRunObserver>(this, *effects_);
+  // Each run and each drop reads cards with the engine its options name.
+  CardReaderFactory makeReader = [cloud = services_.cloudReader, offline = services_.offlineReader](
+                                     const RunOptions& options,
+                                     const std::shared_ptr<TokenCache>& tokens) {
+    if (options.engine == CardEngine::offline && offline) return offline(options, tokens);
+    return cloud(options, tokens);
   };
-  workflows_ = std::make_unique<Workflows>(*controls_, std::move(options), std::move(makeReader));
+  workflows_ = std::make_unique<Workflows>(*reports_, std::move(makeReader));
 
   if (services_.settings != nullptr) {
     WindowSettings defaults = currentSettings();
@@ -176,29 +189,55 @@ MainWindow::MainWindow(RunOptions options, WindowServices services, QWidget* par
     rememberKeysBox_->setToolTip(toQString(captions::noKeyringTip()));
   }
   connectControls();
+  addShortcuts();
   onCreated();
   if (rememberedKeys_ != nullptr)
     rememberedKeys_->restore();
   else
     onKeysRestored(false);
+  showUndoableRun();
 }
 
 MainWindow::~MainWindow() {
-  // Normally the close has already waited for the work. Otherwise a worker blocked on a control
-  // call is let go first (it gets empty values and stops at its next step), then waited for.
-  controls_->shutDown();
+  // Normally the close has already waited for the work; otherwise it is stopped and waited for
+  // here, before the observers it reports to go.
   workflows_.reset();
 }
 
-Controls& MainWindow::controls() {
-  return *controls_;
-}
-
 EngineChoice MainWindow::engine() const {
-  return engine_.load();
+  if (engineChosenInSession_)
+    return engineCombo_->currentIndex() == 1 ? EngineChoice::offline : EngineChoice::cloud;
+  // Keys typed in are meant to be used.
+  if (!apiKeyEdit_->text().isEmpty() && !secretKeyEdit_->text().isEmpty())
+    return EngineChoice::cloud;
+  if (!services_.offlineReader) return EngineChoice::cloud;
+  return savedEngine_.value_or(EngineChoice::offline);
 }
 
 void MainWindow::createControls() {
+  QWidget* left = createLeftPane();
+  QWidget* middle = createMiddlePane();
+  QWidget* right = createRightPane();
+
+  // On a screen too small for the controls, the window scrolls instead of cutting them off.
+  auto* content = new QWidget;
+  content->setObjectName(QStringLiteral("windowContent"));
+  auto* root = new QHBoxLayout(content);
+  root->setContentsMargins(6, 6, 6, 6);
+  root->addWidget(left);
+  root->addWidget(middle, 1);
+  root->addWidget(right);
+  scrollArea_ = new QScrollArea(this);
+  scrollArea_->setObjectName(QStringLiteral("windowScroll"));
+  scrollArea_->setFrameShape(QFrame::NoFrame);
+  scrollArea_->setWidgetResizable(true);
+  scrollArea_->setWidget(content);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->addWidget(scrollArea_);
+}
+
+QWidget* MainWindow::createLeftPane() {
   // Left: what is being recognised, and the keys.
   previewGroup_ = makeGroup(this, "previewGroup", toQString(captions::previewGroupTitle()));
   previewPicture_ = new PicturePreview(previewGroup_);
@@ -219,6 +258,8 @@ void MainWindow::createControls() {
   resultGroup_ = makeGroup(this, "resultGroup", toQString(captions::resultGroupTitle()));
   resultEdit_ = makeTextEdit(resultGroup_, "resultEdit");
   resultEdit_->setFixedHeight(resultEdit_->fontMetrics().lineSpacing() * 2 + 12);
+  // A box of a form, not a text editor: Tab moves on.
+  resultEdit_->setTabChangesFocus(true);
   auto* resultLayout = new QVBoxLayout(resultGroup_);
   resultLayout->addWidget(resultEdit_);
 
@@ -269,7 +310,16 @@ void MainWindow::createControls() {
   left->addLayout(engineRow);
   left->addWidget(creditLabel_);
 
-  // Middle: the pictures found, and the plan of a preview run.
+  auto* leftPane = new QWidget(this);
+  leftPane->setObjectName(QStringLiteral("leftPane"));
+  leftPane->setLayout(left);
+  left->setContentsMargins(0, 0, 0, 0);
+  leftPane->setFixedWidth(296);
+  return leftPane;
+}
+
+QWidget* MainWindow::createMiddlePane() {
+  // Middle: the pictures found, and the plan of a preview or the outcome of a run.
   pictureList_ = new PictureListModel(this);
   pictureListView_ = new QTreeView(this);
   pictureListView_->setObjectName(QStringLiteral("pictureList"));
@@ -281,24 +331,54 @@ void MainWindow::createControls() {
   pictureListView_->setModel(pictureList_);
   pictureListView_->header()->setStretchLastSection(true);
   pictureListView_->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  pictureListView_->setMinimumWidth(360);
+  pictureListView_->setMinimumWidth(300);
+  clearListButton_ = makeButton(this, "clearListButton", toQString(captions::clearListButton()));
 
   runPlan_ = new RunPlanModel(this);
+  runPlan_->setNameChecker(
+      [this](int row, const QString& typed) { return newNameFor(row, typed); });
+  planFilter_ = new QSortFilterProxyModel(this);
+  planFilter_->setSourceModel(runPlan_);
+  planFilter_->setFilterRole(RunPlanModel::failedRole);
+  planFilter_->setFilterKeyColumn(0);
   planTable_ = new QTableView(this);
   planTable_->setObjectName(QStringLiteral("planTable"));
-  planTable_->setModel(runPlan_);
-  planTable_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  planTable_->setModel(planFilter_);
+  planTable_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                              QAbstractItemView::SelectedClicked);
   planTable_->setSelectionBehavior(QAbstractItemView::SelectRows);
   planTable_->verticalHeader()->hide();
   planTable_->horizontalHeader()->setStretchLastSection(true);
-  planTable_->hide();  // until a preview run fills it
+  planTable_->setTabKeyNavigation(false);
+  failuresOnlyBox_ = new QCheckBox(toQString(captions::planFailuresOnly()), this);
+  failuresOnlyBox_->setObjectName(QStringLiteral("failuresOnlyBox"));
+
+  auto* listPane = new QWidget(this);
+  auto* listLayout = new QVBoxLayout(listPane);
+  listLayout->setContentsMargins(0, 0, 0, 0);
+  listLayout->addWidget(pictureListView_, 1);
+  auto* listButtons = new QHBoxLayout;
+  listButtons->addStretch(1);
+  listButtons->addWidget(clearListButton_);
+  listLayout->addLayout(listButtons);
+
+  auto* planPane = new QWidget(this);
+  planPane->setObjectName(QStringLiteral("planPane"));
+  auto* planLayout = new QVBoxLayout(planPane);
+  planLayout->setContentsMargins(0, 0, 0, 0);
+  planLayout->addWidget(failuresOnlyBox_);
+  planLayout->addWidget(planTable_, 1);
+  planPane->hide();  // until a preview or a run fills it
 
   auto* middle = new QSplitter(Qt::Vertical, this);
   middle->setObjectName(QStringLiteral("listSplitter"));
   middle->setChildrenCollapsible(false);
-  middle->addWidget(pictureListView_);
-  middle->addWidget(planTable_);
+  middle->addWidget(listPane);
+  middle->addWidget(planPane);
+  return middle;
+}
 
+QWidget* MainWindow::createRightPane() {
   // Right: the settings of a run, its buttons, its progress and its log.
   suffixLabel_ = makeLabel(this, "suffixLabel", toQString(captions::suffixLabel()));
   suffixCombo_ = new QComboBox(this);
@@ -322,7 +402,19 @@ void MainWindow::createControls() {
   qpsSpin_->setRange(1, 100);
   qpsSpin_->setValue(kDefaultQueriesPerSecond);
   qpsSpin_->setToolTip(toQString(captions::qpsTip()));
+  copyFolderLabel_ = makeLabel(this, "copyFolderLabel", toQString(captions::copyFolderLabel()));
+  copyFolderEdit_ = makeLineEdit(
+      this, "copyFolderEdit",
+      QDir::toNativeSeparators(toQString(copyFolderFor(baseOptions_.copyFolder, dataFolder_))));
+  chooseCopyFolderButton_ =
+      makeButton(this, "chooseCopyFolderButton", toQString(captions::chooseCopyFolderButton()));
+  openCopyFolderButton_ =
+      makeButton(this, "openCopyFolderButton", toQString(captions::openCopyFolderButton()));
 
+  auto* copyRow = new QHBoxLayout;
+  copyRow->addWidget(copyFolderEdit_, 1);
+  copyRow->addWidget(chooseCopyFolderButton_);
+  copyRow->addWidget(openCopyFolderButton_);
   auto* form = new QGridLayout;
   form->addWidget(suffixLabel_, 0, 0);
   form->addWidget(suffixCombo_, 0, 1);
@@ -334,6 +426,8 @@ void MainWindow::createControls() {
   form->addWidget(separatorEdit_, 3, 1);
   form->addWidget(qpsLabel_, 4, 0);
   form->addWidget(qpsSpin_, 4, 1);
+  form->addWidget(copyFolderLabel_, 5, 0);
+  form->addLayout(copyRow, 5, 1);
   form->setColumnStretch(1, 1);
 
   orderGroup_ = makeGroup(this, "orderGroup", QString());
@@ -364,6 +458,7 @@ void MainWindow::createControls() {
   queueLabel_ = makeLabel(this, "queueLabel", QString());
   queueLabel_->hide();
   logView_ = new LogView(this);
+  logView_->textBox()->setTabChangesFocus(true);
 
   auto* mainButtons = new QHBoxLayout;
   mainButtons->addWidget(openFolderButton_);
@@ -381,22 +476,57 @@ void MainWindow::createControls() {
   right->addWidget(queueLabel_);
   right->addWidget(logView_, 1);
 
-  auto* leftPane = new QWidget(this);
-  leftPane->setObjectName(QStringLiteral("leftPane"));
-  leftPane->setLayout(left);
-  left->setContentsMargins(0, 0, 0, 0);
-  leftPane->setFixedWidth(296);
   auto* rightPane = new QWidget(this);
   rightPane->setObjectName(QStringLiteral("rightPane"));
   rightPane->setLayout(right);
   right->setContentsMargins(0, 0, 0, 0);
   rightPane->setMinimumWidth(400);
+  return rightPane;
+}
 
-  auto* root = new QHBoxLayout(this);
-  root->setContentsMargins(6, 6, 6, 6);
-  root->addWidget(leftPane);
-  root->addWidget(middle, 1);
-  root->addWidget(rightPane);
+void MainWindow::nameControls() {
+  nameBy(apiKeyLabel_, apiKeyEdit_);
+  nameBy(secretKeyLabel_, secretKeyEdit_);
+  nameBy(engineLabel_, engineCombo_);
+  nameBy(suffixLabel_, suffixCombo_);
+  nameBy(idKeywordLabel_, idKeywordEdit_);
+  nameBy(portraitKeywordLabel_, portraitKeywordEdit_);
+  nameBy(separatorLabel_, separatorEdit_);
+  nameBy(qpsLabel_, qpsSpin_);
+  nameBy(copyFolderLabel_, copyFolderEdit_);
+  // Boxes whose label is their frame's or their column's title.
+  resultEdit_->setAccessibleName(resultGroup_->title());
+  pictureListView_->setAccessibleName(toQString(captions::pictureListHeader()));
+  orderGroup_->setAccessibleName(
+      toQString(captions::idFirstRadio()) + QLatin1Char('/') + toQString(captions::nameFirstRadio()));
+}
+
+void MainWindow::addShortcuts() {
+  const std::pair<QKeySequence, void (MainWindow::*)()> keys[] = {
+      {QKeySequence(Qt::CTRL | Qt::Key_O), &MainWindow::onOpenFolderClicked},
+      {QKeySequence(Qt::Key_F5), &MainWindow::onPreviewClicked},
+      {QKeySequence(Qt::CTRL | Qt::Key_Return), &MainWindow::onStartClicked},
+      {QKeySequence(Qt::CTRL | Qt::Key_Enter), &MainWindow::onStartClicked},
+      {QKeySequence(Qt::Key_Escape), &MainWindow::onStopClicked},
+      {QKeySequence(Qt::CTRL | Qt::Key_Z), &MainWindow::onUndoClicked},
+  };
+  for (const auto& [sequence, handler] : keys) {
+    auto* shortcut = new QShortcut(sequence, this);
+    connect(shortcut, &QShortcut::activated, this, handler);
+  }
+  // The buttons say their keys.
+  const std::pair<QPushButton*, QKeySequence> shown[] = {
+      {openFolderButton_, QKeySequence(Qt::CTRL | Qt::Key_O)},
+      {previewButton_, QKeySequence(Qt::Key_F5)},
+      {startButton_, QKeySequence(Qt::CTRL | Qt::Key_Return)},
+      {stopButton_, QKeySequence(Qt::Key_Escape)},
+  };
+  for (const auto& [button, sequence] : shown) {
+    const QString key = sequence.toString(QKeySequence::NativeText);
+    button->setToolTip(button->toolTip().isEmpty() ? key
+                                                   : button->toolTip() + QStringLiteral("（") +
+                                                         key + QStringLiteral("）"));
+  }
 }
 
 void MainWindow::onCreated() {
@@ -412,13 +542,40 @@ void MainWindow::connectControls() {
   connect(previewButton_, &QPushButton::clicked, this, &MainWindow::onPreviewClicked);
   connect(stopButton_, &QPushButton::clicked, this, &MainWindow::onStopClicked);
   connect(undoButton_, &QPushButton::clicked, this, &MainWindow::onUndoClicked);
+  connect(clearListButton_, &QPushButton::clicked, this, &MainWindow::onClearListClicked);
+  connect(chooseCopyFolderButton_, &QPushButton::clicked, this, &MainWindow::chooseCopyFolder);
+  connect(openCopyFolderButton_, &QPushButton::clicked, this, &MainWindow::openCopyFolder);
   connect(logView_, &LogView::saveRequested, this, &MainWindow::saveLog);
+  // A click and the arrow keys alike show the picture of the row they reach.
+  connect(pictureListView_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          [this](const QModelIndex& current) {
+            if (current.isValid()) onPictureRowChosen(current.row());
+          });
   connect(pictureListView_, &QTreeView::clicked, this,
-          [this](const QModelIndex& index) { onPictureRowClicked(index.row()); });
-  connect(engineCombo_, &QComboBox::activated, this, [this](int index) {
-    engineChosen_ = true;
-    setEngine(index == 1 ? EngineChoice::offline : EngineChoice::cloud);
+          [this](const QModelIndex& index) { onPictureRowChosen(index.row()); });
+  connect(failuresOnlyBox_, &QCheckBox::toggled, this, [this](bool only) {
+    planFilter_->setFilterFixedString(only ? QStringLiteral("1") : QString());
   });
+  connect(runPlan_, &RunPlanModel::nameConfirmed, this, [this](int row, const QString& name) {
+    if (!plan_ || row < 0 || row >= static_cast<int>(plan_->persons.size())) return;
+    plan_->persons[static_cast<std::size_t>(row)].confirmedName = fromQString(name);
+  });
+  connect(engineCombo_, &QComboBox::activated, this, [this](int) {
+    engineChosenInSession_ = true;
+    showEngine();
+    dropPlan();
+  });
+  // The engine shown follows the keys until the user chooses one.
+  for (QLineEdit* key : {apiKeyEdit_, secretKeyEdit_})
+    connect(key, &QLineEdit::textChanged, this, [this] { showEngine(); });
+  // A plan holds for the options it was made with.
+  for (QLineEdit* edit : {apiKeyEdit_, secretKeyEdit_, idKeywordEdit_, portraitKeywordEdit_,
+                          separatorEdit_, copyFolderEdit_})
+    connect(edit, &QLineEdit::textChanged, this, &MainWindow::dropPlan);
+  connect(suffixCombo_, &QComboBox::currentIndexChanged, this, &MainWindow::dropPlan);
+  connect(idFirstRadio_, &QRadioButton::toggled, this, &MainWindow::dropPlan);
+  connect(nameFirstRadio_, &QRadioButton::toggled, this, &MainWindow::dropPlan);
+  connect(qpsSpin_, &QSpinBox::valueChanged, this, &MainWindow::dropPlan);
   if (rememberedKeys_ != nullptr) {
     connect(rememberedKeys_, &RememberedKeys::restored, this, &MainWindow::onKeysRestored);
     connect(rememberedKeys_, &RememberedKeys::storeUnavailable, this, [this] {
@@ -439,10 +596,8 @@ void MainWindow::applySettings(const WindowSettings& settings) {
   separatorEdit_->setText(settings.separator);
   (settings.order == NameOrder::nameFirst ? nameFirstRadio_ : idFirstRadio_)->setChecked(true);
   if (settings.queriesPerSecond > 0) qpsSpin_->setValue(settings.queriesPerSecond);
-  if (settings.engine) {
-    engineChosen_ = true;
-    setEngine(*settings.engine);
-  }
+  savedEngine_ = settings.engine;
+  showEngine();
 }
 
 WindowSettings MainWindow::currentSettings() const {
@@ -453,7 +608,7 @@ WindowSettings MainWindow::currentSettings() const {
   settings.portraitKeyword = portraitKeywordEdit_->text();
   settings.separator = separatorEdit_->text();
   settings.order = nameFirstRadio_->isChecked() ? NameOrder::nameFirst : NameOrder::numberFirst;
-  if (engineChosen_) settings.engine = engine_.load();
+  settings.engine = engineChosenInSession_ ? std::optional<EngineChoice>(engine()) : savedEngine_;
   settings.queriesPerSecond = qpsSpin_->value();
   return settings;
 }
@@ -462,18 +617,32 @@ void MainWindow::saveSettings() {
   if (services_.settings != nullptr) saveWindowSettings(*services_.settings, currentSettings());
 }
 
-void MainWindow::onKeysRestored(bool found) {
-  if (engineChosen_) return;
-  // Without keys of one's own the cloud service cannot be used for runs: the offline engine is
-  // the one that works out of the box, where it is installed.
-  setEngine(!found && services_.offlineReader ? EngineChoice::offline : EngineChoice::cloud);
+void MainWindow::onKeysRestored(bool) {
+  showEngine();
 }
 
-void MainWindow::setEngine(EngineChoice engine) {
-  if (engine == EngineChoice::offline && !services_.offlineReader) engine = EngineChoice::cloud;
-  engine_ = engine;
+void MainWindow::showEngine() {
+  const EngineChoice engine = this->engine();
   engineCombo_->setCurrentIndex(engine == EngineChoice::offline ? 1 : 0);
   qpsSpin_->setEnabled(engine == EngineChoice::cloud);
+}
+
+RunOptions MainWindow::runOptions() const {
+  RunOptions options = baseOptions_;
+  options.suffix = defaults::pictureSuffix(suffixCombo_->currentIndex());
+  options.idKeyword = fromQString(idKeywordEdit_->text());
+  options.portraitKeyword = fromQString(portraitKeywordEdit_->text());
+  options.separator = fromQString(separatorEdit_->text());
+  options.order = idFirstRadio_->isChecked()     ? NameOrder::numberFirst
+                  : nameFirstRadio_->isChecked() ? NameOrder::nameFirst
+                                                 : NameOrder::unselected;
+  options.keys = {fromQString(apiKeyEdit_->text()), fromQString(secretKeyEdit_->text())};
+  options.requestsPerSecond = qpsSpin_->value();
+  options.engine = engine() == EngineChoice::offline ? CardEngine::offline : CardEngine::cloud;
+  const QString copies = copyFolderEdit_->text().trimmed();
+  if (!copies.isEmpty()) options.copyFolder = fromQString(QDir::toNativeSeparators(copies));
+  options.dataFolder = dataFolder_;
+  return options;
 }
 
 void MainWindow::showEvent(QShowEvent* event) {
@@ -523,18 +692,62 @@ void MainWindow::onOpenFolderClicked() {
   if (closeRequested_) return;
   const QString folder = chooseFolder_(this, lastFolder_);
   if (folder.isEmpty() || closeRequested_) return;  // cancelled: nothing to list
+  listFolder(folder);
+}
+
+void MainWindow::listFolders(const QStringList& folders) {
+  for (const QString& folder : folders) {
+    if (closeRequested_) return;
+    listFolder(QDir(folder).absolutePath());
+  }
+}
+
+void MainWindow::listFolder(const QString& folder) {
   lastFolder_ = folder;
   saveSettings();
+  dropPlan();
+  const Text chosen = fromQString(QDir::toNativeSeparators(folder));
+  const ListingSink sink{
+      [this](const Text& path) {
+        pictureList_->insertPath(0, path);
+        // A single folder with very many pictures is listed without a break of its own.
+        handleEventsNowAndThen();
+      },
+      [this] { handleEventsNowAndThen(); },
+      [this](const Text& shown) {
+        // A name the list could not hold exactly is said in the log rather than left out.
+        logView_->appendLine(
+            toQString(shown + captions::logNotListedPrefix() + captions::reasonNameNotText()),
+            LogLineKind::failed);
+      }};
   ++listingDepth_;
-  workflows_->onOpenFolderChosen(fromQString(QDir::toNativeSeparators(folder)));
+  sinceEventsHandled_.start();
+  const FolderProblem problem = workflows_->onOpenFolderChosen(
+      chosen, defaults::pictureSuffix(suffixCombo_->currentIndex()), sink);
   --listingDepth_;
+  if (problem != FolderProblem::none)
+    logView_->appendLine(toQString(folderProblemText(problem, chosen)), LogLineKind::failed);
   // A close during the listing waited for it to return.
   if (listingDepth_ == 0 && closeRequested_) closeWhenIdle();
 }
 
+void MainWindow::handleEventsNowAndThen() {
+  if (closeRequested_ && !isVisible()) return;
+  if (sinceEventsHandled_.isValid() && sinceEventsHandled_.elapsed() < kEventIntervalMs) return;
+  QCoreApplication::processEvents();
+  sinceEventsHandled_.restart();
+}
+
+void MainWindow::onClearListClicked() {
+  if (runUnderWay_ || listingDepth_ > 0) return;
+  pictureList_->clear();
+  previewPicture_->setPicture(Bytes());
+  dropPlan();
+}
+
 bool MainWindow::readyToRun() {
-  if (closeRequested_ || runUnderWay_) return false;
-  if (engine_.load() == EngineChoice::cloud &&
+  if (closeRequested_ || runUnderWay_ || listingDepth_ > 0) return false;
+  if (engine() == EngineChoice::cloud &&
       (apiKeyEdit_->text().isEmpty() || secretKeyEdit_->text().isEmpty())) {
     showMessage_(this, toQString(captions::needKeysForCloud()));
     return false;
@@ -555,16 +768,45 @@ void MainWindow::startRun(RunMode mode) {
   saveSettings();
   runUnderWay_ = true;
   runMode_ = mode;
+  finishPosted_ = false;
   lastProgress_ = {};
+  RunOptions options = runOptions();
+  std::vector<Text> rows = pictureList_->paths();
+  planTable_->parentWidget()->show();
   if (mode == RunMode::dryRun) {
+    dropPlan();
+    previewing_ = std::make_shared<RunPlan>();
+    previewing_->rows = rows;
+    previewing_->options = options;
+    previewing_->options.mode = RunMode::changeFiles;
+  } else if (!plan_) {
     runPlan_->clear();
-    planTable_->show();
   }
+  logRunStart(options);
   runProgress_->setRange(0, 0);  // busy until the first person is done
   runProgress_->setFormat(toQString(captions::progressPreparing()));
   showRunButtons();
-  runSummary_ = workflows_->onStartClicked(mode);
+  if (mode == RunMode::dryRun) {
+    runSummary_ =
+        workflows_->onPreviewClicked(std::move(rows), std::move(options), previewing_->readings);
+  } else if (plan_) {
+    // The preview's rows and options: any change since would have dropped the plan.
+    std::shared_ptr<const RunPlan> plan = plan_;
+    runSummary_ = workflows_->onStartClicked(plan->rows, plan->options, plan);
+  } else {
+    runSummary_ = workflows_->onStartClicked(std::move(rows), std::move(options));
+  }
   runWatch_->start();
+}
+
+void MainWindow::logRunStart(const RunOptions& options) {
+  const QString engine = toQString(options.engine == CardEngine::offline ? captions::engineOffline()
+                                                                         : captions::engineCloud());
+  const QString line =
+      options.engine == CardEngine::offline
+          ? engine
+          : toQString(captions::logRunLimit()).arg(engine).arg(options.requestsPerSecond);
+  logView_->appendLine(toQString(captions::logRunEngine()).arg(line), LogLineKind::note);
 }
 
 void MainWindow::watchRun() {
@@ -573,24 +815,33 @@ void MainWindow::watchRun() {
     if (queuedDrops_ == 0) runWatch_->stop();
     return;
   }
+  if (finishPosted_) return;
+  // The end is posted behind the reports the work made before it ended, so it comes after them.
   if (undoUnderWay_) {
     if (undoSummary_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+    finishPosted_ = true;
+    UndoSummary summary;
     try {
-      finishUndo(undoSummary_.get());
+      summary = undoSummary_.get();
     } catch (const std::future_error&) {
-      finishUndo({});  // stopped before it began
+      // stopped before it began
     }
+    QMetaObject::invokeMethod(this, [this, summary] { finishUndo(summary); }, Qt::QueuedConnection);
     return;
   }
   if (runSummary_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+  finishPosted_ = true;
+  std::optional<BatchSummary> summary;
   try {
-    finishRun(runSummary_.get());
+    summary = runSummary_.get();
   } catch (const std::future_error&) {
-    finishRun(std::nullopt);  // stopped before it began
+    // stopped before it began
   }
+  QMetaObject::invokeMethod(this, [this, summary] { finishRun(summary); }, Qt::QueuedConnection);
 }
 
 void MainWindow::finishRun(const std::optional<BatchSummary>& summary) {
+  effects_->flushLog();
   runUnderWay_ = false;
   RunTally tally;
   if (summary) {
@@ -605,9 +856,8 @@ void MainWindow::finishRun(const std::optional<BatchSummary>& summary) {
   }
   tally.dryRun = runMode_ == RunMode::dryRun;
   // The run's own answer: beside the program, or the data folder when the program cannot write.
-  tally.copyFolder = QDir::toNativeSeparators(toQString(
-      summary ? summary->copyFolder
-              : copyFolderFor(baseOptions_.copyFolder, dataFolderFor(baseOptions_.dataFolder))));
+  tally.copyFolder = QDir::toNativeSeparators(
+      toQString(summary ? summary->copyFolder : runOptions().copyFolder));
   logView_->appendSummary(tally);
   runProgress_->setRange(0, std::max(1, lastProgress_.total));
   runProgress_->setValue(lastProgress_.done);
@@ -615,32 +865,62 @@ void MainWindow::finishRun(const std::optional<BatchSummary>& summary) {
       tally.stopped
           ? toQString(captions::progressStopped()).arg(lastProgress_.done).arg(lastProgress_.total)
           : toQString(captions::progressDone()).arg(lastProgress_.done).arg(lastProgress_.total));
+  if (runMode_ == RunMode::dryRun) {
+    // Only a whole preview is a plan; one the user stopped, or made stale meanwhile, is not.
+    if (previewing_ && !tally.stopped) plan_ = previewing_;
+    previewing_.reset();
+  } else {
+    // Applied: the files are as the run left them, and the next run reads them afresh.
+    plan_.reset();
+    if (summary && !summary->journal.empty()) undoneSinceRun_ = false;
+  }
+  showUndoableRun();
   showRunButtons();
 }
 
 void MainWindow::onUndoClicked() {
-  if (closeRequested_ || runUnderWay_ || !workflows_->hasLastRun()) return;
+  if (closeRequested_ || runUnderWay_ || !undoable_ || undoneSinceRun_) return;
   runUnderWay_ = true;
   undoUnderWay_ = true;
+  finishPosted_ = false;
   showRunButtons();
-  undoSummary_ = workflows_->onUndoLastRunClicked();
+  undoSummary_ = workflows_->onUndoLastRunClicked(undoable_->journal, dataFolder_);
   runWatch_->start();
 }
 
 void MainWindow::finishUndo(const UndoSummary& summary) {
+  effects_->flushLog();
   runUnderWay_ = false;
   undoUnderWay_ = false;
+  undoneSinceRun_ = true;
   const bool complete = summary.journalRead && summary.left == 0;
   logView_->appendLine(toQString(captions::undoFinished()).arg(summary.undone).arg(summary.left),
                        complete ? LogLineKind::note : LogLineKind::failed);
+  // The names the undo gave back are the list's again.
+  plan_.reset();
+  runPlan_->clear();
+  showUndoableRun();
   showRunButtons();
+}
+
+void MainWindow::showUndoableRun() {
+  undoable_ = undoneSinceRun_ ? std::nullopt : newestUndoableRun(dataFolder_);
+  const QString tip =
+      undoable_ ? toQString(captions::undoTip())
+                      .arg(shownTime(undoable_->time),
+                           QDir::toNativeSeparators(toQString(undoable_->folder)))
+                      .arg(undoable_->changes)
+                : toQString(captions::undoNothingTip());
+  undoButton_->setToolTip(tip);
+  undoButton_->setAccessibleDescription(tip);
 }
 
 void MainWindow::showRunButtons() {
   startButton_->setEnabled(!runUnderWay_);
   previewButton_->setEnabled(!runUnderWay_);
+  clearListButton_->setEnabled(!runUnderWay_);
   stopButton_->setEnabled(runUnderWay_ && !undoUnderWay_);
-  undoButton_->setEnabled(!runUnderWay_ && workflows_->hasLastRun());
+  undoButton_->setEnabled(!runUnderWay_ && undoable_.has_value());
 }
 
 void MainWindow::showProgress(const BatchProgress& progress) {
@@ -652,11 +932,11 @@ void MainWindow::showProgress(const BatchProgress& progress) {
 }
 
 void MainWindow::showPersonReport(const PersonReport& report) {
-  if (runMode_ != RunMode::dryRun) return;
   PlannedRename row;
   row.card = QDir::toNativeSeparators(toQString(report.card));
   row.portrait = QDir::toNativeSeparators(toQString(report.portrait));
   row.newName = QFileInfo(toQString(report.newPath)).fileName();
+  row.name = toQString(report.name);
   switch (report.outcome) {
     case PersonOutcome::planned:
       row.status = toQString(captions::planWillRename());
@@ -669,11 +949,51 @@ void MainWindow::showPersonReport(const PersonReport& report) {
       row.failed = true;
       break;
   }
-  runPlan_->append(row);
+  if (runMode_ == RunMode::dryRun) {
+    row.nameEditable = report.nameDoubt == NameDoubt::userMayConfirm;
+    if (previewing_) {
+      PlannedPerson person;
+      person.card = report.card;
+      person.portrait = report.portrait;
+      person.number = report.number;
+      person.name = report.name;
+      person.newPath = report.newPath;
+      person.outcome = report.outcome;
+      person.reason = report.reason;
+      person.nameDoubt = report.nameDoubt;
+      previewing_->persons.push_back(person);
+    }
+    runPlan_->append(row);
+    return;
+  }
+  runPlan_->setOutcome(row);
+  // The list shows the files as they are now.
+  if (report.outcome == PersonOutcome::renamed && !report.portrait.empty() &&
+      report.portrait != report.newPath)
+    pictureList_->renamePath(report.portrait, report.newPath);
+}
+
+QString MainWindow::newNameFor(int planRow, const QString& typed) const {
+  if (!plan_ || planRow < 0 || planRow >= static_cast<int>(plan_->persons.size())) return {};
+  const PlannedPerson& person = plan_->persons[static_cast<std::size_t>(planRow)];
+  const Text name = fromQString(typed);
+  if (checkPersonName(name) != NameCheck::ok) return {};
+  const RunOptions& options = plan_->options;
+  const Text result = options.order == NameOrder::nameFirst
+                          ? name + options.separator + person.number
+                          : person.number + options.separator + name;
+  return toQString(result + options.suffix);
+}
+
+void MainWindow::dropPlan() {
+  if (!plan_ && !previewing_) return;
+  plan_.reset();
+  previewing_.reset();
+  if (!runUnderWay_) runPlan_->clear();
 }
 
 void MainWindow::onStopClicked() {
-  if (!runUnderWay_) return;
+  if (!runUnderWay_ || undoUnderWay_) return;
   workflows_->requestStop();
   stopButton_->setEnabled(false);
   runProgress_->setFormat(toQString(captions::progressStopping()));
@@ -681,7 +1001,7 @@ void MainWindow::onStopClicked() {
 
 void MainWindow::onPictureDropped(const std::vector<Text>& paths) {
   if (closeRequested_) return;
-  if (!workflows_->onPictureDropped(paths)) {
+  if (!workflows_->onPictureDropped(paths, runOptions())) {
     showMessage_(this, toQString(captions::halfKeyPair()));
     return;
   }
@@ -699,7 +1019,7 @@ void MainWindow::showQueuedDrops() {
   queueLabel_->setText(toQString(captions::queuedDrops()).arg(queuedDrops_));
 }
 
-void MainWindow::onPictureRowClicked(int row) {
+void MainWindow::onPictureRowChosen(int row) {
   const QString path = toQString(pictureList_->pathAt(row));
   QFile file(path);
   if (file.size() > kLargestPreviewFile || !file.open(QIODevice::ReadOnly)) {
@@ -708,6 +1028,19 @@ void MainWindow::onPictureRowClicked(int row) {
   }
   const QByteArray data = file.read(kLargestPreviewFile);
   previewPicture_->setPicture(Bytes(data.constData(), static_cast<std::size_t>(data.size())));
+}
+
+void MainWindow::chooseCopyFolder() {
+  const QString chosen = QFileDialog::getExistingDirectory(
+      this, toQString(captions::copyFolderDialogTitle()), copyFolderEdit_->text());
+  if (!chosen.isEmpty()) copyFolderEdit_->setText(QDir::toNativeSeparators(chosen));
+}
+
+void MainWindow::openCopyFolder() {
+  const QString folder = toQString(runOptions().copyFolder);
+  // Made here as a run would make it, so there is something to open before the first run.
+  QDir().mkpath(folder);
+  QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
 }
 
 void MainWindow::saveLog() {
@@ -730,9 +1063,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   }
   // Work is under way: stop a listing at its next folder and a run at once (a transfer in
   // flight is cancelled; the person in hand is finished or put back), and close once the work
-  // has ended. The window keeps handling events meanwhile, which the worker's control calls
-  // need; should the work take longer, the window goes out of sight and the program ends with
-  // the work.
+  // has ended. Should the work take longer, the window goes out of sight and the program ends
+  // with the work.
   event->ignore();
   if (closeRequested_) return;
   closeRequested_ = true;
@@ -748,7 +1080,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 void MainWindow::closeWhenIdle() {
-  if (listingDepth_ > 0) return;  // onOpenFolderClicked comes back here when the walk is done
+  if (listingDepth_ > 0) return;  // listFolder comes back here when the walk is done
   if (workflows_->busy()) {
     QTimer::singleShot(20, this, &MainWindow::closeWhenIdle);
     return;

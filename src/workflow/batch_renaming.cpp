@@ -10,21 +10,17 @@
 #include "text/encodings.h"
 #include "workflow/captions.h"
 #include "workflow/card_recognition.h"
+#include "workflow/card_rows.h"
 #include "workflow/chosen_folder.h"
 #include "workflow/journaled_changes.h"
 #include "workflow/ordered_reads.h"
 #include "workflow/run_defaults.h"
 #include "workflow/run_journal.h"
+#include "workflow/run_plan.h"
 
 namespace idr {
 
 namespace {
-
-// The file name part of a row: after its last separator, found character by character.
-Text nameOf(const Text& path) {
-  const int cut = path.findLast(pathSeparatorText());
-  return cut > 0 ? path.mid(cut + 1) : path;
-}
 
 // The folder of a row with its trailing separator; empty for a bare name.
 Text folderOf(const Text& path) {
@@ -95,6 +91,9 @@ class PersonRun {
     const RecognitionOutcome outcome =
         showCardRead(read, {options_.order, options_.separator}, ResultCopy::none, observer_);
     const Text result = outcome.resultText.replaced("\r\n", "");
+    report_.number = outcome.number;
+    report_.name = outcome.name;
+    report_.nameDoubt = nameDoubtOf(read.reading);
     if (!outcome.recognised()) {
       const bool nothing = outcome.number.empty() && outcome.name.empty();
       return fail(nothing ? path : result, outcome.failure);
@@ -160,11 +159,12 @@ class PersonRun {
     // Only now, with the person done, may the card picture become smaller.
     if (options_.shrinkCards == CardShrink::shrinkWide &&
         shrinkCardJournaled(path, folder, journal_) == CardShrinkOutcome::failed) {
-      log(result + captions::logSucceeded() + captions::logCardNotShrunk());
+      log(result + captions::logSucceeded() + confirmedNameMark(read.reading) +
+          captions::logCardNotShrunk());
       report(PersonOutcome::renamed);
       return true;
     }
-    log(result + captions::logSucceeded());
+    log(result + captions::logSucceeded() + confirmedNameMark(read.reading));
     report(PersonOutcome::renamed);
     return true;
   }
@@ -219,11 +219,7 @@ BatchSummary runBatchRenaming(const std::vector<Text>& rows, const RunOptions& o
   RunJournal journal(dataFolder, RunJournal::Kind::run);
   PersonRun person(options, observer, summary.copyFolder, journal);
 
-  // Card pictures are found by name, ASCII letter case aside and ".jpeg" for ".jpg".
-  std::vector<Text> cards;
-  for (const Text& path : rows) {
-    if (defaults::isNamed(nameOf(path), options.idKeyword, options.suffix)) cards.push_back(path);
-  }
+  const std::vector<Text> cards = distinctCards(rows, options);
   summary.persons = static_cast<int>(cards.size());
   BatchProgress progress;
   progress.total = summary.persons;

@@ -9,10 +9,11 @@ namespace {
 
 TEST(RunPlanModel, ShowsCardPortraitNewNameAndStatusWithFailuresInColour) {
   RunPlanModel plan;
-  EXPECT_EQ(plan.columnCount(), 4);
+  EXPECT_EQ(plan.columnCount(), 5);
   const QStringList headers{QStringLiteral("证件图"), QStringLiteral("人像图"),
-                            QStringLiteral("新名称"), QStringLiteral("状态")};
-  for (int column = 0; column < 4; ++column) {
+                            QStringLiteral("姓名"), QStringLiteral("新名称"),
+                            QStringLiteral("状态")};
+  for (int column = 0; column < 5; ++column) {
     EXPECT_EQ(plan.headerData(column, Qt::Horizontal).toString(), headers[column]);
   }
 
