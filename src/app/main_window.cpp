@@ -195,7 +195,9 @@ MainWindow::MainWindow(RunOptions options, WindowServices services, QWidget* par
     rememberedKeys_->restore();
   else
     onKeysRestored(false);
+  // A run of an earlier session can still be undone.
   showUndoableRun();
+  showRunButtons();
 }
 
 MainWindow::~MainWindow() {
