@@ -120,6 +120,13 @@ void nameBy(QLabel* label, QWidget* box) {
   box->setAccessibleName(label->text());
 }
 
+// What the window scrolls on a small screen. Its height is what its controls need at least, not
+// what its wrapped captions would like, so it scrolls only where the screen is truly too small.
+class ScrolledContent final : public QWidget {
+ public:
+  int heightForWidth(int) const override { return -1; }
+};
+
 QString shownTime(const std::string& journalTime) {
   const QDateTime utc = QDateTime::fromString(QString::fromStdString(journalTime), Qt::ISODate);
   if (!utc.isValid()) return QString::fromStdString(journalTime);
@@ -222,7 +229,7 @@ void MainWindow::createControls() {
   QWidget* right = createRightPane();
 
   // On a screen too small for the controls, the window scrolls instead of cutting them off.
-  auto* content = new QWidget;
+  auto* content = new ScrolledContent;
   content->setObjectName(QStringLiteral("windowContent"));
   auto* root = new QHBoxLayout(content);
   root->setContentsMargins(6, 6, 6, 6);

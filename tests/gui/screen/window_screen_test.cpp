@@ -5,6 +5,8 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QProgressBar>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QScreen>
 #include <QTest>
 #include <memory>
@@ -56,7 +58,18 @@ const char* const kControls[] = {
     "runProgress",
     "copyLogButton",
     "saveLogButton",
+    "clearListButton",
+    "copyFolderLabel",
+    "copyFolderEdit",
+    "chooseCopyFolderButton",
+    "openCopyFolderButton",
 };
+
+// Whether the screen has room for the window's controls at their least sizes; on a smaller one
+// (1920 x 1080 at 200 %: 960 x 540) the window scrolls.
+bool roomForEveryControl(const QScreen& screen) {
+  return screen.availableGeometry().width() >= 1280 && screen.availableGeometry().height() >= 700;
+}
 
 // Saves the window and the whole screen under IDR_SCREENSHOT_DIR, when it is set.
 void saveShots(QWidget& window, const QString& scene) {
@@ -83,22 +96,39 @@ QSize leastSize(const QWidget& widget) {
   return {width, height};
 }
 
+// Every control is on the screen, or, where the screen is too small for all of them, is brought
+// there by the window's scrolling.
 void expectEveryControlOnScreen(MainWindow& window, const std::vector<const char*>& identifiers) {
   const QRect screen = window.screen()->availableGeometry();
   EXPECT_TRUE(screen.contains(window.frameGeometry()))
       << "window " << window.frameGeometry().width() << "x" << window.frameGeometry().height()
       << " on a screen of " << screen.width() << "x" << screen.height();
+  auto* scroll = control<QScrollArea>(window, "windowScroll");
+  ASSERT_NE(scroll, nullptr);
+  if (roomForEveryControl(*window.screen())) {
+    // Where there is room the window keeps its layout: nothing to scroll.
+    EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+    EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
+  }
   for (const char* identifier : identifiers) {
     SCOPED_TRACE(identifier);
     QWidget* widget = control(window, identifier);
     ASSERT_NE(widget, nullptr);
+    // Scrolled to as a user would scroll to it (a box's own scrolling goes to its caret only).
+    const QRect inContent(widget->mapTo(scroll->widget(), QPoint(0, 0)), widget->size());
+    scroll->ensureVisible(inContent.center().x(), inContent.center().y(),
+                          inContent.width() / 2 + 1, inContent.height() / 2 + 1);
+    QTest::qWait(20);
     const QRect global(widget->mapToGlobal(QPoint(0, 0)), widget->size());
     EXPECT_TRUE(screen.contains(global));
     // The status is hidden between two recognitions and keeps its place meanwhile.
     if (!widget->isVisible() && QLatin1String(identifier) == QLatin1String("statusLabel")) continue;
     EXPECT_TRUE(widget->isVisible());
-    // Clipped by no parent and covered by no sibling.
-    EXPECT_EQ(widget->visibleRegion().boundingRect(), widget->rect());
+    // Clipped by no parent and covered by no sibling (a list or a log taller than a small
+    // screen is seen a part at a time).
+    const QSize view = scroll->viewport()->size();
+    if (widget->width() <= view.width() && widget->height() <= view.height())
+      EXPECT_EQ(widget->visibleRegion().boundingRect(), widget->rect());
     // Not squeezed below the size its contents need.
     const QSize least = leastSize(*widget);
     EXPECT_GE(widget->width(), least.width()) << shownText(widget).toStdString();
