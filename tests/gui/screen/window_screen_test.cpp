@@ -144,6 +144,12 @@ class WindowOnScreen : public ::testing::Test {
     options.copyFolder = fromQString(utf8(work.path() / "sur"));
     WindowServices services;
     services.keyStore = &keyStore;
+    // As on a machine with the offline engine installed: the window starts with it until keys
+    // are typed. The scenes never read with it.
+    services.offlineReader = [](const RunOptions&,
+                                const std::shared_ptr<TokenCache>&) -> std::unique_ptr<CardReader> {
+      return nullptr;
+    };
     window = std::make_unique<MainWindow>(options, services);
     window->setFolderChooser([this](QWidget*, const QString&) { return utf8(tree.path()); });
     window->show();
@@ -219,6 +225,21 @@ TEST_F(WindowOnScreen, AfterARunWithFailuresEveryControlStaysOnScreen) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return !window->runUnderWay(); }, kWaitMs));
   expectEveryControlOnScreen(*window, everyControl());
   saveShots(*window, QStringLiteral("failures"));
+}
+
+TEST_F(WindowOnScreen, APreviewShowsItsPlanWithANameToConfirm) {
+  addPerson("张三", "11010519491231002X", "张三");
+  addPerson("李四", "110105194912310038", "李四");
+  // A name the checks refuse: the user may type it into the plan.
+  addPerson("王五", "110101199003074514", "王5");
+  listAndType();
+  window->onPreviewClicked();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window->runUnderWay(); }, kWaitMs));
+  std::vector<const char*> shown = everyControl();
+  shown.push_back("planTable");
+  shown.push_back("failuresOnlyBox");
+  expectEveryControlOnScreen(*window, shown);
+  saveShots(*window, QStringLiteral("plan"));
 }
 
 }  // namespace
