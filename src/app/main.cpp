@@ -34,9 +34,10 @@ int main(int argc, char* argv[]) {
                                   QStringLiteral("FILE"));
   parser.addOption(serviceUrl);
   parser.addOption(caFile);
-  parser.addPositionalArgument(QStringLiteral("folder"),
-                               QStringLiteral("Folders to list at start (as 打开图片文件夹 would)."),
-                               QStringLiteral("[FOLDER...]"));
+  parser.addPositionalArgument(
+      QStringLiteral("folder"),
+      QStringLiteral("Folders to list at start (as 打开图片文件夹 would)."),
+      QStringLiteral("[FOLDER...]"));
   parser.process(app);
 
   idr::RunOptions options;

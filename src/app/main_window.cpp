@@ -47,10 +47,10 @@
 #include "app/text_conversion.h"
 #include "app/window_placement.h"
 #include "app/window_run_effects.h"
+#include "recognition/person_name.h"
 #include "workflow/captions.h"
 #include "workflow/chosen_folder.h"
 #include "workflow/run_defaults.h"
-#include "recognition/person_name.h"
 
 namespace idr {
 
@@ -506,8 +506,8 @@ void MainWindow::nameControls() {
   // Boxes whose label is their frame's or their column's title.
   resultEdit_->setAccessibleName(resultGroup_->title());
   pictureListView_->setAccessibleName(toQString(captions::pictureListHeader()));
-  orderGroup_->setAccessibleName(
-      toQString(captions::idFirstRadio()) + QLatin1Char('/') + toQString(captions::nameFirstRadio()));
+  orderGroup_->setAccessibleName(toQString(captions::idFirstRadio()) + QLatin1Char('/') +
+                                 toQString(captions::nameFirstRadio()));
 }
 
 void MainWindow::addShortcuts() {
@@ -532,9 +532,9 @@ void MainWindow::addShortcuts() {
   };
   for (const auto& [button, sequence] : shown) {
     const QString key = sequence.toString(QKeySequence::NativeText);
-    button->setToolTip(button->toolTip().isEmpty() ? key
-                                                   : button->toolTip() + QStringLiteral("（") +
-                                                         key + QStringLiteral("）"));
+    button->setToolTip(button->toolTip().isEmpty()
+                           ? key
+                           : button->toolTip() + QStringLiteral("（") + key + QStringLiteral("）"));
   }
 }
 
@@ -716,19 +716,20 @@ void MainWindow::listFolder(const QString& folder) {
   saveSettings();
   dropPlan();
   const Text chosen = fromQString(QDir::toNativeSeparators(folder));
-  const ListingSink sink{
-      [this](const Text& path) {
-        pictureList_->insertPath(0, path);
-        // A single folder with very many pictures is listed without a break of its own.
-        handleEventsNowAndThen();
-      },
-      [this] { handleEventsNowAndThen(); },
-      [this](const Text& shown) {
-        // A name the list could not hold exactly is said in the log rather than left out.
-        logView_->appendLine(
-            toQString(shown + captions::logNotListedPrefix() + captions::reasonNameNotText()),
-            LogLineKind::failed);
-      }};
+  const ListingSink sink{[this](const Text& path) {
+                           pictureList_->insertPath(0, path);
+                           // A single folder with very many pictures is listed without a break of
+                           // its own.
+                           handleEventsNowAndThen();
+                         },
+                         [this] { handleEventsNowAndThen(); },
+                         [this](const Text& shown) {
+                           // A name the list could not hold exactly is said in the log rather than
+                           // left out.
+                           logView_->appendLine(toQString(shown + captions::logNotListedPrefix() +
+                                                          captions::reasonNameNotText()),
+                                                LogLineKind::failed);
+                         }};
   ++listingDepth_;
   sinceEventsHandled_.start();
   const FolderProblem problem = workflows_->onOpenFolderChosen(
@@ -835,7 +836,8 @@ void MainWindow::watchRun() {
     } catch (const std::future_error&) {
       // stopped before it began
     }
-    QMetaObject::invokeMethod(this, [this, summary] { finishUndo(summary); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, summary] { finishUndo(summary); }, Qt::QueuedConnection);
     return;
   }
   if (runSummary_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
@@ -846,7 +848,8 @@ void MainWindow::watchRun() {
   } catch (const std::future_error&) {
     // stopped before it began
   }
-  QMetaObject::invokeMethod(this, [this, summary] { finishRun(summary); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this, summary] { finishRun(summary); }, Qt::QueuedConnection);
 }
 
 void MainWindow::finishRun(const std::optional<BatchSummary>& summary) {
@@ -865,8 +868,8 @@ void MainWindow::finishRun(const std::optional<BatchSummary>& summary) {
   }
   tally.dryRun = runMode_ == RunMode::dryRun;
   // The run's own answer: beside the program, or the data folder when the program cannot write.
-  tally.copyFolder = QDir::toNativeSeparators(
-      toQString(summary ? summary->copyFolder : runOptions().copyFolder));
+  tally.copyFolder =
+      QDir::toNativeSeparators(toQString(summary ? summary->copyFolder : runOptions().copyFolder));
   logView_->appendSummary(tally);
   runProgress_->setRange(0, std::max(1, lastProgress_.total));
   runProgress_->setValue(lastProgress_.done);
@@ -914,12 +917,11 @@ void MainWindow::finishUndo(const UndoSummary& summary) {
 
 void MainWindow::showUndoableRun() {
   undoable_ = undoneSinceRun_ ? std::nullopt : newestUndoableRun(dataFolder_);
-  const QString tip =
-      undoable_ ? toQString(captions::undoTip())
-                      .arg(shownTime(undoable_->time),
-                           QDir::toNativeSeparators(toQString(undoable_->folder)))
-                      .arg(undoable_->changes)
-                : toQString(captions::undoNothingTip());
+  const QString tip = undoable_ ? toQString(captions::undoTip())
+                                      .arg(shownTime(undoable_->time),
+                                           QDir::toNativeSeparators(toQString(undoable_->folder)))
+                                      .arg(undoable_->changes)
+                                : toQString(captions::undoNothingTip());
   undoButton_->setToolTip(tip);
   undoButton_->setAccessibleDescription(tip);
 }

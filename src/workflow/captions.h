@@ -110,7 +110,7 @@ const Text& copyFolderLabel();
 const Text& chooseCopyFolderButton();
 const Text& openCopyFolderButton();
 const Text& copyFolderDialogTitle();
-const Text& undoTip();         // %1 time, %2 folder, %3 changes
+const Text& undoTip();  // %1 time, %2 folder, %3 changes
 const Text& undoNothingTip();
 // Undo, journal, settings and chosen-folder texts.
 const Text& reasonPortraitAmbiguous();  // several files spell the portrait's name

@@ -11,8 +11,8 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTableView>
-#include <QTextBlock>
 #include <QTest>
+#include <QTextBlock>
 #include <QTreeView>
 #include <atomic>
 #include <memory>
@@ -154,7 +154,8 @@ TEST_F(WindowPlanTest, TypedKeysSendRunsAndDropsToTheServiceUnlessTheUserChoseOf
 
 TEST_F(WindowPlanTest, TheTypedRequestLimitPacesTheRun) {
   const char* const numbers[] = {"11010519491231002X", "110105194912310038", "110105198001010016"};
-  for (int i = 0; i < 3; ++i) addPerson("p" + std::to_string(i), numbers[i], "人" + std::to_string(i));
+  for (int i = 0; i < 3; ++i)
+    addPerson("p" + std::to_string(i), numbers[i], "人" + std::to_string(i));
   click("openFolderButton");
   typeKeys();
   // The account allows one card request per second; more are refused with error 18.
@@ -218,7 +219,8 @@ TEST_F(WindowPlanTest, AFolderListedTwiceGivesOneOutcomePerPerson) {
   typeKeys();
   ASSERT_TRUE(runAndWait("startButton"));
   EXPECT_EQ(server.stats().cardRequests, 2);
-  EXPECT_EQ(logLinesContaining(QStringLiteral("处理失败")), 0) << window->log().plainText().toStdString();
+  EXPECT_EQ(logLinesContaining(QStringLiteral("处理失败")), 0)
+      << window->log().plainText().toStdString();
   EXPECT_EQ(logLinesContaining(QStringLiteral("处理成功")), 2);
   EXPECT_TRUE(window->log().lines().last().startsWith(QStringLiteral("完成：共 2 人，已改名 2")));
 }
@@ -233,7 +235,8 @@ TEST_F(WindowPlanTest, ANameInDoubtTypedIntoThePlanIsAppliedAndMarkedAsConfirmed
   QAbstractItemModel* shown = table->model();
   ASSERT_EQ(shown->rowCount(), 1);
   const QModelIndex name = shown->index(0, RunPlanModel::name);
-  EXPECT_TRUE(shown->data(shown->index(0, RunPlanModel::status)).toString().contains("姓名需人工确认"));
+  EXPECT_TRUE(
+      shown->data(shown->index(0, RunPlanModel::status)).toString().contains("姓名需人工确认"));
   ASSERT_TRUE(shown->flags(name) & Qt::ItemIsEditable);
   EXPECT_FALSE(shown->flags(shown->index(0, RunPlanModel::card)) & Qt::ItemIsEditable);
   // What is no name is refused and the row stays as it was.
@@ -259,8 +262,9 @@ TEST_F(WindowPlanTest, AfterARunTheListShowsTheNewNamesAndThePlanEachOutcome) {
   const std::vector<Text> rows = window->pictureList().paths();
   const QString renamed = utf8(tree.path() / "张三" / "11010519491231002X-张三.jpg");
   EXPECT_NE(std::find(rows.begin(), rows.end(), fromQString(renamed)), rows.end());
-  EXPECT_EQ(std::find(rows.begin(), rows.end(), fromQString(utf8(tree.path() / "张三" / "人脸.jpg"))),
-            rows.end());
+  EXPECT_EQ(
+      std::find(rows.begin(), rows.end(), fromQString(utf8(tree.path() / "张三" / "人脸.jpg"))),
+      rows.end());
 
   const RunPlanModel& plan = window->runPlan();
   ASSERT_EQ(plan.rowCount(), 2);
@@ -293,7 +297,8 @@ TEST_F(WindowPlanTest, UndoNamesTheRunItReversesAndDoesNotRedoIt) {
   ASSERT_NO_FATAL_FAILURE(open());
   auto* undo = at<QPushButton>("undoButton");
   ASSERT_TRUE(undo->isEnabled());
-  EXPECT_TRUE(undo->toolTip().contains(utf8(tree.path() / "张三"))) << undo->toolTip().toStdString();
+  EXPECT_TRUE(undo->toolTip().contains(utf8(tree.path() / "张三")))
+      << undo->toolTip().toStdString();
   EXPECT_TRUE(undo->toolTip().contains("2 项改动")) << undo->toolTip().toStdString();
 
   ASSERT_TRUE(runAndWait("undoButton"));
@@ -318,8 +323,8 @@ TEST_F(WindowPlanTest, TheResultBoxShowsItsFirstLineAndTabMovesOn) {
   EXPECT_EQ(result->verticalScrollBar()->value(), 0);
   EXPECT_EQ(result->cursorForPosition(QPoint(4, 4)).blockNumber(), 0);
 
-  for (QWidget* box : {static_cast<QWidget*>(result),
-                       static_cast<QWidget*>(at<QPlainTextEdit>("logEdit"))}) {
+  for (QWidget* box :
+       {static_cast<QWidget*>(result), static_cast<QWidget*>(at<QPlainTextEdit>("logEdit"))}) {
     box->setFocus();
     const QString before = shownText(box);
     QTest::keyClick(box, Qt::Key_Tab);
@@ -330,10 +335,10 @@ TEST_F(WindowPlanTest, TheResultBoxShowsItsFirstLineAndTabMovesOn) {
 
 TEST_F(WindowPlanTest, EveryBoxIsNamedByItsLabel) {
   const std::pair<const char*, const char*> pairs[] = {
-      {"apiKeyLabel", "apiKeyEdit"},       {"secretKeyLabel", "secretKeyEdit"},
-      {"engineLabel", "engineCombo"},      {"suffixLabel", "suffixCombo"},
-      {"idKeywordLabel", "idKeywordEdit"}, {"portraitKeywordLabel", "portraitKeywordEdit"},
-      {"separatorLabel", "separatorEdit"}, {"qpsLabel", "qpsSpin"},
+      {"apiKeyLabel", "apiKeyEdit"},         {"secretKeyLabel", "secretKeyEdit"},
+      {"engineLabel", "engineCombo"},        {"suffixLabel", "suffixCombo"},
+      {"idKeywordLabel", "idKeywordEdit"},   {"portraitKeywordLabel", "portraitKeywordEdit"},
+      {"separatorLabel", "separatorEdit"},   {"qpsLabel", "qpsSpin"},
       {"copyFolderLabel", "copyFolderEdit"},
   };
   for (const auto& [labelName, boxName] : pairs) {
@@ -367,7 +372,8 @@ TEST_F(WindowPlanTest, ShortcutsReachTheButtons) {
       [&] { return fs::exists(tree.path() / "张三" / "11010519491231002X-张三.jpg"); }, kWaitMs));
   ASSERT_TRUE(QTest::qWaitFor([&] { return !window->runUnderWay(); }, kWaitMs));
   QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(tree.path() / "张三" / "人脸.jpg"); }, kWaitMs));
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return fs::exists(tree.path() / "张三" / "人脸.jpg"); }, kWaitMs));
 }
 
 TEST_F(WindowPlanTest, TheCopiesGoWhereTheFieldSays) {

@@ -225,8 +225,9 @@ TEST_F(WindowRunTest, LogMarksFailuresAndEndsWithASummaryNamingTheCopyFolder) {
   EXPECT_EQ(lines[0], "开始：百度云端识别，每秒请求数 2");
   const int failed = lines[1].contains("处理失败") ? 1 : 2;
   // A failure names the person's folder, where the user has to look.
-  EXPECT_EQ(lines[failed], QStringLiteral("110105194912310038-李四 处理失败：人像图不存在（文件夹：%1）")
-                               .arg(utf8(tree.path() / "李四")));
+  EXPECT_EQ(lines[failed],
+            QStringLiteral("110105194912310038-李四 处理失败：人像图不存在（文件夹：%1）")
+                .arg(utf8(tree.path() / "李四")));
   EXPECT_TRUE(lines[3 - failed].contains("处理成功"));
   EXPECT_EQ(lines[3], QStringLiteral("完成：共 2 人，已改名 1，失败 1，未处理 0；副本在 %1")
                           .arg(QDir::toNativeSeparators(utf8(sur))));

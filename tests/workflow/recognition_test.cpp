@@ -5,9 +5,9 @@
 #include "canned_service.h"
 #include "fake_ocr_server.h"
 #include "person_tree.h"
-#include "shown_reports.h"
 #include "picture/picture.h"
 #include "recognition/cloud_card_reader.h"
+#include "shown_reports.h"
 #include "temp_dir.h"
 #include "workflow/card_recognition.h"
 

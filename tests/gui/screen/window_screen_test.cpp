@@ -5,9 +5,9 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QProgressBar>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QScreen>
 #include <QTest>
 #include <memory>
 
@@ -116,8 +116,8 @@ void expectEveryControlOnScreen(MainWindow& window, const std::vector<const char
     ASSERT_NE(widget, nullptr);
     // Scrolled to as a user would scroll to it (a box's own scrolling goes to its caret only).
     const QRect inContent(widget->mapTo(scroll->widget(), QPoint(0, 0)), widget->size());
-    scroll->ensureVisible(inContent.center().x(), inContent.center().y(),
-                          inContent.width() / 2 + 1, inContent.height() / 2 + 1);
+    scroll->ensureVisible(inContent.center().x(), inContent.center().y(), inContent.width() / 2 + 1,
+                          inContent.height() / 2 + 1);
     QTest::qWait(20);
     const QRect global(widget->mapToGlobal(QPoint(0, 0)), widget->size());
     EXPECT_TRUE(screen.contains(global));
