@@ -800,8 +800,9 @@ void MainWindow::startRun(RunMode mode) {
     runSummary_ =
         workflows_->onPreviewClicked(std::move(rows), std::move(options), previewing_->readings);
   } else if (plan_) {
-    // The preview's rows and options: any change since would have dropped the plan.
-    std::shared_ptr<const RunPlan> plan = plan_;
+    // The preview's rows and options: any change since would have dropped the plan. The run
+    // takes the plan as it is now; a name typed while it runs is not half seen.
+    auto plan = std::make_shared<const RunPlan>(*plan_);
     runSummary_ = workflows_->onStartClicked(plan->rows, plan->options, plan);
   } else {
     runSummary_ = workflows_->onStartClicked(std::move(rows), std::move(options));
