@@ -118,7 +118,7 @@ class MainWindow : public QWidget {
 
   // The options of a run or drop as the controls hold them now.
   RunOptions runOptions() const;
-  void listFolder(const QString& folder);
+  void listPictureFolder(const QString& folder);
   void handleEventsNowAndThen();
   // Whether a run may start with the engine and keys as they are; says why not when it may not.
   bool readyToRun();

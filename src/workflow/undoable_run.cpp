@@ -28,12 +28,11 @@ Text commonFolder(const Text& a, const Text& b) {
   if (longer.left(shorter.length()) == shorter &&
       longer.mid(shorter.length() + 1).left(1) == pathSeparatorText())
     return shorter;
-  Text common;
   for (int cut = shorter.findLast(pathSeparatorText()); cut > 0;
        cut = shorter.left(cut - 1).findLast(pathSeparatorText())) {
     if (longer.left(cut) == shorter.left(cut)) return shorter.left(cut - 1);
   }
-  return common;
+  return {};
 }
 
 }  // namespace
