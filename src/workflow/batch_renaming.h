@@ -34,7 +34,8 @@ struct BatchSummary {
 };
 
 // The batch renaming run over `rows` (the listed pictures, top row first): every row named
-// <idKeyword><suffix> is an identity-card picture, read with `reader`; the portrait
+// <idKeyword><suffix> is an identity-card picture (each file once, however often it is listed),
+// read with `reader`; the portrait
 // <portraitKeyword><suffix> beside it is renamed after the result and copied into the copy
 // folder. Up to options.parallelReads cards are read at once, but the results are acted on and
 // logged in the order of the rows, so the log reads as if one person followed the other.
