@@ -376,6 +376,15 @@ TEST_F(WindowPlanTest, ShortcutsReachTheButtons) {
       QTest::qWaitFor([&] { return fs::exists(tree.path() / "张三" / "人脸.jpg"); }, kWaitMs));
 }
 
+TEST_F(WindowPlanTest, FoldersGivenAtStartAreListedAndAMissingOneIsNamedInTheLog) {
+  addPerson("张三", "11010519491231002X", "张三");
+  window->listFolders({utf8(tree.path()), utf8(tree.path() / "不在")});
+  EXPECT_EQ(window->pictureList().count(), 2);
+  ASSERT_FALSE(window->log().lines().isEmpty());
+  EXPECT_EQ(window->log().lines().last(),
+            QStringLiteral("文件夹不存在：") + utf8(tree.path() / "不在"));
+}
+
 TEST_F(WindowPlanTest, TheCopiesGoWhereTheFieldSays) {
   addPerson("张三", "11010519491231002X", "张三");
   auto* copies = at<QLineEdit>("copyFolderEdit");
