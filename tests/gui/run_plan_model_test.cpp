@@ -17,10 +17,13 @@ TEST(RunPlanModel, ShowsCardPortraitNewNameAndStatusWithFailuresInColour) {
     EXPECT_EQ(plan.headerData(column, Qt::Horizontal).toString(), headers[column]);
   }
 
-  plan.append({QStringLiteral("/a/身份证正面.jpg"), QStringLiteral("/a/人脸.jpg"),
-               QStringLiteral("110-张三.jpg"), QStringLiteral("将改名"), false});
-  plan.append({QStringLiteral("/b/身份证正面.jpg"), QString(), QString(),
-               QStringLiteral("处理失败：没有人像图"), true});
+  plan.append({.card = QStringLiteral("/a/身份证正面.jpg"),
+               .portrait = QStringLiteral("/a/人脸.jpg"),
+               .newName = QStringLiteral("110-张三.jpg"),
+               .status = QStringLiteral("将改名")});
+  plan.append({.card = QStringLiteral("/b/身份证正面.jpg"),
+               .status = QStringLiteral("处理失败：没有人像图"),
+               .failed = true});
   ASSERT_EQ(plan.rowCount(), 2);
   EXPECT_EQ(plan.index(0, RunPlanModel::newName).data().toString(), QStringLiteral("110-张三.jpg"));
   EXPECT_EQ(plan.index(1, RunPlanModel::status).data().toString(),
