@@ -17,13 +17,17 @@ TEST(RunPlanModel, ShowsCardPortraitNewNameAndStatusWithFailuresInColour) {
     EXPECT_EQ(plan.headerData(column, Qt::Horizontal).toString(), headers[column]);
   }
 
-  plan.append({.card = QStringLiteral("/a/身份证正面.jpg"),
-               .portrait = QStringLiteral("/a/人脸.jpg"),
-               .newName = QStringLiteral("110-张三.jpg"),
-               .status = QStringLiteral("将改名")});
-  plan.append({.card = QStringLiteral("/b/身份证正面.jpg"),
-               .status = QStringLiteral("处理失败：没有人像图"),
-               .failed = true});
+  PlannedRename willRename;
+  willRename.card = QStringLiteral("/a/身份证正面.jpg");
+  willRename.portrait = QStringLiteral("/a/人脸.jpg");
+  willRename.newName = QStringLiteral("110-张三.jpg");
+  willRename.status = QStringLiteral("将改名");
+  plan.append(willRename);
+  PlannedRename fails;
+  fails.card = QStringLiteral("/b/身份证正面.jpg");
+  fails.status = QStringLiteral("处理失败：没有人像图");
+  fails.failed = true;
+  plan.append(fails);
   ASSERT_EQ(plan.rowCount(), 2);
   EXPECT_EQ(plan.index(0, RunPlanModel::newName).data().toString(), QStringLiteral("110-张三.jpg"));
   EXPECT_EQ(plan.index(1, RunPlanModel::status).data().toString(),
