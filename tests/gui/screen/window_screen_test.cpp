@@ -127,8 +127,9 @@ void expectEveryControlOnScreen(MainWindow& window, const std::vector<const char
     // Clipped by no parent and covered by no sibling (a list or a log taller than a small
     // screen is seen a part at a time).
     const QSize view = scroll->viewport()->size();
-    if (widget->width() <= view.width() && widget->height() <= view.height())
+    if (widget->width() <= view.width() && widget->height() <= view.height()) {
       EXPECT_EQ(widget->visibleRegion().boundingRect(), widget->rect());
+    }
     // Not squeezed below the size its contents need.
     const QSize least = leastSize(*widget);
     EXPECT_GE(widget->width(), least.width()) << shownText(widget).toStdString();
