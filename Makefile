@@ -13,7 +13,7 @@ export CCACHE_BASEDIR ?= $(CURDIR)
 export CCACHE_NOHASHDIR ?= true
 CMAKE_GEN  := -G Ninja $(if $(shell command -v ccache),-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 
-.PHONY: deps configure build run cli package test test-main test-sanitize bench demo fuzz format \
+.PHONY: deps configure build run cli package test test-main test-sanitize bench demo demo-window fuzz format \
   clean windows-deps windows windows-test
 
 deps:
@@ -59,6 +59,12 @@ demo: build
 	/usr/bin/python3 tools/synthetic-cards/make-cards.py $(DEMO)/persons --persons --count 8 --seed 5
 	-$(BUILD)/bin/idcard-renamer batch $(DEMO)/persons --engine offline --sur-dir $(DEMO)/sur
 	@echo "persons: $(DEMO)/persons   copies: $(DEMO)/sur"
+	@echo "in the window: make demo-window"
+
+# The same synthetic persons, listed in the window for a look at them before and after a run.
+demo-window: build
+	test -d $(DEMO)/persons || /usr/bin/python3 tools/synthetic-cards/make-cards.py $(DEMO)/persons --persons --count 8 --seed 5
+	$(BUILD)/bin/idcard-renamer-gui $(DEMO)/persons
 
 # libFuzzer programs (clang); run one with e.g. build-fuzz/bin/url_decode_fuzz -max_total_time=60
 fuzz: deps

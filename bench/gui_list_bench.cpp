@@ -15,8 +15,6 @@
 
 #include "app/main_window.h"
 #include "app/picture_list_model.h"
-#include "platform/native_path.h"
-#include "workflow/controls.h"
 #include "workflow/workflows.h"
 
 namespace {
@@ -44,8 +42,8 @@ void BM_ModelTopInserts(benchmark::State& state) {
 }
 BENCHMARK(BM_ModelTopInserts)->Unit(benchmark::kMillisecond);
 
-// Through the controls interface into the shown window, on the window's thread as a listing
-// does it (the window handles its events along the way), up to the repaint of the full list.
+// Into the shown window's list, on the window's thread as a listing does it, up to the repaint of
+// the full list.
 void BM_WindowTopInserts(benchmark::State& state) {
   const std::vector<idr::Text> paths = makePaths();
   for (auto _ : state) {
@@ -53,13 +51,13 @@ void BM_WindowTopInserts(benchmark::State& state) {
     auto window = std::make_unique<idr::MainWindow>();
     window->show();
     QApplication::processEvents();
-    idr::Controls& controls = window->controls();
+    idr::PictureListModel& list = window->pictureList();
     state.ResumeTiming();
 
-    for (const idr::Text& path : paths) controls.insertPicture(0, path);
+    for (const idr::Text& path : paths) list.insertPath(0, path);
     window->findChild<QTreeView*>(QStringLiteral("pictureList"))->repaint();
     QApplication::processEvents();
-    benchmark::DoNotOptimize(controls.pictureCount());
+    benchmark::DoNotOptimize(list.count());
 
     state.PauseTiming();
     window.reset();
@@ -116,7 +114,7 @@ void BM_ListingEventGap(benchmark::State& state) {
     EventGaps gaps;
     state.ResumeTiming();
 
-    idr::listPictureFolder(window->controls(), idr::textFromNativePath(root.string()));
+    window->listFolders({QString::fromStdString(root.string())});
     QApplication::processEvents();
 
     state.PauseTiming();

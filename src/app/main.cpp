@@ -34,6 +34,10 @@ int main(int argc, char* argv[]) {
                                   QStringLiteral("FILE"));
   parser.addOption(serviceUrl);
   parser.addOption(caFile);
+  parser.addPositionalArgument(
+      QStringLiteral("folder"),
+      QStringLiteral("Folders to list at start (as 打开图片文件夹 would)."),
+      QStringLiteral("[FOLDER...]"));
   parser.process(app);
 
   idr::RunOptions options;
@@ -51,5 +55,7 @@ int main(int argc, char* argv[]) {
   if (idr::offlineModelsInstalled()) services.offlineReader = idr::sharedOfflineReader();
   idr::MainWindow window(std::move(options), std::move(services));
   window.show();
+  // A file manager's "open with" passes the folders it was pointed at.
+  window.listFolders(parser.positionalArguments());
   return QApplication::exec();
 }

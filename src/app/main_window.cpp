@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
@@ -24,6 +25,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QSortFilterProxyModel>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QStandardItemModel>
@@ -37,11 +41,13 @@
 #include "app/log_view.h"
 #include "app/picture_list_model.h"
 #include "app/picture_preview.h"
-#include "app/qt_controls.h"
+#include "app/queued_run_observer.h"
 #include "app/remembered_keys.h"
 #include "app/run_plan_model.h"
 #include "app/text_conversion.h"
 #include "app/window_placement.h"
+#include "app/window_run_effects.h"
+#include "recognition/person_name.h"
 #include "workflow/captions.h"
 #include "workflow/chosen_folder.h"
 #include "workflow/run_defaults.h"
@@ -49,45 +55,6 @@
 namespace idr {
 
 namespace {
-
-QLabel* makeLabel(QWidget* parent, const char* name, const QString& caption) {
-  auto* label = new QLabel(parent);
-  // Captions are shown as the characters they are: a failure reason from the service may hold
-  // "<" and "&", which would otherwise be taken for markup.
-  label->setTextFormat(Qt::PlainText);
-  label->setText(caption);
-  label->setObjectName(QString::fromLatin1(name));
-  return label;
-}
-
-// Single-line box: scrolls sideways with the caret, no length limit.
-QLineEdit* makeLineEdit(QWidget* parent, const char* name, const QString& text) {
-  auto* edit = new QLineEdit(text, parent);
-  edit->setObjectName(QString::fromLatin1(name));
-  edit->setMaxLength(std::numeric_limits<int>::max());
-  return edit;
-}
-
-// Multi-line box: wraps at its width, Enter starts a line, scrolls when the text is longer.
-QPlainTextEdit* makeTextEdit(QWidget* parent, const char* name) {
-  auto* edit = new QPlainTextEdit(parent);
-  edit->setObjectName(QString::fromLatin1(name));
-  edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-  edit->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-  return edit;
-}
-
-QGroupBox* makeGroup(QWidget* parent, const char* name, const QString& caption) {
-  auto* group = new QGroupBox(caption, parent);
-  group->setObjectName(QString::fromLatin1(name));
-  return group;
-}
-
-QPushButton* makeButton(QWidget* parent, const char* name, const QString& caption) {
-  auto* button = new QPushButton(caption, parent);
-  button->setObjectName(QString::fromLatin1(name));
-  return button;
-}
 
 QString chooseFolderWithDialog(QWidget* owner, const QString& start) {
   return QFileDialog::getExistingDirectory(owner, toQString(captions::folderDialogTitle()), start);
@@ -102,6 +69,17 @@ constexpr qint64 kLargestPreviewFile = 64 * 1024 * 1024;
 
 // How long a close may wait for the work to stop before the window goes out of sight.
 constexpr int kCloseGraceMs = 1500;
+
+// A listing runs on the window's thread and handles the window's events between folders and
+// pictures. Handling them at most this often keeps the window redrawn well within 100 ms, while a
+// tree of many small folders does not spend its time relaying out a list that grows by a few rows.
+constexpr qint64 kEventIntervalMs = 40;
+
+QString shownTime(const std::string& journalTime) {
+  const QDateTime utc = QDateTime::fromString(QString::fromStdString(journalTime), Qt::ISODate);
+  if (!utc.isValid()) return QString::fromStdString(journalTime);
+  return utc.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+}
 
 // The local files of a drag, in the order the source lists them; text and web links give none.
 QStringList droppedFiles(const QMimeData* data) {
@@ -123,45 +101,35 @@ const QUrl& MainWindow::keyManagementPage() {
 MainWindow::MainWindow(RunOptions options, WindowServices services, QWidget* parent)
     : QWidget(parent),
       services_(std::move(services)),
-      baseOptions_(options),
+      baseOptions_(std::move(options)),
+      dataFolder_(dataFolderFor(baseOptions_.dataFolder)),
       chooseFolder_(chooseFolderWithDialog),
       showMessage_(showMessageBox) {
   setObjectName(QStringLiteral("MainWindow"));
   setWindowTitle(toQString(captions::windowTitle()));
-  // Opens at 1640 x 554 where the screen has room (fitOntoScreen), and can be resized down to
-  // what its controls need, which fits a 1280 x 720 screen.
+  // Opens at 1640 x 554 where the screen has room (fitOntoScreen); on a smaller screen the
+  // controls keep their sizes and the window scrolls.
   resize(kOpeningOuterSize);
   QFont font(QStringLiteral("Noto Sans CJK SC"));
   font.setPixelSize(12);
   setFont(font);
 
   createControls();
+  nameControls();
 
-  ControlWidgets widgets;
-  widgets.resultEdit = resultEdit_;
-  widgets.log = logView_;
-  widgets.apiKeyEdit = apiKeyEdit_;
-  widgets.secretKeyEdit = secretKeyEdit_;
-  widgets.separatorEdit = separatorEdit_;
-  widgets.idKeywordEdit = idKeywordEdit_;
-  widgets.portraitKeywordEdit = portraitKeywordEdit_;
-  widgets.statusLabel = statusLabel_;
-  widgets.suffixCombo = suffixCombo_;
-  widgets.idFirstRadio = idFirstRadio_;
-  widgets.nameFirstRadio = nameFirstRadio_;
-  widgets.pictureList = pictureList_;
-  widgets.previewPicture = previewPicture_;
-  widgets.showProgress = [this](const BatchProgress& progress) { showProgress(progress); };
-  widgets.showPersonReport = [this](const PersonReport& report) { showPersonReport(report); };
-  controls_ = std::make_unique<QtControls>(widgets, this);
-  // Each run and each drop reads cards with the engine chosen when it starts.
-  CardReaderFactory makeReader = [this](const RunOptions& options,
-                                        const std::shared_ptr<TokenCache>& tokens) {
-    if (engine_.load() == EngineChoice::offline && services_.offlineReader)
-      return services_.offlineReader(options, tokens);
-    return services_.cloudReader(options, tokens);
+  effects_ = std::make_unique<WindowRunEffects>(
+      RunWidgets{previewPicture_, statusLabel_, resultEdit_, logView_},
+      [this](const BatchProgress& progress) { showProgress(progress); },
+      [this](const PersonReport& report) { showPersonReport(report); });
+  reports_ = std::make_unique<QueuedRunObserver>(this, *effects_);
+  // Each run and each drop reads cards with the engine its options name.
+  CardReaderFactory makeReader = [cloud = services_.cloudReader, offline = services_.offlineReader](
+                                     const RunOptions& options,
+                                     const std::shared_ptr<TokenCache>& tokens) {
+    if (options.engine == CardEngine::offline && offline) return offline(options, tokens);
+    return cloud(options, tokens);
   };
-  workflows_ = std::make_unique<Workflows>(*controls_, std::move(options), std::move(makeReader));
+  workflows_ = std::make_unique<Workflows>(*reports_, std::move(makeReader));
 
   if (services_.settings != nullptr) {
     WindowSettings defaults = currentSettings();
@@ -176,227 +144,31 @@ MainWindow::MainWindow(RunOptions options, WindowServices services, QWidget* par
     rememberKeysBox_->setToolTip(toQString(captions::noKeyringTip()));
   }
   connectControls();
+  addShortcuts();
   onCreated();
   if (rememberedKeys_ != nullptr)
     rememberedKeys_->restore();
   else
     onKeysRestored(false);
+  // A run of an earlier session can still be undone.
+  showUndoableRun();
+  showRunButtons();
 }
 
 MainWindow::~MainWindow() {
-  // Normally the close has already waited for the work. Otherwise a worker blocked on a control
-  // call is let go first (it gets empty values and stops at its next step), then waited for.
-  controls_->shutDown();
+  // Normally the close has already waited for the work; otherwise it is stopped and waited for
+  // here, before the observers it reports to go.
   workflows_.reset();
 }
 
-Controls& MainWindow::controls() {
-  return *controls_;
-}
-
 EngineChoice MainWindow::engine() const {
-  return engine_.load();
-}
-
-void MainWindow::createControls() {
-  // Left: what is being recognised, and the keys.
-  previewGroup_ = makeGroup(this, "previewGroup", toQString(captions::previewGroupTitle()));
-  previewPicture_ = new PicturePreview(previewGroup_);
-  previewPicture_->setObjectName(QStringLiteral("previewPicture"));
-  previewPicture_->setMinimumSize(200, 110);
-  // The status has a place of its own under the picture, so it never hides the picture and is
-  // never cut off; it keeps that place while hidden, so nothing jumps.
-  statusLabel_ = makeLabel(previewGroup_, "statusLabel", toQString(captions::statusWaiting()));
-  statusLabel_->setAlignment(Qt::AlignCenter);
-  statusLabel_->setWordWrap(true);
-  QSizePolicy statusPolicy = statusLabel_->sizePolicy();
-  statusPolicy.setRetainSizeWhenHidden(true);
-  statusLabel_->setSizePolicy(statusPolicy);
-  auto* previewLayout = new QVBoxLayout(previewGroup_);
-  previewLayout->addWidget(previewPicture_, 1);
-  previewLayout->addWidget(statusLabel_);
-
-  resultGroup_ = makeGroup(this, "resultGroup", toQString(captions::resultGroupTitle()));
-  resultEdit_ = makeTextEdit(resultGroup_, "resultEdit");
-  resultEdit_->setFixedHeight(resultEdit_->fontMetrics().lineSpacing() * 2 + 12);
-  auto* resultLayout = new QVBoxLayout(resultGroup_);
-  resultLayout->addWidget(resultEdit_);
-
-  apiKeyLabel_ = makeLabel(this, "apiKeyLabel", toQString(captions::apiKeyLabel()));
-  apiKeyEdit_ = makeLineEdit(this, "apiKeyEdit", QString());
-  secretKeyLabel_ = makeLabel(this, "secretKeyLabel", toQString(captions::secretKeyLabel()));
-  secretKeyLabel_->setCursor(Qt::PointingHandCursor);
-  secretKeyEdit_ = makeLineEdit(this, "secretKeyEdit", QString());
-  secretKeyEdit_->setEchoMode(QLineEdit::Password);
-  showSecretButton_ = new QToolButton(this);
-  showSecretButton_->setObjectName(QStringLiteral("showSecretButton"));
-  showSecretButton_->setText(toQString(captions::showSecretButton()));
-  showSecretButton_->setCheckable(true);
-  connect(showSecretButton_, &QToolButton::toggled, this, [this](bool shown) {
-    secretKeyEdit_->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
-  });
-  rememberKeysBox_ = new QCheckBox(toQString(captions::rememberKeysBox()), this);
-  rememberKeysBox_->setObjectName(QStringLiteral("rememberKeysBox"));
-  rememberKeysBox_->setToolTip(toQString(captions::rememberKeysTip()));
-  engineLabel_ = makeLabel(this, "engineLabel", toQString(captions::engineLabel()));
-  engineCombo_ = new QComboBox(this);
-  engineCombo_->setObjectName(QStringLiteral("engineCombo"));
-  engineCombo_->addItem(toQString(captions::engineCloud()));
-  engineCombo_->addItem(toQString(captions::engineOffline()));
-  if (!services_.offlineReader) {
-    // Shown, so the choice is known to exist, but not offered until the engine is installed.
-    if (auto* items = qobject_cast<QStandardItemModel*>(engineCombo_->model())) {
-      items->item(1)->setEnabled(false);
-      items->item(1)->setToolTip(toQString(captions::engineOfflineMissing()));
-    }
-  }
-  creditLabel_ = makeLabel(this, "creditLabel", toQString(captions::windowCredit()));
-
-  auto* secretRow = new QHBoxLayout;
-  secretRow->addWidget(secretKeyEdit_, 1);
-  secretRow->addWidget(showSecretButton_);
-  auto* engineRow = new QHBoxLayout;
-  engineRow->addWidget(engineLabel_);
-  engineRow->addWidget(engineCombo_, 1);
-  auto* left = new QVBoxLayout;
-  left->addWidget(previewGroup_, 1);
-  left->addWidget(resultGroup_);
-  left->addWidget(apiKeyLabel_);
-  left->addWidget(apiKeyEdit_);
-  left->addWidget(secretKeyLabel_);
-  left->addLayout(secretRow);
-  left->addWidget(rememberKeysBox_);
-  left->addLayout(engineRow);
-  left->addWidget(creditLabel_);
-
-  // Middle: the pictures found, and the plan of a preview run.
-  pictureList_ = new PictureListModel(this);
-  pictureListView_ = new QTreeView(this);
-  pictureListView_->setObjectName(QStringLiteral("pictureList"));
-  pictureListView_->setRootIsDecorated(false);
-  pictureListView_->setItemsExpandable(false);
-  pictureListView_->setUniformRowHeights(true);
-  pictureListView_->setAllColumnsShowFocus(true);
-  pictureListView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  pictureListView_->setModel(pictureList_);
-  pictureListView_->header()->setStretchLastSection(true);
-  pictureListView_->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  pictureListView_->setMinimumWidth(360);
-
-  runPlan_ = new RunPlanModel(this);
-  planTable_ = new QTableView(this);
-  planTable_->setObjectName(QStringLiteral("planTable"));
-  planTable_->setModel(runPlan_);
-  planTable_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  planTable_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  planTable_->verticalHeader()->hide();
-  planTable_->horizontalHeader()->setStretchLastSection(true);
-  planTable_->hide();  // until a preview run fills it
-
-  auto* middle = new QSplitter(Qt::Vertical, this);
-  middle->setObjectName(QStringLiteral("listSplitter"));
-  middle->setChildrenCollapsible(false);
-  middle->addWidget(pictureListView_);
-  middle->addWidget(planTable_);
-
-  // Right: the settings of a run, its buttons, its progress and its log.
-  suffixLabel_ = makeLabel(this, "suffixLabel", toQString(captions::suffixLabel()));
-  suffixCombo_ = new QComboBox(this);
-  suffixCombo_->setObjectName(QStringLiteral("suffixCombo"));
-  suffixCombo_->setEditable(false);
-  for (std::string_view suffix : defaults::kPictureSuffixes)
-    suffixCombo_->addItem(
-        QString::fromLatin1(suffix.data(), static_cast<qsizetype>(suffix.size())));
-  suffixCombo_->setCurrentIndex(0);
-  idKeywordLabel_ = makeLabel(this, "idKeywordLabel", toQString(captions::idKeywordLabel()));
-  idKeywordEdit_ = makeLineEdit(this, "idKeywordEdit", QString::fromUtf8(defaults::kIdKeywordUtf8));
-  portraitKeywordLabel_ =
-      makeLabel(this, "portraitKeywordLabel", toQString(captions::portraitKeywordLabel()));
-  portraitKeywordEdit_ =
-      makeLineEdit(this, "portraitKeywordEdit", QString::fromUtf8(defaults::kPortraitKeywordUtf8));
-  separatorLabel_ = makeLabel(this, "separatorLabel", toQString(captions::separatorLabel()));
-  separatorEdit_ = makeLineEdit(this, "separatorEdit", QString::fromLatin1(defaults::kSeparator));
-  qpsLabel_ = makeLabel(this, "qpsLabel", toQString(captions::qpsLabel()));
-  qpsSpin_ = new QSpinBox(this);
-  qpsSpin_->setObjectName(QStringLiteral("qpsSpin"));
-  qpsSpin_->setRange(1, 100);
-  qpsSpin_->setValue(kDefaultQueriesPerSecond);
-  qpsSpin_->setToolTip(toQString(captions::qpsTip()));
-
-  auto* form = new QGridLayout;
-  form->addWidget(suffixLabel_, 0, 0);
-  form->addWidget(suffixCombo_, 0, 1);
-  form->addWidget(idKeywordLabel_, 1, 0);
-  form->addWidget(idKeywordEdit_, 1, 1);
-  form->addWidget(portraitKeywordLabel_, 2, 0);
-  form->addWidget(portraitKeywordEdit_, 2, 1);
-  form->addWidget(separatorLabel_, 3, 0);
-  form->addWidget(separatorEdit_, 3, 1);
-  form->addWidget(qpsLabel_, 4, 0);
-  form->addWidget(qpsSpin_, 4, 1);
-  form->setColumnStretch(1, 1);
-
-  orderGroup_ = makeGroup(this, "orderGroup", QString());
-  // Both radio buttons share the group box as parent, so selecting one clears the other.
-  idFirstRadio_ = new QRadioButton(toQString(captions::idFirstRadio()), orderGroup_);
-  idFirstRadio_->setObjectName(QStringLiteral("idFirstRadio"));
-  idFirstRadio_->setChecked(true);
-  nameFirstRadio_ = new QRadioButton(toQString(captions::nameFirstRadio()), orderGroup_);
-  nameFirstRadio_->setObjectName(QStringLiteral("nameFirstRadio"));
-  auto* orderLayout = new QHBoxLayout(orderGroup_);
-  orderLayout->addWidget(idFirstRadio_);
-  orderLayout->addWidget(nameFirstRadio_);
-
-  openFolderButton_ = makeButton(this, "openFolderButton", toQString(captions::openFolderButton()));
-  startButton_ = makeButton(this, "startButton", toQString(captions::startButton()));
-  for (QPushButton* big : {openFolderButton_, startButton_}) big->setMinimumHeight(40);
-  previewButton_ = makeButton(this, "previewButton", toQString(captions::previewButton()));
-  previewButton_->setToolTip(toQString(captions::previewButtonTip()));
-  stopButton_ = makeButton(this, "stopButton", toQString(captions::stopButton()));
-  stopButton_->setEnabled(false);
-  undoButton_ = makeButton(this, "undoButton", toQString(captions::undoButton()));
-  undoButton_->setEnabled(false);
-  runProgress_ = new QProgressBar(this);
-  runProgress_->setObjectName(QStringLiteral("runProgress"));
-  runProgress_->setRange(0, 1);
-  runProgress_->setValue(0);
-  runProgress_->setFormat(toQString(captions::progressIdle()));
-  queueLabel_ = makeLabel(this, "queueLabel", QString());
-  queueLabel_->hide();
-  logView_ = new LogView(this);
-
-  auto* mainButtons = new QHBoxLayout;
-  mainButtons->addWidget(openFolderButton_);
-  mainButtons->addWidget(startButton_);
-  auto* runButtons = new QHBoxLayout;
-  runButtons->addWidget(previewButton_);
-  runButtons->addWidget(stopButton_);
-  runButtons->addWidget(undoButton_);
-  auto* right = new QVBoxLayout;
-  right->addLayout(form);
-  right->addWidget(orderGroup_);
-  right->addLayout(mainButtons);
-  right->addLayout(runButtons);
-  right->addWidget(runProgress_);
-  right->addWidget(queueLabel_);
-  right->addWidget(logView_, 1);
-
-  auto* leftPane = new QWidget(this);
-  leftPane->setObjectName(QStringLiteral("leftPane"));
-  leftPane->setLayout(left);
-  left->setContentsMargins(0, 0, 0, 0);
-  leftPane->setFixedWidth(296);
-  auto* rightPane = new QWidget(this);
-  rightPane->setObjectName(QStringLiteral("rightPane"));
-  rightPane->setLayout(right);
-  right->setContentsMargins(0, 0, 0, 0);
-  rightPane->setMinimumWidth(400);
-
-  auto* root = new QHBoxLayout(this);
-  root->setContentsMargins(6, 6, 6, 6);
-  root->addWidget(leftPane);
-  root->addWidget(middle, 1);
-  root->addWidget(rightPane);
+  if (engineChosenInSession_)
+    return engineCombo_->currentIndex() == 1 ? EngineChoice::offline : EngineChoice::cloud;
+  // Keys typed in are meant to be used.
+  if (!apiKeyEdit_->text().isEmpty() && !secretKeyEdit_->text().isEmpty())
+    return EngineChoice::cloud;
+  if (!services_.offlineReader) return EngineChoice::cloud;
+  return savedEngine_.value_or(EngineChoice::offline);
 }
 
 void MainWindow::onCreated() {
@@ -412,13 +184,40 @@ void MainWindow::connectControls() {
   connect(previewButton_, &QPushButton::clicked, this, &MainWindow::onPreviewClicked);
   connect(stopButton_, &QPushButton::clicked, this, &MainWindow::onStopClicked);
   connect(undoButton_, &QPushButton::clicked, this, &MainWindow::onUndoClicked);
+  connect(clearListButton_, &QPushButton::clicked, this, &MainWindow::onClearListClicked);
+  connect(chooseCopyFolderButton_, &QPushButton::clicked, this, &MainWindow::chooseCopyFolder);
+  connect(openCopyFolderButton_, &QPushButton::clicked, this, &MainWindow::openCopyFolder);
   connect(logView_, &LogView::saveRequested, this, &MainWindow::saveLog);
+  // A click and the arrow keys alike show the picture of the row they reach.
+  connect(pictureListView_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          [this](const QModelIndex& current) {
+            if (current.isValid()) onPictureRowChosen(current.row());
+          });
   connect(pictureListView_, &QTreeView::clicked, this,
-          [this](const QModelIndex& index) { onPictureRowClicked(index.row()); });
-  connect(engineCombo_, &QComboBox::activated, this, [this](int index) {
-    engineChosen_ = true;
-    setEngine(index == 1 ? EngineChoice::offline : EngineChoice::cloud);
+          [this](const QModelIndex& index) { onPictureRowChosen(index.row()); });
+  connect(failuresOnlyBox_, &QCheckBox::toggled, this, [this](bool only) {
+    planFilter_->setFilterFixedString(only ? QStringLiteral("1") : QString());
   });
+  connect(runPlan_, &RunPlanModel::nameConfirmed, this, [this](int row, const QString& name) {
+    if (!plan_ || row < 0 || row >= static_cast<int>(plan_->persons.size())) return;
+    plan_->persons[static_cast<std::size_t>(row)].confirmedName = fromQString(name);
+  });
+  connect(engineCombo_, &QComboBox::activated, this, [this](int) {
+    engineChosenInSession_ = true;
+    showEngine();
+    dropPlan();
+  });
+  // The engine shown follows the keys until the user chooses one.
+  for (QLineEdit* key : {apiKeyEdit_, secretKeyEdit_})
+    connect(key, &QLineEdit::textChanged, this, [this] { showEngine(); });
+  // A plan holds for the options it was made with.
+  for (QLineEdit* edit : {apiKeyEdit_, secretKeyEdit_, idKeywordEdit_, portraitKeywordEdit_,
+                          separatorEdit_, copyFolderEdit_})
+    connect(edit, &QLineEdit::textChanged, this, &MainWindow::dropPlan);
+  connect(suffixCombo_, &QComboBox::currentIndexChanged, this, &MainWindow::dropPlan);
+  connect(idFirstRadio_, &QRadioButton::toggled, this, &MainWindow::dropPlan);
+  connect(nameFirstRadio_, &QRadioButton::toggled, this, &MainWindow::dropPlan);
+  connect(qpsSpin_, &QSpinBox::valueChanged, this, &MainWindow::dropPlan);
   if (rememberedKeys_ != nullptr) {
     connect(rememberedKeys_, &RememberedKeys::restored, this, &MainWindow::onKeysRestored);
     connect(rememberedKeys_, &RememberedKeys::storeUnavailable, this, [this] {
@@ -439,10 +238,8 @@ void MainWindow::applySettings(const WindowSettings& settings) {
   separatorEdit_->setText(settings.separator);
   (settings.order == NameOrder::nameFirst ? nameFirstRadio_ : idFirstRadio_)->setChecked(true);
   if (settings.queriesPerSecond > 0) qpsSpin_->setValue(settings.queriesPerSecond);
-  if (settings.engine) {
-    engineChosen_ = true;
-    setEngine(*settings.engine);
-  }
+  savedEngine_ = settings.engine;
+  showEngine();
 }
 
 WindowSettings MainWindow::currentSettings() const {
@@ -453,7 +250,7 @@ WindowSettings MainWindow::currentSettings() const {
   settings.portraitKeyword = portraitKeywordEdit_->text();
   settings.separator = separatorEdit_->text();
   settings.order = nameFirstRadio_->isChecked() ? NameOrder::nameFirst : NameOrder::numberFirst;
-  if (engineChosen_) settings.engine = engine_.load();
+  settings.engine = engineChosenInSession_ ? std::optional<EngineChoice>(engine()) : savedEngine_;
   settings.queriesPerSecond = qpsSpin_->value();
   return settings;
 }
@@ -462,18 +259,32 @@ void MainWindow::saveSettings() {
   if (services_.settings != nullptr) saveWindowSettings(*services_.settings, currentSettings());
 }
 
-void MainWindow::onKeysRestored(bool found) {
-  if (engineChosen_) return;
-  // Without keys of one's own the cloud service cannot be used for runs: the offline engine is
-  // the one that works out of the box, where it is installed.
-  setEngine(!found && services_.offlineReader ? EngineChoice::offline : EngineChoice::cloud);
+void MainWindow::onKeysRestored(bool) {
+  showEngine();
 }
 
-void MainWindow::setEngine(EngineChoice engine) {
-  if (engine == EngineChoice::offline && !services_.offlineReader) engine = EngineChoice::cloud;
-  engine_ = engine;
+void MainWindow::showEngine() {
+  const EngineChoice engine = this->engine();
   engineCombo_->setCurrentIndex(engine == EngineChoice::offline ? 1 : 0);
   qpsSpin_->setEnabled(engine == EngineChoice::cloud);
+}
+
+RunOptions MainWindow::runOptions() const {
+  RunOptions options = baseOptions_;
+  options.suffix = defaults::pictureSuffix(suffixCombo_->currentIndex());
+  options.idKeyword = fromQString(idKeywordEdit_->text());
+  options.portraitKeyword = fromQString(portraitKeywordEdit_->text());
+  options.separator = fromQString(separatorEdit_->text());
+  options.order = idFirstRadio_->isChecked()     ? NameOrder::numberFirst
+                  : nameFirstRadio_->isChecked() ? NameOrder::nameFirst
+                                                 : NameOrder::unselected;
+  options.keys = {fromQString(apiKeyEdit_->text()), fromQString(secretKeyEdit_->text())};
+  options.requestsPerSecond = qpsSpin_->value();
+  options.engine = engine() == EngineChoice::offline ? CardEngine::offline : CardEngine::cloud;
+  const QString copies = copyFolderEdit_->text().trimmed();
+  if (!copies.isEmpty()) options.copyFolder = fromQString(QDir::toNativeSeparators(copies));
+  options.dataFolder = dataFolder_;
+  return options;
 }
 
 void MainWindow::showEvent(QShowEvent* event) {
@@ -523,18 +334,63 @@ void MainWindow::onOpenFolderClicked() {
   if (closeRequested_) return;
   const QString folder = chooseFolder_(this, lastFolder_);
   if (folder.isEmpty() || closeRequested_) return;  // cancelled: nothing to list
+  listPictureFolder(folder);
+}
+
+void MainWindow::listFolders(const QStringList& folders) {
+  for (const QString& folder : folders) {
+    if (closeRequested_) return;
+    listPictureFolder(QDir(folder).absolutePath());
+  }
+}
+
+void MainWindow::listPictureFolder(const QString& folder) {
   lastFolder_ = folder;
   saveSettings();
+  dropPlan();
+  const Text chosen = fromQString(QDir::toNativeSeparators(folder));
+  const ListingSink sink{[this](const Text& path) {
+                           pictureList_->insertPath(0, path);
+                           // A single folder with very many pictures is listed without a break of
+                           // its own.
+                           handleEventsNowAndThen();
+                         },
+                         [this] { handleEventsNowAndThen(); },
+                         [this](const Text& shown) {
+                           // A name the list could not hold exactly is said in the log rather than
+                           // left out.
+                           logView_->appendLine(toQString(shown + captions::logNotListedPrefix() +
+                                                          captions::reasonNameNotText()),
+                                                LogLineKind::failed);
+                         }};
   ++listingDepth_;
-  workflows_->onOpenFolderChosen(fromQString(QDir::toNativeSeparators(folder)));
+  sinceEventsHandled_.start();
+  const FolderProblem problem = workflows_->onOpenFolderChosen(
+      chosen, defaults::pictureSuffix(suffixCombo_->currentIndex()), sink);
   --listingDepth_;
+  if (problem != FolderProblem::none)
+    logView_->appendLine(toQString(folderProblemText(problem, chosen)), LogLineKind::failed);
   // A close during the listing waited for it to return.
   if (listingDepth_ == 0 && closeRequested_) closeWhenIdle();
 }
 
+void MainWindow::handleEventsNowAndThen() {
+  if (closeRequested_ && !isVisible()) return;
+  if (sinceEventsHandled_.isValid() && sinceEventsHandled_.elapsed() < kEventIntervalMs) return;
+  QCoreApplication::processEvents();
+  sinceEventsHandled_.restart();
+}
+
+void MainWindow::onClearListClicked() {
+  if (runUnderWay_ || listingDepth_ > 0) return;
+  pictureList_->clear();
+  previewPicture_->setPicture(Bytes());
+  dropPlan();
+}
+
 bool MainWindow::readyToRun() {
-  if (closeRequested_ || runUnderWay_) return false;
-  if (engine_.load() == EngineChoice::cloud &&
+  if (closeRequested_ || runUnderWay_ || listingDepth_ > 0) return false;
+  if (engine() == EngineChoice::cloud &&
       (apiKeyEdit_->text().isEmpty() || secretKeyEdit_->text().isEmpty())) {
     showMessage_(this, toQString(captions::needKeysForCloud()));
     return false;
@@ -555,16 +411,46 @@ void MainWindow::startRun(RunMode mode) {
   saveSettings();
   runUnderWay_ = true;
   runMode_ = mode;
+  finishPosted_ = false;
   lastProgress_ = {};
+  RunOptions options = runOptions();
+  std::vector<Text> rows = pictureList_->paths();
+  planTable_->parentWidget()->show();
   if (mode == RunMode::dryRun) {
+    dropPlan();
+    previewing_ = std::make_shared<RunPlan>();
+    previewing_->rows = rows;
+    previewing_->options = options;
+    previewing_->options.mode = RunMode::changeFiles;
+  } else if (!plan_) {
     runPlan_->clear();
-    planTable_->show();
   }
+  logRunStart(options);
   runProgress_->setRange(0, 0);  // busy until the first person is done
   runProgress_->setFormat(toQString(captions::progressPreparing()));
   showRunButtons();
-  runSummary_ = workflows_->onStartClicked(mode);
+  if (mode == RunMode::dryRun) {
+    runSummary_ =
+        workflows_->onPreviewClicked(std::move(rows), std::move(options), previewing_->readings);
+  } else if (plan_) {
+    // The preview's rows and options: any change since would have dropped the plan. The run
+    // takes the plan as it is now; a name typed while it runs is not half seen.
+    auto plan = std::make_shared<const RunPlan>(*plan_);
+    runSummary_ = workflows_->onStartClicked(plan->rows, plan->options, plan);
+  } else {
+    runSummary_ = workflows_->onStartClicked(std::move(rows), std::move(options));
+  }
   runWatch_->start();
+}
+
+void MainWindow::logRunStart(const RunOptions& options) {
+  const QString engine = toQString(options.engine == CardEngine::offline ? captions::engineOffline()
+                                                                         : captions::engineCloud());
+  const QString line =
+      options.engine == CardEngine::offline
+          ? engine
+          : toQString(captions::logRunLimit()).arg(engine).arg(options.requestsPerSecond);
+  logView_->appendLine(toQString(captions::logRunEngine()).arg(line), LogLineKind::note);
 }
 
 void MainWindow::watchRun() {
@@ -573,24 +459,35 @@ void MainWindow::watchRun() {
     if (queuedDrops_ == 0) runWatch_->stop();
     return;
   }
+  if (finishPosted_) return;
+  // The end is posted behind the reports the work made before it ended, so it comes after them.
   if (undoUnderWay_) {
     if (undoSummary_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+    finishPosted_ = true;
+    UndoSummary summary;
     try {
-      finishUndo(undoSummary_.get());
+      summary = undoSummary_.get();
     } catch (const std::future_error&) {
-      finishUndo({});  // stopped before it began
+      // stopped before it began
     }
+    QMetaObject::invokeMethod(
+        this, [this, summary] { finishUndo(summary); }, Qt::QueuedConnection);
     return;
   }
   if (runSummary_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+  finishPosted_ = true;
+  std::optional<BatchSummary> summary;
   try {
-    finishRun(runSummary_.get());
+    summary = runSummary_.get();
   } catch (const std::future_error&) {
-    finishRun(std::nullopt);  // stopped before it began
+    // stopped before it began
   }
+  QMetaObject::invokeMethod(
+      this, [this, summary] { finishRun(summary); }, Qt::QueuedConnection);
 }
 
 void MainWindow::finishRun(const std::optional<BatchSummary>& summary) {
+  effects_->flushLog();
   runUnderWay_ = false;
   RunTally tally;
   if (summary) {
@@ -605,9 +502,8 @@ void MainWindow::finishRun(const std::optional<BatchSummary>& summary) {
   }
   tally.dryRun = runMode_ == RunMode::dryRun;
   // The run's own answer: beside the program, or the data folder when the program cannot write.
-  tally.copyFolder = QDir::toNativeSeparators(toQString(
-      summary ? summary->copyFolder
-              : copyFolderFor(baseOptions_.copyFolder, dataFolderFor(baseOptions_.dataFolder))));
+  tally.copyFolder =
+      QDir::toNativeSeparators(toQString(summary ? summary->copyFolder : runOptions().copyFolder));
   logView_->appendSummary(tally);
   runProgress_->setRange(0, std::max(1, lastProgress_.total));
   runProgress_->setValue(lastProgress_.done);
@@ -615,32 +511,61 @@ void MainWindow::finishRun(const std::optional<BatchSummary>& summary) {
       tally.stopped
           ? toQString(captions::progressStopped()).arg(lastProgress_.done).arg(lastProgress_.total)
           : toQString(captions::progressDone()).arg(lastProgress_.done).arg(lastProgress_.total));
+  if (runMode_ == RunMode::dryRun) {
+    // Only a whole preview is a plan; one the user stopped, or made stale meanwhile, is not.
+    if (previewing_ && !tally.stopped) plan_ = previewing_;
+    previewing_.reset();
+  } else {
+    // Applied: the files are as the run left them, and the next run reads them afresh.
+    plan_.reset();
+    if (summary && !summary->journal.empty()) undoneSinceRun_ = false;
+  }
+  showUndoableRun();
   showRunButtons();
 }
 
 void MainWindow::onUndoClicked() {
-  if (closeRequested_ || runUnderWay_ || !workflows_->hasLastRun()) return;
+  if (closeRequested_ || runUnderWay_ || !undoable_ || undoneSinceRun_) return;
   runUnderWay_ = true;
   undoUnderWay_ = true;
+  finishPosted_ = false;
   showRunButtons();
-  undoSummary_ = workflows_->onUndoLastRunClicked();
+  undoSummary_ = workflows_->onUndoLastRunClicked(undoable_->journal, dataFolder_);
   runWatch_->start();
 }
 
 void MainWindow::finishUndo(const UndoSummary& summary) {
+  effects_->flushLog();
   runUnderWay_ = false;
   undoUnderWay_ = false;
+  undoneSinceRun_ = true;
   const bool complete = summary.journalRead && summary.left == 0;
   logView_->appendLine(toQString(captions::undoFinished()).arg(summary.undone).arg(summary.left),
                        complete ? LogLineKind::note : LogLineKind::failed);
+  // The names the undo gave back are the list's again.
+  plan_.reset();
+  runPlan_->clear();
+  showUndoableRun();
   showRunButtons();
+}
+
+void MainWindow::showUndoableRun() {
+  undoable_ = undoneSinceRun_ ? std::nullopt : newestUndoableRun(dataFolder_);
+  const QString tip = undoable_ ? toQString(captions::undoTip())
+                                      .arg(shownTime(undoable_->time),
+                                           QDir::toNativeSeparators(toQString(undoable_->folder)))
+                                      .arg(undoable_->changes)
+                                : toQString(captions::undoNothingTip());
+  undoButton_->setToolTip(tip);
+  undoButton_->setAccessibleDescription(tip);
 }
 
 void MainWindow::showRunButtons() {
   startButton_->setEnabled(!runUnderWay_);
   previewButton_->setEnabled(!runUnderWay_);
+  clearListButton_->setEnabled(!runUnderWay_);
   stopButton_->setEnabled(runUnderWay_ && !undoUnderWay_);
-  undoButton_->setEnabled(!runUnderWay_ && workflows_->hasLastRun());
+  undoButton_->setEnabled(!runUnderWay_ && undoable_.has_value());
 }
 
 void MainWindow::showProgress(const BatchProgress& progress) {
@@ -652,11 +577,11 @@ void MainWindow::showProgress(const BatchProgress& progress) {
 }
 
 void MainWindow::showPersonReport(const PersonReport& report) {
-  if (runMode_ != RunMode::dryRun) return;
   PlannedRename row;
   row.card = QDir::toNativeSeparators(toQString(report.card));
   row.portrait = QDir::toNativeSeparators(toQString(report.portrait));
   row.newName = QFileInfo(toQString(report.newPath)).fileName();
+  row.name = toQString(report.name);
   switch (report.outcome) {
     case PersonOutcome::planned:
       row.status = toQString(captions::planWillRename());
@@ -669,11 +594,51 @@ void MainWindow::showPersonReport(const PersonReport& report) {
       row.failed = true;
       break;
   }
-  runPlan_->append(row);
+  if (runMode_ == RunMode::dryRun) {
+    row.nameEditable = report.nameDoubt == NameDoubt::userMayConfirm;
+    if (previewing_) {
+      PlannedPerson person;
+      person.card = report.card;
+      person.portrait = report.portrait;
+      person.number = report.number;
+      person.name = report.name;
+      person.newPath = report.newPath;
+      person.outcome = report.outcome;
+      person.reason = report.reason;
+      person.nameDoubt = report.nameDoubt;
+      previewing_->persons.push_back(person);
+    }
+    runPlan_->append(row);
+    return;
+  }
+  runPlan_->setOutcome(row);
+  // The list shows the files as they are now.
+  if (report.outcome == PersonOutcome::renamed && !report.portrait.empty() &&
+      report.portrait != report.newPath)
+    pictureList_->renamePath(report.portrait, report.newPath);
+}
+
+QString MainWindow::newNameFor(int planRow, const QString& typed) const {
+  if (!plan_ || planRow < 0 || planRow >= static_cast<int>(plan_->persons.size())) return {};
+  const PlannedPerson& person = plan_->persons[static_cast<std::size_t>(planRow)];
+  const Text name = fromQString(typed);
+  if (checkPersonName(name) != NameCheck::ok) return {};
+  const RunOptions& options = plan_->options;
+  const Text result = options.order == NameOrder::nameFirst
+                          ? name + options.separator + person.number
+                          : person.number + options.separator + name;
+  return toQString(result + options.suffix);
+}
+
+void MainWindow::dropPlan() {
+  if (!plan_ && !previewing_) return;
+  plan_.reset();
+  previewing_.reset();
+  if (!runUnderWay_) runPlan_->clear();
 }
 
 void MainWindow::onStopClicked() {
-  if (!runUnderWay_) return;
+  if (!runUnderWay_ || undoUnderWay_) return;
   workflows_->requestStop();
   stopButton_->setEnabled(false);
   runProgress_->setFormat(toQString(captions::progressStopping()));
@@ -681,7 +646,7 @@ void MainWindow::onStopClicked() {
 
 void MainWindow::onPictureDropped(const std::vector<Text>& paths) {
   if (closeRequested_) return;
-  if (!workflows_->onPictureDropped(paths)) {
+  if (!workflows_->onPictureDropped(paths, runOptions())) {
     showMessage_(this, toQString(captions::halfKeyPair()));
     return;
   }
@@ -699,7 +664,7 @@ void MainWindow::showQueuedDrops() {
   queueLabel_->setText(toQString(captions::queuedDrops()).arg(queuedDrops_));
 }
 
-void MainWindow::onPictureRowClicked(int row) {
+void MainWindow::onPictureRowChosen(int row) {
   const QString path = toQString(pictureList_->pathAt(row));
   QFile file(path);
   if (file.size() > kLargestPreviewFile || !file.open(QIODevice::ReadOnly)) {
@@ -708,6 +673,19 @@ void MainWindow::onPictureRowClicked(int row) {
   }
   const QByteArray data = file.read(kLargestPreviewFile);
   previewPicture_->setPicture(Bytes(data.constData(), static_cast<std::size_t>(data.size())));
+}
+
+void MainWindow::chooseCopyFolder() {
+  const QString chosen = QFileDialog::getExistingDirectory(
+      this, toQString(captions::copyFolderDialogTitle()), copyFolderEdit_->text());
+  if (!chosen.isEmpty()) copyFolderEdit_->setText(QDir::toNativeSeparators(chosen));
+}
+
+void MainWindow::openCopyFolder() {
+  const QString folder = toQString(runOptions().copyFolder);
+  // Made here as a run would make it, so there is something to open before the first run.
+  QDir().mkpath(folder);
+  QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
 }
 
 void MainWindow::saveLog() {
@@ -730,9 +708,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   }
   // Work is under way: stop a listing at its next folder and a run at once (a transfer in
   // flight is cancelled; the person in hand is finished or put back), and close once the work
-  // has ended. The window keeps handling events meanwhile, which the worker's control calls
-  // need; should the work take longer, the window goes out of sight and the program ends with
-  // the work.
+  // has ended. Should the work take longer, the window goes out of sight and the program ends
+  // with the work.
   event->ignore();
   if (closeRequested_) return;
   closeRequested_ = true;
@@ -748,7 +725,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 void MainWindow::closeWhenIdle() {
-  if (listingDepth_ > 0) return;  // onOpenFolderClicked comes back here when the walk is done
+  if (listingDepth_ > 0) return;  // listPictureFolder comes back here when the walk is done
   if (workflows_->busy()) {
     QTimer::singleShot(20, this, &MainWindow::closeWhenIdle);
     return;

@@ -1,8 +1,8 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QUrl>
 #include <QWidget>
-#include <atomic>
 #include <functional>
 #include <future>
 #include <memory>
@@ -12,6 +12,8 @@
 #include "app/window_services.h"
 #include "app/window_settings.h"
 #include "text/text.h"
+#include "workflow/run_plan.h"
+#include "workflow/undoable_run.h"
 #include "workflow/workflows.h"
 
 class QCheckBox;
@@ -23,6 +25,8 @@ class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
+class QScrollArea;
+class QSortFilterProxyModel;
 class QSpinBox;
 class QTimer;
 class QTableView;
@@ -31,15 +35,17 @@ class QTreeView;
 
 namespace idr {
 
-class Controls;
 class LogView;
 class PictureListModel;
 class PicturePreview;
-class QtControls;
+class QueuedRunObserver;
 class RememberedKeys;
 class RunPlanModel;
+class WindowRunEffects;
 
-// The one window of the program. Every control carries its identifier as its object name.
+// The one window of the program. Every control carries its identifier as its object name. The
+// window reads its controls on its own thread when the user starts something and hands the work
+// its options as values; the work reports back through queued events.
 class MainWindow : public QWidget {
   Q_OBJECT
 
@@ -48,18 +54,21 @@ class MainWindow : public QWidget {
   // Where pressing on the secret-key label leads: the service's key management.
   static const QUrl& keyManagementPage();
 
-  // `options`: where the service answers and where renamed portraits are copied; the rest of a
-  // run's options comes from the controls. `services`: outlive the window.
+  // `options`: where the service answers, where renamed portraits are copied by default and
+  // where journals are kept; the rest of a run's options comes from the controls. `services`:
+  // outlive the window.
   explicit MainWindow(RunOptions options = {}, WindowServices services = {},
                       QWidget* parent = nullptr);
   ~MainWindow() override;
 
-  Controls& controls();
   PictureListModel& pictureList() { return *pictureList_; }
   LogView& log() { return *logView_; }
   RunPlanModel& runPlan() { return *runPlan_; }
+  // The engine the next run or drop reads with.
   EngineChoice engine() const;
   bool runUnderWay() const { return runUnderWay_; }
+  // Whether 开始更改 would apply a preview's plan rather than read the cards.
+  bool hasPlan() const { return plan_ != nullptr; }
 
   // The folder dialog, opened at `start`; replaceable so the listing can be driven without a
   // person at the screen.
@@ -69,16 +78,20 @@ class MainWindow : public QWidget {
   using MessageShower = std::function<void(QWidget* owner, const QString& message)>;
   void setMessageShower(MessageShower shower) { showMessage_ = std::move(shower); }
 
+  // Lists each folder as 打开图片文件夹 would (the folders given on the command line).
+  void listFolders(const QStringList& folders);
+
   // Event handlers.
   void onOpenFolderClicked();
   void onStartClicked();
   void onPreviewClicked();
   void onStopClicked();
   void onUndoClicked();
+  void onClearListClicked();
   // The dropped files in the order the drag source lists them.
   void onPictureDropped(const std::vector<Text>& paths);
   void onSecretKeyLabelPressed();
-  void onPictureRowClicked(int row);
+  void onPictureRowChosen(int row);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -90,27 +103,43 @@ class MainWindow : public QWidget {
 
  private:
   void createControls();
+  QWidget* createLeftPane();
+  QWidget* createMiddlePane();
+  QWidget* createRightPane();
+  void nameControls();
+  void addShortcuts();
   void onCreated();
   void connectControls();
   void applySettings(const WindowSettings& settings);
   WindowSettings currentSettings() const;
   void saveSettings();
   void onKeysRestored(bool found);
-  void setEngine(EngineChoice engine);
+  void showEngine();
 
+  // The options of a run or drop as the controls hold them now.
+  RunOptions runOptions() const;
+  void listPictureFolder(const QString& folder);
+  void handleEventsNowAndThen();
   // Whether a run may start with the engine and keys as they are; says why not when it may not.
   bool readyToRun();
   void startRun(RunMode mode);
+  void logRunStart(const RunOptions& options);
   void watchRun();
   void finishRun(const std::optional<BatchSummary>& summary);
   void finishUndo(const UndoSummary& summary);
   void showRunButtons();
+  void showUndoableRun();
   void showProgress(const BatchProgress& progress);
   void showPersonReport(const PersonReport& report);
+  QString newNameFor(int planRow, const QString& typed) const;
+  void dropPlan();
   void showQueuedDrops();
+  void chooseCopyFolder();
+  void openCopyFolder();
   void saveLog();
   void closeWhenIdle();
 
+  QScrollArea* scrollArea_ = nullptr;
   QGroupBox* previewGroup_ = nullptr;
   PicturePreview* previewPicture_ = nullptr;
   QLabel* statusLabel_ = nullptr;
@@ -129,6 +158,8 @@ class MainWindow : public QWidget {
   PictureListModel* pictureList_ = nullptr;
   QTableView* planTable_ = nullptr;
   RunPlanModel* runPlan_ = nullptr;
+  QSortFilterProxyModel* planFilter_ = nullptr;
+  QCheckBox* failuresOnlyBox_ = nullptr;
   QLabel* suffixLabel_ = nullptr;
   QComboBox* suffixCombo_ = nullptr;
   QLabel* idKeywordLabel_ = nullptr;
@@ -139,6 +170,10 @@ class MainWindow : public QWidget {
   QLineEdit* separatorEdit_ = nullptr;
   QLabel* qpsLabel_ = nullptr;
   QSpinBox* qpsSpin_ = nullptr;
+  QLabel* copyFolderLabel_ = nullptr;
+  QLineEdit* copyFolderEdit_ = nullptr;
+  QPushButton* chooseCopyFolderButton_ = nullptr;
+  QPushButton* openCopyFolderButton_ = nullptr;
   QGroupBox* orderGroup_ = nullptr;
   QRadioButton* idFirstRadio_ = nullptr;
   QRadioButton* nameFirstRadio_ = nullptr;
@@ -147,18 +182,22 @@ class MainWindow : public QWidget {
   QPushButton* previewButton_ = nullptr;
   QPushButton* stopButton_ = nullptr;
   QPushButton* undoButton_ = nullptr;
+  QPushButton* clearListButton_ = nullptr;
   QProgressBar* runProgress_ = nullptr;
   QLabel* queueLabel_ = nullptr;
   LogView* logView_ = nullptr;
 
   WindowServices services_;
   RunOptions baseOptions_;
+  Text dataFolder_;
   FolderChooser chooseFolder_;
   MessageShower showMessage_;
   RememberedKeys* rememberedKeys_ = nullptr;  // none without a key store
   QString lastFolder_;
-  bool engineChosen_ = false;  // by the settings or the user; else by whether keys are stored
-  std::atomic<EngineChoice> engine_{EngineChoice::cloud};  // read by the worker's reader factory
+  // The engine as the settings kept it, and whether the user chose one in this session: only
+  // that choice outweighs a typed key pair.
+  std::optional<EngineChoice> savedEngine_;
+  bool engineChosenInSession_ = false;
 
   // The run under way, if any.
   bool runUnderWay_ = false;
@@ -166,12 +205,21 @@ class MainWindow : public QWidget {
   std::future<BatchSummary> runSummary_;
   std::future<UndoSummary> undoSummary_;
   bool undoUnderWay_ = false;  // runUnderWay_ is set too: nothing else starts meanwhile
+  bool finishPosted_ = false;  // the run's end waits behind its last reports
   BatchProgress lastProgress_;
   QTimer* runWatch_ = nullptr;
   int queuedDrops_ = 0;
 
-  std::unique_ptr<QtControls> controls_;
-  std::unique_ptr<Workflows> workflows_;  // after controls_: it uses them until it has ended
+  // The plan a preview made, and the one a preview under way is making.
+  std::shared_ptr<RunPlan> plan_;
+  std::shared_ptr<RunPlan> previewing_;
+  std::optional<UndoableRun> undoable_;
+  bool undoneSinceRun_ = false;  // an undo is not undone here: redo is the command line's
+
+  std::unique_ptr<WindowRunEffects> effects_;
+  std::unique_ptr<QueuedRunObserver> reports_;
+  std::unique_ptr<Workflows> workflows_;  // after the observers: it reports to them until it ends
+  QElapsedTimer sinceEventsHandled_;
   int listingDepth_ = 0;  // a listing handles events, so a second one may start inside it
   bool closeRequested_ = false;
   bool placed_ = false;  // fitted onto its screen at the first show

@@ -26,6 +26,21 @@ Text PictureListModel::pathAt(int index) const {
   return rows_[static_cast<std::size_t>(index)];
 }
 
+void PictureListModel::renamePath(const Text& from, const Text& to) {
+  for (std::size_t row = 0; row < rows_.size(); ++row) {
+    if (rows_[row] != from) continue;
+    rows_[row] = to;
+    const QModelIndex changed = index(static_cast<int>(row), 0);
+    emit dataChanged(changed, changed);
+  }
+}
+
+void PictureListModel::clear() {
+  beginResetModel();
+  rows_.clear();
+  endResetModel();
+}
+
 int PictureListModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : count();
 }

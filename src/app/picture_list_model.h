@@ -2,6 +2,7 @@
 
 #include <QAbstractListModel>
 #include <deque>
+#include <vector>
 
 #include "text/text.h"
 
@@ -20,6 +21,10 @@ class PictureListModel : public QAbstractListModel {
   void insertPath(int position, const Text& path);
   // Empty outside the list.
   Text pathAt(int index) const;
+  std::vector<Text> paths() const { return {rows_.begin(), rows_.end()}; }
+  // Every row that shows `from` shows `to` from now on (a file a run renamed).
+  void renamePath(const Text& from, const Text& to);
+  void clear();
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;

@@ -20,12 +20,16 @@ int RunPlanModel::columnCount(const QModelIndex& parent) const {
 QVariant RunPlanModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= rowCount()) return {};
   const PlannedRename& row = rows_[static_cast<std::size_t>(index.row())];
-  if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
+  if (role == Qt::ToolTipRole && index.column() == name && row.nameEditable && !row.nameConfirmed)
+    return toQString(captions::planNameTip());
+  if (role == Qt::DisplayRole || role == Qt::ToolTipRole || role == Qt::EditRole) {
     switch (index.column()) {
       case card:
         return row.card;
       case portrait:
         return row.portrait;
+      case name:
+        return row.name;
       case newName:
         return row.newName;
       case status:
@@ -34,6 +38,7 @@ QVariant RunPlanModel::data(const QModelIndex& index, int role) const {
         return {};
     }
   }
+  if (role == failedRole) return row.failed ? QStringLiteral("1") : QStringLiteral("0");
   if (role == Qt::ForegroundRole && row.failed) return QBrush(QColor(0xb0, 0x00, 0x20));
   return {};
 }
@@ -45,6 +50,8 @@ QVariant RunPlanModel::headerData(int section, Qt::Orientation orientation, int 
       return toQString(captions::planCard());
     case portrait:
       return toQString(captions::planPortrait());
+    case name:
+      return toQString(captions::planName());
     case newName:
       return toQString(captions::planNewName());
     case status:
@@ -52,6 +59,30 @@ QVariant RunPlanModel::headerData(int section, Qt::Orientation orientation, int 
     default:
       return {};
   }
+}
+
+Qt::ItemFlags RunPlanModel::flags(const QModelIndex& index) const {
+  Qt::ItemFlags flags = QAbstractTableModel::flags(index);
+  if (index.isValid() && index.column() == name && index.row() < rowCount() &&
+      rows_[static_cast<std::size_t>(index.row())].nameEditable)
+    flags |= Qt::ItemIsEditable;
+  return flags;
+}
+
+bool RunPlanModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+  if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable) || !checkName_) return false;
+  const QString typed = value.toString().trimmed();
+  const QString newFileName = checkName_(index.row(), typed);
+  if (newFileName.isEmpty()) return false;  // not a name: the row stays as it was
+  PlannedRename& row = rows_[static_cast<std::size_t>(index.row())];
+  row.name = typed;
+  row.newName = newFileName;
+  row.nameConfirmed = true;
+  row.failed = false;
+  row.status = toQString(captions::planWillRename() + captions::logNameConfirmed());
+  emit dataChanged(this->index(index.row(), 0), this->index(index.row(), columnCount_ - 1));
+  emit nameConfirmed(index.row(), typed);
+  return true;
 }
 
 void RunPlanModel::clear() {
@@ -65,6 +96,18 @@ void RunPlanModel::append(const PlannedRename& row) {
   beginInsertRows({}, at, at);
   rows_.push_back(row);
   endInsertRows();
+}
+
+void RunPlanModel::setOutcome(const PlannedRename& row) {
+  const auto same = std::find_if(rows_.begin(), rows_.end(),
+                                 [&](const PlannedRename& r) { return r.card == row.card; });
+  if (same == rows_.end()) {
+    append(row);
+    return;
+  }
+  *same = row;
+  const int at = static_cast<int>(same - rows_.begin());
+  emit dataChanged(index(at, 0), index(at, columnCount_ - 1));
 }
 
 int RunPlanModel::failedCount() const {

@@ -35,6 +35,9 @@ enum class ReadFailure {
 // apart from a failed card exchange in the log. Other engines leave it at `none`.
 enum class ServiceStep { none, token, card };
 
+// Who gave the name of a reading: the engine, or the user who confirmed it by eye.
+enum class NameSource { engine, user };
+
 // One field of the card as the engine read it: label ("住址", "出生", ...) and words.
 struct CardField {
   Text label;
@@ -59,6 +62,7 @@ struct CardReading {
   // the reply keys its fields by label (as the identity-card service does).
   std::vector<Text> countedFieldWords;
   int retries = 0;  // further tries after passing faults (rate limit, network, service errors)
+  NameSource nameSource = NameSource::engine;
 
   bool ok() const { return failure == ReadFailure::none; }
 };

@@ -13,11 +13,13 @@
 #include "text/encodings.h"
 #include "workflow/captions.h"
 #include "workflow/card_recognition.h"
+#include "workflow/card_rows.h"
 #include "workflow/chosen_folder.h"
 #include "workflow/journaled_changes.h"
 #include "workflow/ordered_reads.h"
 #include "workflow/run_defaults.h"
 #include "workflow/run_journal.h"
+#include "workflow/run_plan.h"
 
 namespace idr {
 
@@ -121,6 +123,9 @@ class PersonRun {
     const RecognitionOutcome outcome =
         showCardRead(read, {options_.order, options_.separator}, ResultCopy::none, observer_);
     const Text result = outcome.resultText.replaced("\r\n", "");
+    report_.number = outcome.number;
+    report_.name = outcome.name;
+    report_.nameDoubt = nameDoubtOf(read.reading);
     if (!outcome.recognised()) {
       const bool nothing = outcome.number.empty() && outcome.name.empty();
       return fail(nothing ? path : result, outcome.failure);
@@ -217,11 +222,12 @@ class PersonRun {
     if (options_.shrinkCards == CardShrink::shrinkWide &&
         shrinkCardJournaled(personFolder + nameOf(path), personFolder, journal_) ==
             CardShrinkOutcome::failed) {
-      log(result + captions::logSucceeded() + note + captions::logCardNotShrunk());
+      log(result + captions::logSucceeded() + confirmedNameMark(read.reading) + note +
+          captions::logCardNotShrunk());
       report(PersonOutcome::renamed);
       return true;
     }
-    log(result + captions::logSucceeded() + note);
+    log(result + captions::logSucceeded() + confirmedNameMark(read.reading) + note);
     report(PersonOutcome::renamed);
     return true;
   }
@@ -277,11 +283,7 @@ BatchSummary runBatchRenaming(const std::vector<Text>& rows, const RunOptions& o
   RunJournal journal(dataFolder, RunJournal::Kind::run);
   PersonRun person(options, observer, summary.copyFolder, dataFolder, journal);
 
-  // Card pictures are found by name, ASCII letter case aside and ".jpeg" for ".jpg".
-  std::vector<Text> cards;
-  for (const Text& path : rows) {
-    if (defaults::isNamed(nameOf(path), options.idKeyword, options.suffix)) cards.push_back(path);
-  }
+  const std::vector<Text> cards = distinctCards(rows, options);
   summary.persons = static_cast<int>(cards.size());
   std::vector<Text> personFolders;
   for (const Text& card : cards) {

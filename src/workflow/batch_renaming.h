@@ -34,10 +34,11 @@ struct BatchSummary {
 };
 
 // The batch renaming run over `rows` (the listed pictures, top row first): every row named
-// <idKeyword><suffix> is an identity-card picture, read with `reader`; the portrait
-// <portraitKeyword><suffix> beside it is renamed after the result and copied into the copy
-// folder. Up to options.parallelReads cards are read at once, but the results are acted on and
-// logged in the order of the rows, so the log reads as if one person followed the other.
+// <idKeyword><suffix> is an identity-card picture (each file once, however often it is listed),
+// read with `reader`; the portrait <portraitKeyword><suffix> beside it is renamed after the
+// result and copied into the copy folder. Up to options.parallelReads cards are read at once,
+// but the results are acted on and logged in the order of the rows, so the log reads as if one
+// person followed the other.
 // One log line per identity-card picture: "<result> 处理成功" when the portrait was renamed and
 // copied, "<result or path> 处理失败：<reason>" otherwise (then nothing is renamed or copied),
 // "<path> 未处理：<reason>" for each person the run did not attempt because it stopped: on a

@@ -98,6 +98,20 @@ const Text& planStatus();
 const Text& planWillRename();
 const Text& planRenamed();
 const Text& planCannotRename();
+const Text& planName();
+const Text& planNameTip();
+const Text& planFailuresOnly();
+const Text& logNameConfirmed();  // after " 处理成功" when the user typed the name
+const Text& logInFolder();       // %1 a failure line, %2 the person's folder
+const Text& logRunEngine();      // %1 the engine
+const Text& logRunLimit();       // %1 the engine, %2 requests per second
+const Text& clearListButton();
+const Text& copyFolderLabel();
+const Text& chooseCopyFolderButton();
+const Text& openCopyFolderButton();
+const Text& copyFolderDialogTitle();
+const Text& undoTip();  // %1 time, %2 folder, %3 changes
+const Text& undoNothingTip();
 // Undo, journal, settings and chosen-folder texts.
 const Text& reasonPortraitAmbiguous();  // several files spell the portrait's name
 const Text& reasonJournalUnwritable();  // the run's journal cannot be written

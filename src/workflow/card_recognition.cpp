@@ -112,7 +112,9 @@ RecognitionOutcome showCardRead(const CardPictureRead& read, const ResultFormat&
   RecognitionOutcome outcome;
   outcome.number = reading.number;
   outcome.name = reading.name;
-  outcome.resultText = observer.resultReady(resultPieces(reading, format));
+  const ResultPieces pieces = resultPieces(reading, format);
+  outcome.resultText = pieces.joined();
+  observer.resultReady(pieces);
   outcome.failure = failureReason(reading);
   if (outcome.failure.empty() && format.order == NameOrder::unselected)
     outcome.failure = captions::reasonNoOrder();

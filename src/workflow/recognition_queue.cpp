@@ -39,7 +39,7 @@ bool RecognitionQueue::busy() {
   return running_ || !jobs_.empty();
 }
 
-void RecognitionQueue::stop(const std::function<void()>& pumpEvents) {
+void RecognitionQueue::stop() {
   std::deque<Job> dropped;
   {
     std::lock_guard guard(lock_);
@@ -49,9 +49,6 @@ void RecognitionQueue::stop(const std::function<void()>& pumpEvents) {
   }
   changed_.notify_all();
   dropped.clear();
-  if (pumpEvents) {
-    while (!waitUntilIdle(std::chrono::milliseconds(20))) pumpEvents();
-  }
   if (worker_.joinable()) worker_.join();
 }
 

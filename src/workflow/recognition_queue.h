@@ -34,10 +34,8 @@ class RecognitionQueue {
   bool waitUntilIdle(std::chrono::milliseconds timeout);
   bool busy();
 
-  // requestStop(), then waits for the running job and ends the worker. A job may be waiting for
-  // the window's thread; a window that calls this on its own thread passes its event pump, which
-  // is called between short waits until the worker has finished.
-  void stop(const std::function<void()>& pumpEvents = {});
+  // requestStop(), then waits for the running job and ends the worker.
+  void stop();
 
  private:
   void work();

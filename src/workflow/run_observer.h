@@ -36,6 +36,9 @@ struct BatchProgress {
   int total = 0;  // identity-card pictures in the rows of this run
 };
 
+// Whether a person's name is for the user to confirm.
+enum class NameDoubt { none, userMayConfirm };
+
 // What a batch run did, or in a dry run would do, with one person's folder.
 enum class PersonOutcome { renamed, planned, failed };
 
@@ -46,6 +49,10 @@ struct PersonReport {
   Text copyPath;  // where its copy goes
   PersonOutcome outcome = PersonOutcome::failed;
   Text reason;  // failed: why, as the log says it
+  Text number;  // as read; empty when the card gave none
+  Text name;
+  // Failed only over the name while the number holds up: the user may type the name.
+  NameDoubt nameDoubt = NameDoubt::none;
 };
 
 // What recognitions and runs report while they work. The window shows it in its controls; the
@@ -56,8 +63,7 @@ class RunObserver {
 
   virtual void pictureOpened(const Bytes& /*picture*/) {}
   virtual void readingStarted() {}
-  // Shows the result and gives the result text as it is now shown.
-  virtual Text resultReady(const ResultPieces& pieces) { return pieces.joined(); }
+  virtual void resultReady(const ResultPieces& /*pieces*/) {}
   virtual void recognitionEnded(const RecognitionOutcome& /*outcome*/, ResultCopy /*copy*/) {}
   // One log line, without its line end.
   virtual void logLine(const Text& /*line*/) {}

@@ -1,11 +1,9 @@
 #include "workflow/workflows.h"
 
-#include <algorithm>
 #include <memory>
 
 #include "recognition/cloud_card_reader.h"
 #include "workflow/card_recognition.h"
-#include "workflow/run_journal.h"
 
 namespace idr {
 
@@ -15,36 +13,29 @@ std::unique_ptr<CardReader> makeCloudCardReader(const RunOptions& options,
                                            options.requestsPerSecond);
 }
 
-Workflows::Workflows(Controls& controls, RunOptions base, CardReaderFactory makeReader)
-    : controls_(controls),
-      observer_(controls),
-      base_(std::move(base)),
-      makeReader_(std::move(makeReader)) {
+Workflows::Workflows(RunObserver& observer, CardReaderFactory makeReader)
+    : observer_(observer), makeReader_(std::move(makeReader)) {
 }
 
 Workflows::~Workflows() {
   shutdown();
 }
 
-FolderProblem Workflows::onOpenFolderChosen(const Text& folder) {
+FolderProblem Workflows::onOpenFolderChosen(const Text& folder, const Text& suffix,
+                                            const ListingSink& sink) {
   if (folder.empty()) return FolderProblem::none;  // the dialog was cancelled
   const FolderProblem problem = checkChosenFolder(folder);
   if (problem != FolderProblem::none) return problem;
   listingStop_.reset();
-  listPictureFolder(controls_, folder, &listingStop_);
+  listPictures(folder, suffix, sink, &listingStop_);
   return FolderProblem::none;
 }
 
-bool Workflows::hasLastRun() const {
-  return !lastJournal(dataFolderFor(base_.dataFolder)).empty();
-}
-
-std::future<UndoSummary> Workflows::onUndoLastRunClicked() {
+std::future<UndoSummary> Workflows::onUndoLastRunClicked(const Text& journal,
+                                                         const Text& dataFolder) {
   auto promise = std::make_shared<std::promise<UndoSummary>>();
   std::future<UndoSummary> summary = promise->get_future();
-  queue_.post([this, promise](const StopFlag&) {
-    const Text dataFolder = dataFolderFor(base_.dataFolder);
-    const Text journal = lastJournal(dataFolder);
+  queue_.post([this, promise, journal, dataFolder](const StopFlag&) {
     UndoSummary undone;
     if (!journal.empty()) undone = undoRun(journal, dataFolder, observer_);
     promise->set_value(undone);
@@ -60,34 +51,45 @@ std::optional<KeyPair> keysForDrop(const KeyPair& typed) {
   return std::nullopt;
 }
 
-std::future<BatchSummary> Workflows::onStartClicked(RunMode mode) {
-  std::vector<Text> rows;
-  const int count = controls_.pictureCount();
-  rows.reserve(static_cast<std::size_t>(std::max(count, 0)));
-  for (int i = 0; i < count; ++i) rows.push_back(controls_.pictureAt(i));
-
+std::future<BatchSummary> Workflows::onStartClicked(std::vector<Text> rows, RunOptions options,
+                                                    std::shared_ptr<const RunPlan> plan) {
   auto promise = std::make_shared<std::promise<BatchSummary>>();
   std::future<BatchSummary> summary = promise->get_future();
-  queue_.post([this, rows = std::move(rows), promise, mode](const StopFlag& stop) {
-    // The settings are those of the controls when the run starts.
-    RunOptions options = runOptionsFromControls(controls_, base_);
-    options.mode = mode;
-    const std::unique_ptr<CardReader> reader = makeReader_(options, tokens_);
-    promise->set_value(runBatchRenaming(rows, options, *reader, observer_, stop));
+  queue_.post([this, rows = std::move(rows), options = std::move(options), plan = std::move(plan),
+               promise](const StopFlag& stop) {
+    const std::unique_ptr<CardReader> engine = makeReader_(options, tokens_);
+    if (!plan) {
+      promise->set_value(runBatchRenaming(rows, options, *engine, observer_, stop));
+      return;
+    }
+    PlannedCardReader planned(*plan, *engine);
+    promise->set_value(runBatchRenaming(rows, options, planned, observer_, stop));
   });
   return summary;
 }
 
-bool Workflows::onPictureDropped(const std::vector<Text>& paths) {
-  const std::optional<KeyPair> keys =
-      keysForDrop({controls_.editText(EditBox::apiKey), controls_.editText(EditBox::secretKey)});
+std::future<BatchSummary> Workflows::onPreviewClicked(std::vector<Text> rows, RunOptions options,
+                                                      std::shared_ptr<PlanReadings> readings) {
+  auto promise = std::make_shared<std::promise<BatchSummary>>();
+  std::future<BatchSummary> summary = promise->get_future();
+  options.mode = RunMode::dryRun;
+  queue_.post([this, rows = std::move(rows), options = std::move(options),
+               readings = std::move(readings), promise](const StopFlag& stop) {
+    const std::unique_ptr<CardReader> engine = makeReader_(options, tokens_);
+    RecordingCardReader recording(*engine, readings);
+    promise->set_value(runBatchRenaming(rows, options, recording, observer_, stop));
+  });
+  return summary;
+}
+
+bool Workflows::onPictureDropped(const std::vector<Text>& paths, RunOptions options) {
+  const std::optional<KeyPair> keys = keysForDrop(options.keys);
   if (!keys) return false;
+  options.keys = *keys;
   for (const Text& path : paths) {
     if (path.empty()) continue;
-    queue_.post([this, path, keys = *keys](const StopFlag& stop) {
+    queue_.post([this, path, options](const StopFlag& stop) {
       if (stop.requested()) return;
-      RunOptions options = base_;
-      options.keys = keys;
       const std::unique_ptr<CardReader> reader = makeReader_(options, tokens_);
       recognizeDroppedFile(path, *reader, observer_, stop);
     });
@@ -112,7 +114,7 @@ bool Workflows::busy() {
 }
 
 void Workflows::shutdown() {
-  queue_.stop([this] { controls_.processPendingEvents(); });
+  queue_.stop();
 }
 
 }  // namespace idr

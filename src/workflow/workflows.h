@@ -13,16 +13,18 @@
 #include "text/text.h"
 #include "workflow/batch_renaming.h"
 #include "workflow/chosen_folder.h"
-#include "workflow/controls.h"
-#include "workflow/controls_mapping.h"
+#include "workflow/picture_listing.h"
 #include "workflow/recognition_queue.h"
+#include "workflow/run_observer.h"
 #include "workflow/run_options.h"
+#include "workflow/run_plan.h"
 #include "workflow/run_undo.h"
 
 namespace idr {
 
-// Makes the reader a run or a drop reads cards with: the service, the key pair and the request
-// limit come from the options; `tokens` is the window's token cache, kept while it is open.
+// Makes the reader a run or a drop reads cards with: the engine, the service, the key pair and
+// the request limit come from the options; `tokens` is the window's token cache, kept while it
+// is open.
 using CardReaderFactory = std::function<std::unique_ptr<CardReader>(
     const RunOptions& options, const std::shared_ptr<TokenCache>& tokens)>;
 
@@ -34,40 +36,41 @@ std::unique_ptr<CardReader> makeCloudCardReader(const RunOptions& options,
 // built-in pair when both are empty, none when only one is filled.
 std::optional<KeyPair> keysForDrop(const KeyPair& typed);
 
-// The window's handlers. Recognitions (batch runs and dropped pictures) go through one queue and
-// run one after another on its worker thread; the window's thread never waits for the service.
+// The window's handlers. Each takes what it works on as values, made by the window on its own
+// thread when the user starts it; nothing here knows the window. Recognitions (runs, previews,
+// dropped pictures, undos) go through one queue and run one after another on its worker
+// thread, reporting to `observer` from there; the window's thread never waits for the service.
 class Workflows {
  public:
-  // `base`: where the service answers and where renamed portraits are copied; the rest of a
-  // run's options comes from the controls when the run starts.
-  explicit Workflows(Controls& controls, RunOptions base = {},
-                     CardReaderFactory makeReader = makeCloudCardReader);
+  explicit Workflows(RunObserver& observer, CardReaderFactory makeReader = makeCloudCardReader);
   ~Workflows();  // shutdown()
   Workflows(const Workflows&) = delete;
   Workflows& operator=(const Workflows&) = delete;
 
-  // openFolderButton: `folder` is what the folder dialog returned (empty when cancelled). A
-  // folder that is not there or is no folder lists nothing; the window shows
-  // folderProblemText() for the problem returned.
-  FolderProblem onOpenFolderChosen(const Text& folder);
+  // openFolderButton: `folder` is what the folder dialog returned (empty when cancelled). Walks
+  // it on the caller's thread, handing each picture with `suffix` to `sink`. A folder that is
+  // not there or is no folder lists nothing; the window shows folderProblemText() for it.
+  FolderProblem onOpenFolderChosen(const Text& folder, const Text& suffix, const ListingSink& sink);
 
-  // startButton: takes the rows of pictureList as they are now and queues a batch run over them.
-  // The future holds the run's summary; it is broken (get() throws) when a stop drops the run
-  // before it started. The window may ignore it.
-  // A dry run (`RunMode::dryRun`) reads the cards and reports what it would do, changing nothing.
-  std::future<BatchSummary> onStartClicked(RunMode mode = RunMode::changeFiles);
+  // startButton: queues a batch run over `rows` (the picture list, top row first). With a plan
+  // (made by a preview of the same rows and options), the cards it read are not read again: a
+  // card is read only when its file changed since. The future holds the run's summary; it is
+  // broken (get() throws) when a stop drops the run before it started.
+  std::future<BatchSummary> onStartClicked(std::vector<Text> rows, RunOptions options,
+                                           std::shared_ptr<const RunPlan> plan = nullptr);
 
-  // Whether a run left a journal that undo can reverse (the last run or the last undo).
-  bool hasLastRun() const;
+  // previewButton: a dry run over `rows` that keeps what it read in `readings`, for the plan.
+  std::future<BatchSummary> onPreviewClicked(std::vector<Text> rows, RunOptions options,
+                                             std::shared_ptr<PlanReadings> readings);
 
-  // The undo button: queues the undo of the last run (or of the last undo, which redoes that
-  // run); each change undone or left alone gets a log line. The future holds the summary.
-  std::future<UndoSummary> onUndoLastRunClicked();
+  // The undo button: queues the undo of the run that wrote `journal`; each change undone or left
+  // alone gets a log line. The future holds the summary.
+  std::future<UndoSummary> onUndoLastRunClicked(const Text& journal, const Text& dataFolder);
 
   // Files dropped on the window: each is recognised in turn, in the order given, with the key
-  // pair keysForDrop gives for the key boxes as they are now. False, and nothing queued, when
-  // only one of the boxes is filled.
-  bool onPictureDropped(const std::vector<Text>& paths);
+  // pair keysForDrop gives for options.keys (the boxes as they were at the drop). False, and
+  // nothing queued, when only one of the keys is given.
+  bool onPictureDropped(const std::vector<Text>& paths, RunOptions options);
 
   // Ends a listing under way at its next folder (the window's close asks this while the listing
   // handles its events). A new listing starts afresh.
@@ -79,14 +82,11 @@ class Workflows {
   bool waitUntilIdle(std::chrono::milliseconds timeout);
   bool busy();
 
-  // For the window's close: stops the work and ends the worker, handling the window's events
-  // (controls.processPendingEvents()) while it waits so a worker waiting for a control finishes.
+  // Stops the work and ends the worker.
   void shutdown();
 
  private:
-  Controls& controls_;
-  ControlsObserver observer_;
-  RunOptions base_;
+  RunObserver& observer_;
   CardReaderFactory makeReader_;
   std::shared_ptr<TokenCache> tokens_ = std::make_shared<TokenCache>();
   StopFlag listingStop_;

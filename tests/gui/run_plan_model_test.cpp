@@ -9,17 +9,25 @@ namespace {
 
 TEST(RunPlanModel, ShowsCardPortraitNewNameAndStatusWithFailuresInColour) {
   RunPlanModel plan;
-  EXPECT_EQ(plan.columnCount(), 4);
+  EXPECT_EQ(plan.columnCount(), 5);
   const QStringList headers{QStringLiteral("证件图"), QStringLiteral("人像图"),
-                            QStringLiteral("新名称"), QStringLiteral("状态")};
-  for (int column = 0; column < 4; ++column) {
+                            QStringLiteral("姓名"), QStringLiteral("新名称"),
+                            QStringLiteral("状态")};
+  for (int column = 0; column < 5; ++column) {
     EXPECT_EQ(plan.headerData(column, Qt::Horizontal).toString(), headers[column]);
   }
 
-  plan.append({QStringLiteral("/a/身份证正面.jpg"), QStringLiteral("/a/人脸.jpg"),
-               QStringLiteral("110-张三.jpg"), QStringLiteral("将改名"), false});
-  plan.append({QStringLiteral("/b/身份证正面.jpg"), QString(), QString(),
-               QStringLiteral("处理失败：没有人像图"), true});
+  PlannedRename willRename;
+  willRename.card = QStringLiteral("/a/身份证正面.jpg");
+  willRename.portrait = QStringLiteral("/a/人脸.jpg");
+  willRename.newName = QStringLiteral("110-张三.jpg");
+  willRename.status = QStringLiteral("将改名");
+  plan.append(willRename);
+  PlannedRename fails;
+  fails.card = QStringLiteral("/b/身份证正面.jpg");
+  fails.status = QStringLiteral("处理失败：没有人像图");
+  fails.failed = true;
+  plan.append(fails);
   ASSERT_EQ(plan.rowCount(), 2);
   EXPECT_EQ(plan.index(0, RunPlanModel::newName).data().toString(), QStringLiteral("110-张三.jpg"));
   EXPECT_EQ(plan.index(1, RunPlanModel::status).data().toString(),

@@ -128,7 +128,10 @@ TEST_F(WindowLayoutTest, WindowCanBeResizedAndMaximised) {
   EXPECT_TRUE(flags.testFlag(Qt::WindowMaximizeButtonHint));
   EXPECT_TRUE(flags.testFlag(Qt::WindowMinimizeButtonHint));
   EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
-  // The controls follow: the list takes the room that is added.
+  // The controls follow, once the window is wide enough for them: the list takes the room that
+  // is added.
+  window.resize(1400, 600);
+  QTest::qWait(20);
   const int listWidth = control(window, "pictureList")->width();
   window.resize(window.size() + QSize(200, 0));
   QTest::qWait(20);

@@ -221,15 +221,20 @@ TEST_F(WindowRunTest, LogMarksFailuresAndEndsWithASummaryNamingTheCopyFolder) {
   ASSERT_TRUE(waitForRunEnd());
 
   const QStringList lines = window->log().lines();
-  ASSERT_EQ(lines.size(), 3) << window->log().plainText().toStdString();
-  const int failed = lines[0].contains("处理失败") ? 0 : 1;
-  EXPECT_TRUE(lines[failed].contains("处理失败")) << lines[failed].toStdString();
-  EXPECT_TRUE(lines[1 - failed].contains("处理成功"));
-  EXPECT_EQ(lines[2], QStringLiteral("完成：共 2 人，已改名 1，失败 1，未处理 0；副本在 %1")
+  ASSERT_EQ(lines.size(), 4) << window->log().plainText().toStdString();
+  // The run says what it reads with, then one line per person, then its summary.
+  EXPECT_EQ(lines[0], "开始：百度云端识别，每秒请求数 2");
+  const int failed = lines[1].contains("处理失败") ? 1 : 2;
+  // A failure names the person's folder, where the user has to look.
+  EXPECT_EQ(lines[failed],
+            QStringLiteral("110105194912310038-李四 处理失败：人像图不存在（文件夹：%1）")
+                .arg(utf8(tree.path() / "李四")));
+  EXPECT_TRUE(lines[3 - failed].contains("处理成功"));
+  EXPECT_EQ(lines[3], QStringLiteral("完成：共 2 人，已改名 1，失败 1，未处理 0；副本在 %1")
                           .arg(QDir::toNativeSeparators(utf8(sur))));
   auto* log = at<QPlainTextEdit>("logEdit");
   const QTextBlock failedBlock = log->document()->findBlockByNumber(failed);
-  const QTextBlock doneBlock = log->document()->findBlockByNumber(1 - failed);
+  const QTextBlock doneBlock = log->document()->findBlockByNumber(3 - failed);
   EXPECT_NE(failedBlock.blockFormat().background(), doneBlock.blockFormat().background());
   EXPECT_NE(log->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
 }

@@ -118,7 +118,7 @@ TEST_F(WindowWorkflowsTest, DroppedPhotoEndsAsNumberDashNameInResultAndOnClipboa
   EXPECT_EQ(QString(result).remove("11010519491231002X-张三").count('\n'), result.size() - 21);
   EXPECT_EQ(QGuiApplication::clipboard()->text(), QString(result).replace("\n", "\r\n"));
   EXPECT_TRUE(control<PicturePreview>(*window, "previewPicture")->showsPicture());
-  EXPECT_EQ(window->controls().previewPicture().str(), readFile(photo));
+  EXPECT_EQ(control<PicturePreview>(*window, "previewPicture")->picture().str(), readFile(photo));
 }
 
 TEST_F(WindowWorkflowsTest, DroppingTextOrAWebLinkDoesNothing) {

@@ -2,29 +2,46 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
-#include "headless_controls.h"
 #include "person_tree.h"
 #include "temp_dir.h"
-#include "workflow/controls_mapping.h"
+#include "workflow/captions.h"
+#include "workflow/run_defaults.h"
 #include "workflow/workflows.h"
 
 namespace idr::test {
 namespace {
 
-// Counts the event pumps the listing grants the window.
-class CountingControls : public HeadlessControls {
- public:
-  void processPendingEvents() override { ++pumps; }
+// The picture list as the window fills it: every picture found goes in at the top. Counts the
+// times the listing lets the window handle its events, and keeps what it says of unusable names.
+struct ListedRows {
+  std::vector<std::string> rows;
   int pumps = 0;
+  std::string log;
+  std::function<void()> onPump;
+
+  ListingSink sink() {
+    return {[this](const Text& path) { rows.insert(rows.begin(), utf8(path)); },
+            [this] {
+              ++pumps;
+              if (onPump) onPump();
+            },
+            [this](const Text& shown) {
+              log += utf8(shown + captions::logNotListedPrefix() + captions::reasonNameNotText()) +
+                     "\r\n";
+            }};
+  }
 };
 
-std::vector<std::string> rowsOf(Controls& controls) {
-  std::vector<std::string> rows;
-  for (int i = 0; i < controls.pictureCount(); ++i) rows.push_back(utf8(controls.pictureAt(i)));
-  return rows;
+void listPictureFolder(ListedRows& listed, const Text& folder, int suffixIndex = 0) {
+  listPictures(folder, defaults::pictureSuffix(suffixIndex), listed.sink());
+}
+
+std::vector<std::string> rowsOf(const ListedRows& listed) {
+  return listed.rows;
 }
 
 // The names of a folder's entries in the order the file system gives them.
@@ -42,7 +59,7 @@ TEST(PictureListing, SubFolderPicturesComeFirstAndOnlyTheSelectedSuffixIsListed)
   writeFile(root / "x.png", "x");
   writeFile(root / "sub" / "b.jpg", "b");
 
-  CountingControls controls;
+  ListedRows controls;
   listPictureFolder(controls, textPath(root));
   const std::string r = root.string();
   EXPECT_EQ(rowsOf(controls), (std::vector<std::string>{r + "/sub/b.jpg", r + "/a.jpg"}));
@@ -53,14 +70,12 @@ TEST(PictureListing, SubFolderPicturesComeFirstAndOnlyTheSelectedSuffixIsListed)
   EXPECT_EQ(rowsOf(controls), (std::vector<std::string>{r + "/sub/b.jpg", r + "/a.jpg",
                                                         r + "/sub/b.jpg", r + "/a.jpg"}));
 
-  HeadlessControls png;
-  png.selectSuffix(1);
-  listPictureFolder(png, textPath(root));
+  ListedRows png;
+  listPictureFolder(png, textPath(root), 1);
   EXPECT_EQ(rowsOf(png), (std::vector<std::string>{r + "/x.png"}));
 
-  HeadlessControls none;
-  none.selectSuffix(-1);
-  listPictureFolder(none, textPath(root));
+  ListedRows none;
+  listPictureFolder(none, textPath(root), -1);
   EXPECT_TRUE(rowsOf(none).empty());
 }
 
@@ -73,7 +88,7 @@ TEST(PictureListing, RowsAreTheReverseOfTheWalkAndSkipDotFolders) {
   writeFile(root / ".cache" / "hidden.jpg", "x");
   writeFile(root / "album.jpg" / "inner.jpg", "x");  // a folder named like a picture is walked
 
-  CountingControls controls;
+  ListedRows controls;
   listPictureFolder(controls, textPath(root));
 
   // The walk: this folder's pictures in directory order, then each sub-folder in directory order.
@@ -94,39 +109,36 @@ TEST(PictureListing, RowsAreTheReverseOfTheWalkAndSkipDotFolders) {
 
 TEST(PictureListing, CancelledOrMissingFolderListsNothing) {
   TempDir dir;
-  HeadlessControls controls;
+  ListedRows controls;
   listPictureFolder(controls, Text());
   listPictureFolder(controls, textPath(dir.path() / "missing"));
-  EXPECT_EQ(controls.pictureCount(), 0);
+  EXPECT_TRUE(controls.rows.empty());
 
-  Workflows workflows(controls);
-  workflows.onOpenFolderChosen(Text());
-  EXPECT_EQ(controls.pictureCount(), 0);
+  RunObserver observer;
+  Workflows workflows(observer);
+  workflows.onOpenFolderChosen(Text(), defaults::pictureSuffix(0), controls.sink());
+  EXPECT_TRUE(controls.rows.empty());
 }
-
-// The window's close arrives while the listing handles its events.
-class ClosingControls : public HeadlessControls {
- public:
-  void processPendingEvents() override {
-    if (++pumps == 2) workflows->requestStopListing();
-  }
-  Workflows* workflows = nullptr;
-  int pumps = 0;
-};
 
 TEST(PictureListing, AStopRequestedDuringTheWalkEndsItAtTheNextFolder) {
   TempDir dir;
   writeFile(dir.path() / "a.jpg", "a");
   for (const char* sub : {"s1", "s2", "s3"}) writeFile(dir.path() / sub / "b.jpg", "b");
-  ClosingControls controls;
-  Workflows workflows(controls);
-  controls.workflows = &workflows;
-  workflows.onOpenFolderChosen(textPath(dir.path()));
+  RunObserver observer;
+  Workflows workflows(observer);
+  ListedRows controls;
+  // The window's close arrives while the listing handles its events.
+  controls.onPump = [&] {
+    if (controls.pumps == 2) workflows.requestStopListing();
+  };
+  const Text jpg = defaults::pictureSuffix(0);
+  workflows.onOpenFolderChosen(textPath(dir.path()), jpg, controls.sink());
   EXPECT_EQ(controls.pumps, 2);
   EXPECT_EQ(rowsOf(controls), (std::vector<std::string>{dir.str() + "/a.jpg"}));
 
-  workflows.onOpenFolderChosen(textPath(dir.path()));  // the next listing is not stopped
-  EXPECT_EQ(controls.pictureCount(), 1 + 4);
+  // the next listing is not stopped
+  workflows.onOpenFolderChosen(textPath(dir.path()), jpg, controls.sink());
+  EXPECT_EQ(controls.rows.size(), 1u + 4u);
 }
 
 TEST(PictureListing, LinksAreFollowedOnlyInsideTheFolderAndEachFolderOnce) {
@@ -142,7 +154,7 @@ TEST(PictureListing, LinksAreFollowedOnlyInsideTheFolderAndEachFolderOnce) {
   fs::create_directory_symlink("/", root / "disk");                        // the whole disk
   fs::create_symlink(dir.path() / "stranger.jpg", root / "stranger.jpg");  // a picture outside
 
-  CountingControls controls;
+  ListedRows controls;
   listPictureFolder(controls, textPath(root));
   std::vector<std::string> rows = rowsOf(controls);
   const std::string r = root.string();
@@ -158,7 +170,7 @@ TEST(PictureListing, UpperCaseAndJpegSpellingsAreListed) {
   TempDir dir;
   for (const char* name : {"a.JPG", "b.jpeg", "c.JPEG", "d.jpe", "e.jpg.txt"})
     writeFile(dir.path() / name, "x");
-  HeadlessControls controls;
+  ListedRows controls;
   listPictureFolder(controls, textPath(dir.path()));
   std::vector<std::string> rows = rowsOf(controls);
   std::sort(rows.begin(), rows.end());
@@ -171,10 +183,10 @@ TEST(PictureListing, ANameThatIsNotUtf8IsLoggedNotListedUnderAnotherName) {
   writeFile(dir.path() / "A\xFF" / kIdName, "x");  // would read as "A?" if converted with "?"
   writeFile(dir.path() / "A?" / kIdName, "y");
   writeFile(dir.path() / "p\xFE.jpg", "z");
-  HeadlessControls controls;
+  ListedRows controls;
   listPictureFolder(controls, textPath(dir.path()));
   EXPECT_EQ(rowsOf(controls), (std::vector<std::string>{dir.str() + "/A?/" + kIdName}));
-  const std::string log = utf8(controls.editText(EditBox::log));
+  const std::string log = controls.log;
   EXPECT_NE(log.find(dir.str() + "/A\\xFF 未列出：名称不是有效的 UTF-8 文字，无法处理\r\n"),
             std::string::npos)
       << log;
@@ -184,15 +196,19 @@ TEST(PictureListing, ANameThatIsNotUtf8IsLoggedNotListedUnderAnotherName) {
 TEST(PictureListing, AChosenFolderThatIsNotThereOrNoFolderListsNothingAndSaysWhy) {
   TempDir dir;
   writeFile(dir.path() / "file.jpg", "x");
-  HeadlessControls controls;
-  Workflows workflows(controls);
-  EXPECT_EQ(workflows.onOpenFolderChosen(textPath(dir.path() / "missing")), FolderProblem::missing);
-  EXPECT_EQ(workflows.onOpenFolderChosen(textPath(dir.path() / "file.jpg")),
+  ListedRows controls;
+  RunObserver observer;
+  Workflows workflows(observer);
+  const Text jpg = defaults::pictureSuffix(0);
+  EXPECT_EQ(workflows.onOpenFolderChosen(textPath(dir.path() / "missing"), jpg, controls.sink()),
+            FolderProblem::missing);
+  EXPECT_EQ(workflows.onOpenFolderChosen(textPath(dir.path() / "file.jpg"), jpg, controls.sink()),
             FolderProblem::notAFolder);
-  EXPECT_EQ(controls.pictureCount(), 0);
+  EXPECT_TRUE(controls.rows.empty());
   EXPECT_EQ(utf8(folderProblemText(FolderProblem::missing, gbk("/x"))), "文件夹不存在：/x");
-  EXPECT_EQ(workflows.onOpenFolderChosen(textPath(dir.path())), FolderProblem::none);
-  EXPECT_EQ(controls.pictureCount(), 1);
+  EXPECT_EQ(workflows.onOpenFolderChosen(textPath(dir.path()), jpg, controls.sink()),
+            FolderProblem::none);
+  EXPECT_EQ(controls.rows.size(), 1u);
 }
 
 }  // namespace

@@ -4,13 +4,12 @@
 
 #include "canned_service.h"
 #include "fake_ocr_server.h"
-#include "headless_controls.h"
 #include "person_tree.h"
 #include "picture/picture.h"
 #include "recognition/cloud_card_reader.h"
+#include "shown_reports.h"
 #include "temp_dir.h"
 #include "workflow/card_recognition.h"
-#include "workflow/controls_mapping.h"
 
 namespace idr::test {
 namespace {
@@ -44,8 +43,7 @@ class Recognition : public ::testing::Test {
  protected:
   void SetUp() override {
     service.baseUrl = gbk(server.httpUrl());
-    controls.setEditText(EditBox::apiKey, "K");
-    controls.setEditText(EditBox::secretKey, "S");
+    options.keys = {"K", "S"};
   }
 
   fs::path card(int width = 120) {
@@ -54,28 +52,26 @@ class Recognition : public ::testing::Test {
     return path;
   }
 
-  // The batch run's step for one picture, with the key pair, order and separator of the controls.
+  // The batch run's step for one picture, with the key pair, order and separator of `options`.
   RecognitionOutcome recognize(const fs::path& path,
                                PictureRewrite rewrite = PictureRewrite::downscaleWide) {
-    const RunOptions options = runOptionsFromControls(controls, {});
     CloudCardReader reader(service, options.keys, std::make_shared<TokenCache>(), 0, kQuickRetries);
-    ControlsObserver observer(controls);
     return recognizeCardPicture(textPath(path), reader, {options.order, options.separator}, rewrite,
-                                ResultCopy::none, observer, stop);
+                                ResultCopy::none, shown, stop);
   }
 
   // A dropped picture, recognised with the built-in key pair.
   RecognitionOutcome drop(const fs::path& path) {
     CloudCardReader reader(service, defaults::builtInKeyPair(), std::make_shared<TokenCache>(), 0,
                            kQuickRetries);
-    ControlsObserver observer(controls);
-    return recognizeDroppedFile(textPath(path), reader, observer, stop);
+    return recognizeDroppedFile(textPath(path), reader, shown, stop);
   }
 
   TempDir dir;
   FakeOcrServer server;
   ServiceEndpoint service;
-  HeadlessControls controls;
+  RunOptions options;
+  ShownReports shown;
   StopFlag stop;
 };
 
@@ -84,8 +80,7 @@ TEST_F(Recognition, SendsTheTokenAndRecognitionRequestsByteForByte) {
   // The keys are sent exactly as typed; this service accepts only these two, verbatim.
   FakeOcrServer keyed({false, {"--api-key", "my key", "--secret-key", " secret "}});
   service.baseUrl = gbk(keyed.httpUrl());
-  controls.setEditText(EditBox::apiKey, "my key");
-  controls.setEditText(EditBox::secretKey, " secret ");
+  options.keys = {"my key", " secret "};
   EXPECT_TRUE(recognize(path).recognised());
 
   const auto requests = keyed.requests();
@@ -111,7 +106,7 @@ TEST_F(Recognition, SendsTheTokenAndRecognitionRequestsByteForByte) {
 
   // Not encoded either: an "&" in a key splits the form, as typed.
   keyed.clearRequests();
-  controls.setEditText(EditBox::apiKey, "a&b");
+  options.keys.apiKey = "a&b";
   recognize(path);
   EXPECT_EQ(keyed.requests().at(0).body,
             "grant_type=client_credentials&client_id=a&b&client_secret= secret ");
@@ -120,47 +115,47 @@ TEST_F(Recognition, SendsTheTokenAndRecognitionRequestsByteForByte) {
 TEST_F(Recognition, OrdersNumberAndNameWithTheSeparatorThenOneLinePerCountedField) {
   const fs::path path = card();
   struct Case {
-    Radio radio;
+    NameOrder order;
     const char* separator;
     std::string expected;
   } cases[] = {
-      {Radio::idFirst, "-", std::string(kNumber) + "-" + kName},
-      {Radio::nameFirst, "_", kName + "_" + kNumber},
-      {Radio::idFirst, "", std::string(kNumber) + kName},
+      {NameOrder::numberFirst, "-", std::string(kNumber) + "-" + kName},
+      {NameOrder::nameFirst, "_", kName + "_" + kNumber},
+      {NameOrder::numberFirst, "", std::string(kNumber) + kName},
   };
   for (const Case& c : cases) {
-    controls.selectRadio(c.radio);
-    controls.setEditText(EditBox::separator, c.separator);
+    options.order = c.order;
+    options.separator = c.separator;
     const RecognitionOutcome outcome = recognize(path);
     EXPECT_TRUE(outcome.recognised()) << utf8(outcome.failure);
     EXPECT_EQ(utf8(outcome.resultText), c.expected + kSixLines);
-    EXPECT_EQ(utf8(controls.editText(EditBox::result)), c.expected + kSixLines);
-    EXPECT_FALSE(controls.isLabelVisible(Label::status));
-    EXPECT_EQ(utf8(controls.labelCaption(Label::status)), "识别中 请等待");
+    EXPECT_EQ(utf8(shown.result()), c.expected + kSixLines);
+    EXPECT_FALSE(shown.statusVisible());
+    EXPECT_EQ(utf8(shown.statusCaption()), "识别中 请等待");
   }
-  EXPECT_EQ(controls.previewPicture(), Bytes(readFile(path)));
-  EXPECT_FALSE(controls.clipboardWasSet());  // only dropped pictures go to the clipboard
+  EXPECT_EQ(shown.preview(), Bytes(readFile(path)));
+  EXPECT_FALSE(shown.clipboardWasSet());  // only dropped pictures go to the clipboard
 }
 
 TEST_F(Recognition, WithNeitherOrderSelectedTheOldResultStaysAndTheRunFails) {
   const fs::path path = card();
-  controls.clearRadios();
-  controls.setEditText(EditBox::result, "old");
+  options.order = NameOrder::unselected;
+  shown.setResult("old");
   const RecognitionOutcome outcome = recognize(path);
-  EXPECT_EQ(utf8(outcome.resultText), "old" + kSixLines);
+  EXPECT_EQ(utf8(shown.result()), "old" + kSixLines);
   EXPECT_FALSE(outcome.recognised());
-  EXPECT_TRUE(controls.isLabelVisible(Label::status));
+  EXPECT_TRUE(shown.statusVisible());
 }
 
 TEST_F(Recognition, DroppedPictureIgnoresOrderAndSeparatorAndFillsTheClipboard) {
   const fs::path path = card();
-  controls.selectRadio(Radio::nameFirst);
-  controls.setEditText(EditBox::separator, "+");
+  options.order = NameOrder::nameFirst;
+  options.separator = "+";
   const RecognitionOutcome outcome = drop(path);
   const std::string expected = std::string(kNumber) + "-" + kName + kSixLines;
   EXPECT_EQ(utf8(outcome.resultText), expected);
-  EXPECT_EQ(utf8(controls.clipboardText()), expected);
-  EXPECT_FALSE(controls.isLabelVisible(Label::status));
+  EXPECT_EQ(utf8(shown.clipboard()), expected);
+  EXPECT_FALSE(shown.statusVisible());
   // The built-in key pair goes into the token request.
   const KeyPair builtIn = defaults::builtInKeyPair();
   EXPECT_EQ(server.requests()[0].body,
@@ -218,13 +213,13 @@ TEST_F(Recognition, FailedExchangesShowTheirReasonAndLeaveTheClipboardAlone) {
     SCOPED_TRACE(c.control);
     server.reset();
     server.control(c.control);
-    controls.setClipboardText("before");
+    shown.setClipboard("before");
     const RecognitionOutcome outcome = drop(path);
     EXPECT_EQ(utf8(outcome.failure), c.reason);
-    EXPECT_TRUE(controls.isLabelVisible(Label::status));
-    EXPECT_EQ(utf8(controls.labelCaption(Label::status)), "识别失败：" + c.reason);
-    EXPECT_EQ(utf8(controls.clipboardText()), "before");
-    EXPECT_EQ(utf8(controls.editText(EditBox::result)).substr(0, 1), "-");
+    EXPECT_TRUE(shown.statusVisible());
+    EXPECT_EQ(utf8(shown.statusCaption()), "识别失败：" + c.reason);
+    EXPECT_EQ(utf8(shown.clipboard()), "before");
+    EXPECT_EQ(utf8(shown.result()).substr(0, 1), "-");
   }
 }
 
@@ -261,7 +256,7 @@ TEST_F(Recognition, RepliesThatAreScriptButNotJsonAreNeverRun) {
 
 TEST_F(Recognition, UnreadablePictureSendsNothingAndFails) {
   const RecognitionOutcome outcome = drop(dir.path() / "a.jpg\r\n" / "b.jpg");
-  EXPECT_EQ(controls.previewPicture(), Bytes());
+  EXPECT_EQ(shown.preview(), Bytes());
   EXPECT_TRUE(server.requests().empty());
   EXPECT_FALSE(outcome.recognised());
   EXPECT_EQ(utf8(outcome.resultText), "-");

@@ -6,6 +6,8 @@
 #include <QPixmap>
 #include <QProgressBar>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <memory>
 
@@ -56,7 +58,18 @@ const char* const kControls[] = {
     "runProgress",
     "copyLogButton",
     "saveLogButton",
+    "clearListButton",
+    "copyFolderLabel",
+    "copyFolderEdit",
+    "chooseCopyFolderButton",
+    "openCopyFolderButton",
 };
+
+// Whether the screen has room for the window's controls at their least sizes; on a smaller one
+// (1920 x 1080 at 200 %: 960 x 540) the window scrolls.
+bool roomForEveryControl(const QScreen& screen) {
+  return screen.availableGeometry().width() >= 1280 && screen.availableGeometry().height() >= 700;
+}
 
 // Saves the window and the whole screen under IDR_SCREENSHOT_DIR, when it is set.
 void saveShots(QWidget& window, const QString& scene) {
@@ -83,22 +96,40 @@ QSize leastSize(const QWidget& widget) {
   return {width, height};
 }
 
+// Every control is on the screen, or, where the screen is too small for all of them, is brought
+// there by the window's scrolling.
 void expectEveryControlOnScreen(MainWindow& window, const std::vector<const char*>& identifiers) {
   const QRect screen = window.screen()->availableGeometry();
   EXPECT_TRUE(screen.contains(window.frameGeometry()))
       << "window " << window.frameGeometry().width() << "x" << window.frameGeometry().height()
       << " on a screen of " << screen.width() << "x" << screen.height();
+  auto* scroll = control<QScrollArea>(window, "windowScroll");
+  ASSERT_NE(scroll, nullptr);
+  if (roomForEveryControl(*window.screen())) {
+    // Where there is room the window keeps its layout: nothing to scroll.
+    EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+    EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
+  }
   for (const char* identifier : identifiers) {
     SCOPED_TRACE(identifier);
     QWidget* widget = control(window, identifier);
     ASSERT_NE(widget, nullptr);
+    // Scrolled to as a user would scroll to it (a box's own scrolling goes to its caret only).
+    const QRect inContent(widget->mapTo(scroll->widget(), QPoint(0, 0)), widget->size());
+    scroll->ensureVisible(inContent.center().x(), inContent.center().y(), inContent.width() / 2 + 1,
+                          inContent.height() / 2 + 1);
+    QTest::qWait(20);
     const QRect global(widget->mapToGlobal(QPoint(0, 0)), widget->size());
     EXPECT_TRUE(screen.contains(global));
     // The status is hidden between two recognitions and keeps its place meanwhile.
     if (!widget->isVisible() && QLatin1String(identifier) == QLatin1String("statusLabel")) continue;
     EXPECT_TRUE(widget->isVisible());
-    // Clipped by no parent and covered by no sibling.
-    EXPECT_EQ(widget->visibleRegion().boundingRect(), widget->rect());
+    // Clipped by no parent and covered by no sibling (a list or a log taller than a small
+    // screen is seen a part at a time).
+    const QSize view = scroll->viewport()->size();
+    if (widget->width() <= view.width() && widget->height() <= view.height()) {
+      EXPECT_EQ(widget->visibleRegion().boundingRect(), widget->rect());
+    }
     // Not squeezed below the size its contents need.
     const QSize least = leastSize(*widget);
     EXPECT_GE(widget->width(), least.width()) << shownText(widget).toStdString();
@@ -114,6 +145,12 @@ class WindowOnScreen : public ::testing::Test {
     options.copyFolder = fromQString(utf8(work.path() / "sur"));
     WindowServices services;
     services.keyStore = &keyStore;
+    // As on a machine with the offline engine installed: the window starts with it until keys
+    // are typed. The scenes never read with it.
+    services.offlineReader = [](const RunOptions&,
+                                const std::shared_ptr<TokenCache>&) -> std::unique_ptr<CardReader> {
+      return nullptr;
+    };
     window = std::make_unique<MainWindow>(options, services);
     window->setFolderChooser([this](QWidget*, const QString&) { return utf8(tree.path()); });
     window->show();
@@ -189,6 +226,21 @@ TEST_F(WindowOnScreen, AfterARunWithFailuresEveryControlStaysOnScreen) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return !window->runUnderWay(); }, kWaitMs));
   expectEveryControlOnScreen(*window, everyControl());
   saveShots(*window, QStringLiteral("failures"));
+}
+
+TEST_F(WindowOnScreen, APreviewShowsItsPlanWithANameToConfirm) {
+  addPerson("张三", "11010519491231002X", "张三");
+  addPerson("李四", "110105194912310038", "李四");
+  // A name the checks refuse: the user may type it into the plan.
+  addPerson("王五", "110101199003074514", "王5");
+  listAndType();
+  window->onPreviewClicked();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window->runUnderWay(); }, kWaitMs));
+  std::vector<const char*> shown = everyControl();
+  shown.push_back("planTable");
+  shown.push_back("failuresOnlyBox");
+  expectEveryControlOnScreen(*window, shown);
+  saveShots(*window, QStringLiteral("plan"));
 }
 
 }  // namespace
