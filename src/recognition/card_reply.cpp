@@ -15,7 +15,9 @@ namespace {
 // lines (each costs a script evaluation).
 constexpr long long kMaxCountedFields = 100;
 
-constexpr std::int32_t kStringValue = 6;  // JsonObject::valueType of a string
+// JsonObject::valueType of a string and of a list.
+constexpr std::int32_t kStringValue = 6;
+constexpr std::int32_t kListValue = 5;
 
 const Text& numberPath() {
   static const Text path = textFromUtf8("words_result.公民身份号码['words']");
@@ -63,11 +65,15 @@ Text decodedMember(const Text& value) {
   return urlDecode(Text(textToUtf8(value)), PercentBytes::utf8);
 }
 
-// The string at `path`, decoded; empty when there is none or the value is of another kind
-// (a number, true, a list): only a string is the words of a field.
-Text wordsAt(JsonObject& document, const Text& path) {
-  if (document.valueType(path) != kStringValue) return {};
+Text textAt(JsonObject& document, const Text& path) {
   return decodedMember(document.getText(path));
+}
+
+// The string at `path`, decoded; empty when there is none or the value is of another kind
+// (true, a number, a list): only a string can be a card's number or name.
+Text stringAt(JsonObject& document, const Text& path) {
+  if (document.valueType(path) != kStringValue) return {};
+  return textAt(document, path);
 }
 
 // A label goes into a script path only when it cannot end the quoted name early: labels with a
@@ -87,7 +93,7 @@ void readFields(JsonObject& document, CardReading& reading) {
   for (const Text& label : labels) {
     if (reading.fields.size() >= static_cast<std::size_t>(kMaxCountedFields)) break;
     if (!quotable(label)) continue;
-    reading.fields.push_back({label, wordsAt(document, "words_result['" + label + "'].words")});
+    reading.fields.push_back({label, textAt(document, "words_result['" + label + "'].words")});
   }
 }
 
@@ -113,23 +119,27 @@ CardReading readCardReply(const Text& reply) {
   JsonObject document;
   document.parse(reply);
 
-  reading.number = wordsAt(document, numberPath());
-  reading.name = wordsAt(document, namePath());
-  reading.imageStatus = wordsAt(document, "image_status");
+  reading.number = stringAt(document, numberPath());
+  reading.name = stringAt(document, namePath());
+  reading.imageStatus = textAt(document, "image_status");
   if (document.exists("idcard_number_type"))
     reading.numberType = static_cast<int>(document.getText("idcard_number_type").toInteger());
   const long long counted =
-      std::min(document.getText("words_result_num").toInteger(), kMaxCountedFields);
-  for (long long i = 0; i < counted; ++i)
-    reading.countedFieldWords.push_back(
-        wordsAt(document, "words_result[" + Text::fromInteger(i) + "].words"));
+      std::clamp(document.getText("words_result_num").toInteger(), 0LL, kMaxCountedFields);
+  // Fields by position only in a list: in the service's keyed object a member named "0" is
+  // just another member, and stays out of the result's lines.
+  const bool listed = counted > 0 && document.valueType("words_result") == kListValue;
+  reading.countedFieldWords.resize(static_cast<std::size_t>(counted));
+  for (long long i = 0; listed && i < counted; ++i)
+    reading.countedFieldWords[static_cast<std::size_t>(i)] =
+        textAt(document, "words_result[" + Text::fromInteger(i) + "].words");
   readFields(document, reading);
 
   // error_code 0 is the service saying all went well; without a code, a message is an error.
-  const Text message = wordsAt(document, "error_msg");
+  const Text message = textAt(document, "error_msg");
   const bool coded = document.exists("error_code");
   const Text code = coded ? document.getText("error_code") : Text();
-  if (coded ? code != "0" : !document.getText("error_msg").empty()) {
+  if (coded ? code != "0" : !message.empty()) {
     reading.serviceCode = code.toInteger();
     reading.serviceMessage = message;
     reading.reason = message;

@@ -93,16 +93,15 @@ CardReading CloudCardReader::readWithRetries(const Bytes& picture, const StopFla
         tokenRenewed = true;
         continue;
       }
-      if (reading.failure == ReadFailure::rateLimit && rateLimited < retries_.rateLimitRetries) {
+      if (reading.failure == ReadFailure::rateLimit && rateLimited < retries_.rateLimitRetries &&
+          rateLimitWait < retries_.rateLimitTotalWait) {
         const auto pause = std::min(backOff(retries_.rateLimitPause, rateLimited),
                                     retries_.rateLimitTotalWait - rateLimitWait);
-        if (pause.count() > 0) {
-          pacer_.holdBack(pause);
-          rateLimitWait += pause;
-          if (tryAgainAfter(pause)) {
-            ++rateLimited;
-            continue;
-          }
+        pacer_.holdBack(pause);
+        rateLimitWait += pause;
+        if (tryAgainAfter(pause)) {
+          ++rateLimited;
+          continue;
         }
       }
       const bool passing = exchanged ? isTransientServiceCode(reading.serviceCode) &&
