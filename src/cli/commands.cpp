@@ -36,14 +36,30 @@ ServiceEndpoint endpointOf(const ServiceOptions& options) {
   return endpoint;
 }
 
-// The key pair of the flags, or else of the environment; empty when neither gives both keys.
-KeyPair givenKeys(const std::string& apiKey, const std::string& secretKey) {
-  if (!apiKey.empty() && !secretKey.empty()) return {fromArgument(apiKey), fromArgument(secretKey)};
-  const char* envApiKey = std::getenv("IDR_API_KEY");
-  const char* envSecretKey = std::getenv("IDR_SECRET_KEY");
-  if (envApiKey && envSecretKey && *envApiKey && *envSecretKey) {
-    return {fromArgument(envApiKey), fromArgument(envSecretKey)};
+// The key pair of the flags, or else of the environment; empty when neither gives a key. A place
+// that gives one key without the other is a mistake to be told (`halfPair` says which), never a
+// quiet switch to another engine or to other keys.
+struct GivenKeys {
+  KeyPair keys;
+  std::string halfPair;  // the usage error's words; empty when no place gave half a pair
+};
+
+GivenKeys givenKeys(const std::string& apiKey, const std::string& secretKey) {
+  if (!apiKey.empty() || !secretKey.empty()) {
+    if (apiKey.empty() || secretKey.empty())
+      return {{}, "--api-key and --secret-key go together: give both"};
+    return {{fromArgument(apiKey), fromArgument(secretKey)}, {}};
   }
+  const char* envApiKey = std::getenv(kApiKeyVariable);
+  const char* envSecretKey = std::getenv(kSecretKeyVariable);
+  const bool hasApiKey = envApiKey && *envApiKey;
+  const bool hasSecretKey = envSecretKey && *envSecretKey;
+  if (hasApiKey != hasSecretKey) {
+    return {{},
+            std::string(hasApiKey ? kApiKeyVariable : kSecretKeyVariable) + " is set but " +
+                (hasApiKey ? kSecretKeyVariable : kApiKeyVariable) + " is not: set both"};
+  }
+  if (hasApiKey) return {{fromArgument(envApiKey), fromArgument(envSecretKey)}, {}};
   return {};
 }
 
@@ -148,7 +164,7 @@ RunOptions runOptionsOf(const BatchCommand& command) {
   options.order = command.order;
   options.copyFolder = fromArgument(command.surDir);
   options.service = endpointOf(command.service);
-  options.keys = givenKeys(command.apiKey, command.secretKey);
+  options.keys = givenKeys(command.apiKey, command.secretKey).keys;
   options.mode = command.mode;
   options.requestsPerSecond = command.requestsPerSecond;
   options.parallelReads = command.jobs;
@@ -203,10 +219,14 @@ Text settingsFileOf(const BatchCommand& command) {
 
 // The key pair of a batch run: the flags, else the environment, else the settings file; an empty
 // pair when none holds one (the offline engine then reads the cards). Nothing, after saying why,
-// when a settings file is there but may not be used.
+// when a place holds one key without the other or a settings file is there but may not be used.
 std::optional<KeyPair> keyPairFor(const BatchCommand& command) {
-  const KeyPair given = givenKeys(command.apiKey, command.secretKey);
-  if (complete(given)) return given;
+  const GivenKeys given = givenKeys(command.apiKey, command.secretKey);
+  if (!given.halfPair.empty()) {
+    printError(given.halfPair);
+    return std::nullopt;
+  }
+  if (complete(given.keys)) return given.keys;
   const Text settings = settingsFileOf(command);
   const StoredKeys stored = storedKeyPair(settings);
   if (stored.keys) return stored.keys;
@@ -309,7 +329,9 @@ int runRecognize(const RecognizeCommand& command) {
   if (fileKind(*file) != FileKind::regular)
     return usageError((fileKind(*file) == FileKind::missing ? "no such file: " : "not a file: ") +
                       shown(*file));
-  KeyPair keys = givenKeys(command.apiKey, command.secretKey);
+  const GivenKeys given = givenKeys(command.apiKey, command.secretKey);
+  if (!given.halfPair.empty()) return usageError(given.halfPair);
+  KeyPair keys = given.keys;
   const CardEngine engine = chosenEngine(command.engine, keys);
   std::shared_ptr<CardReader> reader;
   if (engine == CardEngine::offline) {

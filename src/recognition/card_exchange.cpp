@@ -14,7 +14,9 @@ CardExchange exchangeCardPicture(const ServiceEndpoint& service, const Text& tok
                                  "/rest/2.0/ocr/v1/idcard?access_token=" +
                                      urlEncode(token, Unreserved::keep, PercentBytes::utf8),
                                  body, stop);
-  exchange.text = urlDecode(Text(exchange.reply.body), PercentBytes::utf8);
+  // Percent sequences are decoded member by member once the JSON is parsed (readCardReply):
+  // decoding the whole body first would let an encoded quote inside a field reshape the reply.
+  exchange.text = utf8ToText(exchange.reply.body);
   exchange.reply.body = Bytes();
   return exchange;
 }

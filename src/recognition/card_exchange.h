@@ -9,10 +9,10 @@
 namespace idr {
 
 // Sends the picture to the identity-card recognition (front side) with the access token, which
-// goes into the address percent-encoded. The reply's body is URL-decoded into a text.
+// goes into the address percent-encoded. The reply's body (UTF-8) becomes a text as it is.
 struct CardExchange {
   ServiceReply reply;  // how the exchange went; its body is left empty
-  Text text;           // the decoded body when reply.failure == none
+  Text text;           // the body when reply.failure == none
 };
 CardExchange exchangeCardPicture(const ServiceEndpoint& service, const Text& token,
                                  const Bytes& picture, const StopFlag& stop);

@@ -1,6 +1,7 @@
 #include "recognition/card_reply.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "json/json_check.h"
 #include "json/json_object.h"
@@ -13,6 +14,10 @@ namespace {
 // A card has a handful of fields; a reply that claims more is not believed beyond this many
 // lines (each costs a script evaluation).
 constexpr long long kMaxCountedFields = 100;
+
+// JsonObject::valueType of a string and of a list.
+constexpr std::int32_t kStringValue = 6;
+constexpr std::int32_t kListValue = 5;
 
 const Text& numberPath() {
   static const Text path = textFromUtf8("words_result.公民身份号码['words']");
@@ -54,6 +59,23 @@ bool holdsEscapedZero(const Text& reply) {
   return false;
 }
 
+// The service's strings may come percent-encoded; they are decoded one by one after the JSON
+// is parsed, so an encoded quote stays inside its string instead of reshaping the reply.
+Text decodedMember(const Text& value) {
+  return urlDecode(Text(textToUtf8(value)), PercentBytes::utf8);
+}
+
+Text textAt(JsonObject& document, const Text& path) {
+  return decodedMember(document.getText(path));
+}
+
+// The string at `path`, decoded; empty when there is none or the value is of another kind
+// (true, a number, a list): only a string can be a card's number or name.
+Text stringAt(JsonObject& document, const Text& path) {
+  if (document.valueType(path) != kStringValue) return {};
+  return textAt(document, path);
+}
+
 // A label goes into a script path only when it cannot end the quoted name early: labels with a
 // quote, a backslash or a control byte anywhere (even as the second byte of a character) are
 // left out of the fields.
@@ -71,7 +93,7 @@ void readFields(JsonObject& document, CardReading& reading) {
   for (const Text& label : labels) {
     if (reading.fields.size() >= static_cast<std::size_t>(kMaxCountedFields)) break;
     if (!quotable(label)) continue;
-    reading.fields.push_back({label, document.getText("words_result['" + label + "'].words")});
+    reading.fields.push_back({label, textAt(document, "words_result['" + label + "'].words")});
   }
 }
 
@@ -97,21 +119,28 @@ CardReading readCardReply(const Text& reply) {
   JsonObject document;
   document.parse(reply);
 
-  reading.number = document.getText(numberPath());
-  reading.name = document.getText(namePath());
-  reading.imageStatus = document.getText("image_status");
+  reading.number = stringAt(document, numberPath());
+  reading.name = stringAt(document, namePath());
+  reading.imageStatus = textAt(document, "image_status");
   if (document.exists("idcard_number_type"))
     reading.numberType = static_cast<int>(document.getText("idcard_number_type").toInteger());
   const long long counted =
-      std::min(document.getText("words_result_num").toInteger(), kMaxCountedFields);
-  for (long long i = 0; i < counted; ++i)
-    reading.countedFieldWords.push_back(
-        document.getText("words_result[" + Text::fromInteger(i) + "].words"));
+      std::clamp(document.getText("words_result_num").toInteger(), 0LL, kMaxCountedFields);
+  // Fields by position only in a list: in the service's keyed object a member named "0" is
+  // just another member, and stays out of the result's lines.
+  const bool listed = counted > 0 && document.valueType("words_result") == kListValue;
+  reading.countedFieldWords.resize(static_cast<std::size_t>(counted));
+  for (long long i = 0; listed && i < counted; ++i)
+    reading.countedFieldWords[static_cast<std::size_t>(i)] =
+        textAt(document, "words_result[" + Text::fromInteger(i) + "].words");
   readFields(document, reading);
 
-  if (const Text message = document.getText("error_msg");
-      !message.empty() || document.exists("error_code")) {
-    reading.serviceCode = document.getText("error_code").toInteger();
+  // error_code 0 is the service saying all went well; without a code, a message is an error.
+  const Text message = textAt(document, "error_msg");
+  const bool coded = document.exists("error_code");
+  const Text code = coded ? document.getText("error_code") : Text();
+  if (coded ? code != "0" : !message.empty()) {
+    reading.serviceCode = code.toInteger();
     reading.serviceMessage = message;
     reading.reason = message;
     reading.failure = failureOfCode(reading.serviceCode);

@@ -1,11 +1,13 @@
 #include "recognition/cloud_card_reader.h"
 
 #include <algorithm>
+#include <new>
 #include <random>
 #include <utility>
 
 #include "recognition/card_exchange.h"
 #include "recognition/card_reply.h"
+#include "text/encodings.h"
 
 namespace idr {
 
@@ -51,8 +53,21 @@ CloudCardReader::CloudCardReader(ServiceEndpoint service, KeyPair keys,
 }
 
 CardReading CloudCardReader::read(const Bytes& picture, const StopFlag& stop) {
+  try {
+    return readWithRetries(picture, stop);
+  } catch (const std::bad_alloc&) {
+    CardReading reading;
+    reading.failure = ReadFailure::badReply;
+    reading.failedStep = ServiceStep::card;
+    reading.reason = textFromUtf8("内存不足，无法处理识别服务的回复");
+    return reading;
+  }
+}
+
+CardReading CloudCardReader::readWithRetries(const Bytes& picture, const StopFlag& stop) {
   bool tokenRenewed = false;
   int rateLimited = 0;
+  std::chrono::milliseconds rateLimitWait{0};
   int transient = 0;
   const auto tryAgainAfter = [&](std::chrono::milliseconds pause) {
     return sleepUnlessStopped(pause, stop);
@@ -78,9 +93,12 @@ CardReading CloudCardReader::read(const Bytes& picture, const StopFlag& stop) {
         tokenRenewed = true;
         continue;
       }
-      if (reading.failure == ReadFailure::rateLimit && rateLimited < retries_.rateLimitRetries) {
-        const auto pause = backOff(retries_.rateLimitPause, rateLimited);
+      if (reading.failure == ReadFailure::rateLimit && rateLimited < retries_.rateLimitRetries &&
+          rateLimitWait < retries_.rateLimitTotalWait) {
+        const auto pause = std::min(backOff(retries_.rateLimitPause, rateLimited),
+                                    retries_.rateLimitTotalWait - rateLimitWait);
         pacer_.holdBack(pause);
+        rateLimitWait += pause;
         if (tryAgainAfter(pause)) {
           ++rateLimited;
           continue;

@@ -15,6 +15,9 @@ struct RetryPolicy {
   int transientRetries = 3;  // after network faults and internal errors: from 0.5 s, doubling
   std::chrono::milliseconds rateLimitPause{1000};
   std::chrono::milliseconds transientPause{500};
+  // Error 18 that lasts is an account limit set too high, not a passing fault: one read waits
+  // for it this long in all, then gives up.
+  std::chrono::milliseconds rateLimitTotalWait{12000};
 };
 
 // Reads identity cards with the cloud OCR service: the card exchange with the picture as it is
@@ -22,7 +25,7 @@ struct RetryPolicy {
 // once; error 18 waits and tries again, as do passing faults, each a bounded number of times.
 // Card requests are started through `pacer`, shared by all threads that read with this reader,
 // so a correct limit never draws error 18. One reader serves several threads at once; `stop`
-// ends a read within about a second.
+// ends a read within about a second. Memory that runs out fails the read, not the program.
 class CloudCardReader : public CardReader {
  public:
   CloudCardReader(ServiceEndpoint service, KeyPair keys,
@@ -34,6 +37,8 @@ class CloudCardReader : public CardReader {
   const TokenCache& tokens() const { return *tokens_; }
 
  private:
+  CardReading readWithRetries(const Bytes& picture, const StopFlag& stop);
+
   ServiceEndpoint service_;
   KeyPair keys_;
   std::shared_ptr<TokenCache> tokens_;

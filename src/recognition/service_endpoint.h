@@ -12,11 +12,12 @@ struct ServiceEndpoint {
   Text baseUrl = kDefaultServiceUrl;
   Text caFile;  // PEM bundle to trust instead of the system store; empty for the system store
   // Every exchange with the service gives up when connecting takes this long, when nothing
-  // moves for the stall time, and in any case once the whole exchange has taken the deadline:
-  // a service that answers a byte at a time cannot hold a run.
-  int connectTimeoutMs = 30000;
-  int stallTimeoutMs = 60000;
-  int deadlineMs = 120000;
+  // moves for the stall time, and in any case once the whole exchange has taken the deadline
+  // (plus the time the request's body needs at a slow upload speed): a service that answers a
+  // byte at a time costs a person seconds, not minutes.
+  int connectTimeoutMs = 15000;
+  int stallTimeoutMs = 15000;
+  int deadlineMs = 20000;
 };
 
 // The account's key pair, sent as typed (the service compares it byte for byte).

@@ -1,5 +1,7 @@
 #include "recognition/service_request.h"
 
+#include <algorithm>
+
 #include "text/encodings.h"
 #include "web/web_request.h"
 
@@ -53,6 +55,13 @@ Text outcomeReason(WebOutcome outcome) {
   return caption("与识别服务通信失败");
 }
 
+// A picture of several megabytes on a slow line takes a while to send; the reply does not.
+int deadlineFor(const ServiceEndpoint& service, const Text& body) {
+  constexpr long long kSlowUploadBytesPerSecond = 64 * 1024;
+  const long long upload = static_cast<long long>(body.length()) * 1000 / kSlowUploadBytesPerSecond;
+  return static_cast<int>(std::min<long long>(service.deadlineMs + upload, 10 * 60 * 1000));
+}
+
 }  // namespace
 
 ServiceReply postToService(const ServiceEndpoint& service, const Text& pathAndQuery,
@@ -64,7 +73,8 @@ ServiceReply postToService(const ServiceEndpoint& service, const Text& pathAndQu
   args.noRedirect = true;
   args.connectTimeoutMs = service.connectTimeoutMs;
   args.stallTimeoutMs = service.stallTimeoutMs;
-  args.deadlineMs = service.deadlineMs;
+  args.deadlineMs = deadlineFor(service, body);
+  args.maxReplyBytes = kLargestServiceReply;
   args.stop = &stop;
   WebReply exchange = webExchange(service.baseUrl + pathAndQuery, args);
 

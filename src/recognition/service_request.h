@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 #include "platform/stop_flag.h"
 #include "recognition/card_reader.h"
 #include "recognition/service_endpoint.h"
@@ -16,6 +18,10 @@ struct ServiceReply {
   int status = 0;                           // the HTTP status; 0 when none arrived
   bool transient = false;                   // worth another try a little later
 };
+
+// A real reply is a few kilobytes. A longer one is refused while it arrives, before anything
+// parses it, so a hostile service costs at most this much memory per read in flight.
+inline constexpr std::size_t kLargestServiceReply = std::size_t{1} << 20;
 
 // One form POST to the service within the endpoint's limits; `stop` ends it within a second.
 // No redirect is followed: the service's own paths never move, and following one would send

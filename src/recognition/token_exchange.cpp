@@ -1,5 +1,7 @@
 #include "recognition/token_exchange.h"
 
+#include <algorithm>
+
 #include "json/json_check.h"
 #include "json/json_object.h"
 #include "recognition/service_request.h"
@@ -64,7 +66,8 @@ AccessToken fetchAccessToken(const ServiceEndpoint& service, const KeyPair& keys
     result.failure = ReadFailure::badReply;
     result.message = textFromUtf8("访问令牌含有不允许的字符");
   } else {
-    result.expiresInSeconds = document.getText("expires_in").toInteger();
+    result.expiresInSeconds =
+        std::clamp(document.getText("expires_in").toInteger(), 0LL, kLongestTokenLifetimeSeconds);
   }
   return result;
 }

@@ -15,9 +15,13 @@ struct AccessToken {
   ReadFailure failure = ReadFailure::none;
   Text message;                    // the reply's error_description or error_msg, else plain words
   long long code = 0;              // the reply's error_code when given
-  long long expiresInSeconds = 0;  // the reply's expires_in; 0 when not given
+  long long expiresInSeconds = 0;  // the reply's expires_in, at most 30 days; 0 when not given
   bool transient = false;          // a passing network fault: worth another try
 };
+
+// The service issues tokens for 30 days. A longer lifetime is not believed: the number comes
+// from the network and must not overflow the clock it is added to.
+inline constexpr long long kLongestTokenLifetimeSeconds = 30LL * 24 * 60 * 60;
 
 // Whether a key can go into the form as typed: a control character would break the form (or
 // the request) and never matches an account's key.

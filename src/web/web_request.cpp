@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -59,21 +60,9 @@ struct Reply {
   }
 };
 
-std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) {
-  Reply& reply = *static_cast<Reply*>(user);
-  std::size_t n = size * count;
-  if (reply.body.size() + n > reply.maxBytes) {
-    reply.tooLarge = true;
-    return 0;  // aborts the transfer
-  }
-  reply.body.append(data, n);
-  return n;
-}
-
-std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user) {
-  Reply& reply = *static_cast<Reply*>(user);
-  std::size_t n = size * count;
-  std::string line(data, n);
+std::size_t keepHeaderLine(Reply& reply, std::string_view data) {
+  const std::size_t n = data.size();
+  std::string line(data);
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
   if (line.starts_with("HTTP/")) {  // a new response (interim, or after a redirect)
     reply.headerLines.clear();
@@ -85,6 +74,32 @@ std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user
     reply.headerLines.push_back(std::move(line));
   }
   return n;
+}
+
+// The callbacks run inside libcurl's C code, which no exception may cross: memory that runs out
+// ends the transfer instead (returning less than was given aborts it).
+std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) noexcept {
+  Reply& reply = *static_cast<Reply*>(user);
+  std::size_t n = size * count;
+  if (reply.body.size() + n > reply.maxBytes) {
+    reply.tooLarge = true;
+    return 0;
+  }
+  try {
+    reply.body.append(data, n);
+  } catch (const std::bad_alloc&) {
+    reply.tooLarge = true;
+    return 0;
+  }
+  return n;
+}
+
+std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user) noexcept {
+  try {
+    return keepHeaderLine(*static_cast<Reply*>(user), std::string_view(data, size * count));
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
 }
 
 // libcurl calls this about once a second even when nothing moves (while resolving and

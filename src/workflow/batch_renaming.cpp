@@ -75,6 +75,20 @@ Text shownInLog(const Text& text) {
   return text.replaced("\r", " ").replaced("\n", " ");
 }
 
+// Number, separator and name in the chosen order, and nothing else: the lines that the result
+// text shows after them are whatever else the reply held, and never name a file.
+Text fileStemOf(const RecognitionOutcome& outcome, const RunOptions& options) {
+  switch (options.order) {
+    case NameOrder::numberFirst:
+      return outcome.number + options.separator + outcome.name;
+    case NameOrder::nameFirst:
+      return outcome.name + options.separator + outcome.number;
+    case NameOrder::unselected:
+      break;
+  }
+  return outcome.resultText.replaced("\r\n", "");
+}
+
 RunStop stopOf(ReadFailure failure) {
   switch (failure) {
     case ReadFailure::badKeys:
@@ -82,6 +96,8 @@ RunStop stopOf(ReadFailure failure) {
       return RunStop::refusedKeys;
     case ReadFailure::quota:
       return RunStop::quota;
+    case ReadFailure::rateLimit:
+      return RunStop::rateLimited;
     default:
       return RunStop::none;
   }
@@ -97,6 +113,10 @@ Text stopReason(RunStop stop) {
       return textFromUtf8("密钥不可用，运行已停止");
     case RunStop::quota:
       return textFromUtf8("账户的调用额度已用完，运行已停止");
+    case RunStop::serviceUnavailable:
+      return textFromUtf8("识别服务不可用，运行已停止");
+    case RunStop::rateLimited:
+      return textFromUtf8("识别服务一再回复请求过于频繁，运行已停止：请调低每秒请求数");
   }
   return {};
 }
@@ -122,7 +142,7 @@ class PersonRun {
     observer_.pictureOpened(read.picture);
     const RecognitionOutcome outcome =
         showCardRead(read, {options_.order, options_.separator}, ResultCopy::none, observer_);
-    const Text result = outcome.resultText.replaced("\r\n", "");
+    const Text result = fileStemOf(outcome, options_);
     report_.number = outcome.number;
     report_.name = outcome.name;
     report_.nameDoubt = nameDoubtOf(read.reading);
@@ -309,6 +329,7 @@ BatchSummary runBatchRenaming(const std::vector<Text>& rows, const RunOptions& o
       },
       readsStop);
 
+  int unreachable = 0;  // persons in a row whose reads could not reach the service
   for (std::size_t i = 0; i < cards.size(); ++i) {
     if (summary.stop == RunStop::none && stop.requested()) summary.stop = RunStop::cancelled;
     if (summary.stop == RunStop::none) {
@@ -325,7 +346,9 @@ BatchSummary runBatchRenaming(const std::vector<Text>& rows, const RunOptions& o
         }
         ++progress.done;
         observer.progress(progress);
-        summary.stop = stopOf(read.reading.failure);
+        unreachable = read.reading.failure == ReadFailure::network ? unreachable + 1 : 0;
+        summary.stop = unreachable >= kUnreachableServiceLimit ? RunStop::serviceUnavailable
+                                                               : stopOf(read.reading.failure);
         if (summary.stop != RunStop::none) readsStop.request();
         continue;
       }

@@ -16,10 +16,16 @@ Text defaultSurFolder();
 // Why a run ended before every person was attempted.
 enum class RunStop {
   none,
-  cancelled,    // the user stopped it (Ctrl+C, the window's stop or close)
-  refusedKeys,  // the service refused the key pair, or a key cannot be sent
-  quota,        // the account's daily or total limit is used up
+  cancelled,           // the user stopped it (Ctrl+C, the window's stop or close)
+  refusedKeys,         // the service refused the key pair, or a key cannot be sent
+  quota,               // the account's daily or total limit is used up
+  serviceUnavailable,  // persons in a row could not reach the service (transport, deadline)
+  rateLimited,         // the service kept refusing for the rate (error 18) past a bounded wait
 };
+
+// After this many persons in a row whose reads failed on the way to the service, the run stops:
+// the rest would only wait out the same deadlines.
+inline constexpr int kUnreachableServiceLimit = 3;
 
 struct BatchSummary {
   int persons = 0;       // identity-card pictures in the run's rows
@@ -43,7 +49,9 @@ struct BatchSummary {
 // copied, "<result or path> 处理失败：<reason>" otherwise (then nothing is renamed or copied),
 // "<path> 未处理：<reason>" for each person the run did not attempt because it stopped: on a
 // stop request (transfers under way are ended within a second), on keys the service refuses,
-// or on a used-up quota. The card pictures themselves are never changed.
+// on a used-up quota, on error 18 that outlasts the reader's retries, or when the service
+// could not be reached for kUnreachableServiceLimit persons in a row. A portrait is named after
+// the number, the separator and the name alone. The card pictures themselves are never changed.
 BatchSummary runBatchRenaming(const std::vector<Text>& rows, const RunOptions& options,
                               CardReader& reader, RunObserver& observer, const StopFlag& stop);
 

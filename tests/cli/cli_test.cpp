@@ -409,6 +409,37 @@ TEST_F(CommandLine, KeysComeFromTheEnvironmentOrAPrivateSettingsFileAndAreNeverS
   }
 }
 
+// Half a key pair is a mistake to be told, never a quiet run with the offline engine or with
+// another place's keys.
+TEST_F(CommandLine, OneKeyWithoutTheOtherIsAUsageError) {
+  writePerson(root, kZhang);
+  const std::string card = (root / kZhang.folder / kIdName).string();
+  const std::vector<std::string> batch{"batch",          root.string(), "--service-url",
+                                       server.httpUrl(), "--sur-dir",   sur.string()};
+  std::vector<std::string> emptyApiKey = batch;
+  emptyApiKey.insert(emptyApiKey.end(), {"--api-key", "", "--secret-key", "S"});
+  const std::vector<std::string> recognize{"recognize", card, "--service-url", server.httpUrl()};
+  struct Case {
+    std::vector<std::string> args;
+    Environment environment;
+    const char* error;
+  } cases[] = {
+      {emptyApiKey, {}, "--api-key and --secret-key go together: give both"},
+      {batch, {"IDR_API_KEY=EnvKey"}, "IDR_API_KEY is set but IDR_SECRET_KEY is not: set both"},
+      {batch, {"IDR_SECRET_KEY=EnvSecret"}, "IDR_SECRET_KEY is set but IDR_API_KEY is not"},
+      {recognize, {"IDR_API_KEY=EnvKey"}, "IDR_API_KEY is set but IDR_SECRET_KEY is not"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.error);
+    const ProgramRun run = this->run(c.args, c.environment);
+    EXPECT_EQ(run.exitCode, 2) << run.out << run.err;
+    EXPECT_NE(run.err.find(c.error), std::string::npos) << run.err;
+    EXPECT_TRUE(server.requests().empty());
+    EXPECT_EQ(readFile(root / kZhang.folder / kPortraitName), kZhang.portrait());
+    EXPECT_FALSE(fs::exists(sur));
+  }
+}
+
 TEST_F(CommandLine, FailedRunsLeaveEveryCardByteForByte) {
   writePerson(root, kZhang, 700);
   writeFile(root / "空" / kIdName, jpegPicture(700, 440));  // no identity on it

@@ -87,6 +87,31 @@ TEST_F(CloudService, ReadsOnManyThreadsShareOneTokenRequest) {
   EXPECT_EQ(tokenRequests(), 1);
 }
 
+TEST_F(CloudService, ATokenLifetimeAtTheLargestNumberStillServesEveryRead) {
+  server.setTokenExpiresIn("9223372036854775807");
+  server.setLatencyMs(100);
+  CloudCardReader cards = reader();
+  std::atomic<int> ok{0};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 4; ++i)
+    threads.emplace_back([&] { ok += cards.read(picture, stop).ok() ? 1 : 0; });
+  for (std::thread& thread : threads) thread.join();
+  for (int i = 0; i < 2; ++i) ok += cards.read(picture, stop).ok() ? 1 : 0;
+  EXPECT_EQ(ok, 6);
+  EXPECT_EQ(tokenRequests(), 1);
+}
+
+TEST_F(CloudService, ErrorEighteenIsWaitedForABoundedTimeInAll) {
+  server.setIdcardMode("qps-limit");
+  CloudCardReader cards(endpoint(), {"K", "S"}, tokens, 0,
+                        {.rateLimitRetries = 1000,
+                         .rateLimitPause = std::chrono::milliseconds(20),
+                         .rateLimitTotalWait = std::chrono::milliseconds(200)});
+  EXPECT_EQ(cards.read(picture, stop).failure, ReadFailure::rateLimit);
+  // Pauses of at least 10, 20, 40, 80, 80 ... ms reach 200 ms within a handful of tries.
+  EXPECT_LE(cardRequests(), 10);
+}
+
 TEST_F(CloudService, KeysWithAControlCharacterAreRefusedBeforeAnyRequest) {
   for (const KeyPair& keys : {KeyPair{"K\r\nX-Evil: 1", "S"}, KeyPair{"K", Text("S\tT")}}) {
     CloudCardReader cards(endpoint(), keys);

@@ -356,6 +356,12 @@ void FakeOcrServer::setDailyQuota(int cardCalls) {
 void FakeOcrServer::setRedirect(const std::string& base, int status) {
   control("redirect_to=" + percentEncode(base) + "&redirect_status=" + std::to_string(status));
 }
+void FakeOcrServer::setCardReply(const std::string& body) {
+  control("idcard=canned&card_reply=" + percentEncode(body));
+}
+void FakeOcrServer::setTokenExpiresIn(const std::string& digits) {
+  control("token_expires_in=" + digits);
+}
 void FakeOcrServer::reset() {
   control("reset=1");
 }

@@ -82,6 +82,10 @@ class FakeOcrServer {
   void setDailyQuota(int cardCalls);          // 0: none; setting it starts a new day
   // The "redirect" mode's Location base (e.g. "http://localhost:PORT") and status.
   void setRedirect(const std::string& base, int status = 302);
+  // The "canned" mode: identity-card requests that pass the account checks get `body` as it is.
+  void setCardReply(const std::string& body);
+  // expires_in of every token reply, as digits (up to 2^63-1); "" goes back to the lifetime.
+  void setTokenExpiresIn(const std::string& digits);
   void reset();  // start-up settings back, records and counters cleared
   // Any control form, e.g. "idcard=slow&delay_ms=500"; fails the test on a refusal.
   void control(const std::string& form);

@@ -216,8 +216,8 @@ TEST_F(BatchService, ResultsThatFailTheChecksRenameNothing) {
     Reply reply;
     const char* reason;
   } cases[] = {
-      // Not believed as JSON at all: a number that large is no number of a card.
-      {"a huge number", {.number = "1.5e+300"}, "识别服务无回复或回复不是JSON"},
+      // Only a string is the words of a field: a JSON number is no number of a card.
+      {"a huge number", {.number = "1.5e+300"}, "未识别到证件号码"},
       {"a number as a short text", {.number = R"("1.5e+300")"}, "身份证号不是18位"},
       {"a wrong check digit", {.number = R"("110105194912310021")"}, "身份证号校验位不符"},
       {"a birth date not yet come",

@@ -110,7 +110,7 @@ bool isTokenMode(const std::string& mode) {
 
 bool isIdcardMode(const std::string& mode) {
   return mode == "normal" || mode == "token-invalid" || mode == "token-expired" ||
-         mode == "qps-limit" || mode == "no-card" || mode == "empty-result" ||
+         mode == "qps-limit" || mode == "no-card" || mode == "empty-result" || mode == "canned" ||
          isTransportMode(mode);
 }
 
@@ -217,7 +217,9 @@ std::string FakeService::answerToken(const httplib::Request& req, const Settings
   if (settings.tokenMode == "bad-secret" || secret.empty() ||
       (!settings.secretKey.empty() && secret != settings.secretKey))
     return tokenError("invalid_client", "Client authentication failed");
-  const int expiresIn = settings.tokenLifetimeS > 0 ? settings.tokenLifetimeS : 2592000;
+  const long long expiresIn = settings.tokenExpiresIn       ? *settings.tokenExpiresIn
+                              : settings.tokenLifetimeS > 0 ? settings.tokenLifetimeS
+                                                            : 2592000;
   return tokenReply(issueToken(settings), expiresIn);
 }
 
@@ -278,6 +280,7 @@ std::string FakeService::answerIdcard(const httplib::Request& req, const Setting
   if (!picture) return serviceError(216201, logId);
   if (mode == "no-card") return serviceError(216633, logId);
   if (mode == "empty-result") return emptyRecognitionReply(logId);
+  if (mode == "canned") return settings.cardReply;
   auto identity = findIdentityMarker(*picture);
   if (!identity) identity = settings.defaultIdentity;
   if (!identity) return serviceError(216633, logId);
@@ -425,6 +428,17 @@ void FakeService::handleControl(const httplib::Request& req, httplib::Response& 
       count(name, value, next.replyStatus);
     } else if (name == "drip_interval_ms") {
       count(name, value, next.dripIntervalMs);
+    } else if (name == "card_reply") {
+      next.cardReply = value;
+    } else if (name == "token_expires_in") {
+      // Up to the 64-bit maximum: a client must survive any lifetime the service names.
+      if (value.empty()) {
+        next.tokenExpiresIn.reset();
+      } else if (value.size() > 19 || value.find_first_not_of("0123456789") != std::string::npos) {
+        problem = "bad number: " + name + "=" + value;
+      } else {
+        next.tokenExpiresIn = std::strtoll(value.c_str(), nullptr, 10);
+      }
     } else if (name == "default_identity") {
       next.defaultIdentity = parseIdentity(value);
       if (!value.empty() && !next.defaultIdentity) problem = "bad identity: " + value;

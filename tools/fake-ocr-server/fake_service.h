@@ -35,6 +35,8 @@ struct Settings {
   std::string redirectTo;     // "redirect" mode: Location is this base plus the request target
   int replyStatus = 500;      // "status-with-result" mode: this status, the normal body
   int dripIntervalMs = 1000;  // "drip" mode: one byte of the reply per interval
+  std::string cardReply;      // "canned" mode: the identity-card path answers this body as it is
+  std::optional<long long> tokenExpiresIn;  // expires_in of token replies instead of the lifetime
 };
 
 // What the service has seen since start or the last reset (GET /__stats).

@@ -16,7 +16,7 @@ Json field(const std::string& words, int top, int left, int width, int height) {
 
 }  // namespace
 
-std::string tokenReply(const std::string& accessToken, int expiresIn) {
+std::string tokenReply(const std::string& accessToken, long long expiresIn) {
   Json reply{
       {"refresh_token", "25.fake-refresh-token.315360000.1800000000.282335-1"},
       {"expires_in", expiresIn},

@@ -8,7 +8,7 @@
 namespace fake_ocr {
 
 // Reply bodies in the service's own format (UTF-8 JSON, members in the service's order).
-std::string tokenReply(const std::string& accessToken, int expiresIn);
+std::string tokenReply(const std::string& accessToken, long long expiresIn);
 std::string tokenError(const std::string& error, const std::string& description);
 std::string recognitionReply(const Identity& identity, std::uint64_t logId);
 // words_result without members: what the service gives for a picture it finds no card in.
