@@ -1,16 +1,19 @@
 #include "workflow/batch_renaming.h"
 
 #include <algorithm>
+#include <ctime>
 #include <map>
 
 #include "platform/file_operations.h"
 #include "platform/files.h"
+#include "platform/folder_tree.h"
 #include "platform/native_path.h"
 #include "platform/program_folder.h"
 #include "text/encodings.h"
 #include "workflow/captions.h"
 #include "workflow/card_recognition.h"
 #include "workflow/chosen_folder.h"
+#include "workflow/journal_cleanup.h"
 #include "workflow/journaled_changes.h"
 #include "workflow/ordered_reads.h"
 #include "workflow/run_defaults.h"
@@ -136,7 +139,8 @@ class PersonRun {
 
     // Nothing is changed that the journal cannot record, or the change could not be undone.
     if (!journal_.ready()) return fail(result, captions::reasonJournalUnwritable());
-    if (!createFolders(surFolder_)) return fail(result, captions::reasonSurFolderMissing());
+    // Its list of names says who was processed: for the user's eyes only.
+    if (!createPrivateFolders(surFolder_)) return fail(result, captions::reasonSurFolderMissing());
     removeLeftoverTemporaries(surFolder_);
     bool renamedNow = false;
     if (portraitThere) {
@@ -200,6 +204,17 @@ class PersonRun {
   PersonReport report_;              // of the person in hand
 };
 
+// ID data is kept no longer than the user allows: what earlier runs left for their undo goes
+// once it is older than that (a dry run changes nothing, this included).
+void removeOldJournals(const Text& dataFolder, const RunOptions& options, RunObserver& observer) {
+  const JournalCleanup removed = removeExpiredJournals(
+      dataFolder, options.keepDays, static_cast<std::int64_t>(std::time(nullptr)));
+  if (removed.journals > 0) {
+    observer.logLine(captions::logOldJournalsRemovedPrefix() + Text::fromInteger(removed.journals) +
+                     captions::logOldJournalsRemovedSuffix());
+  }
+}
+
 }  // namespace
 
 int parallelReadsFor(int requestsPerSecond) {
@@ -218,6 +233,7 @@ BatchSummary runBatchRenaming(const std::vector<Text>& rows, const RunOptions& o
   summary.copyFolder = copyFolderFor(options.copyFolder, dataFolder);
   RunJournal journal(dataFolder, RunJournal::Kind::run);
   PersonRun person(options, observer, summary.copyFolder, journal);
+  if (options.mode == RunMode::changeFiles) removeOldJournals(dataFolder, options, observer);
 
   // Card pictures are found by name, ASCII letter case aside and ".jpeg" for ".jpg".
   std::vector<Text> cards;

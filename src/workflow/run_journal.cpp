@@ -10,6 +10,7 @@
 #include "platform/directory_search.h"
 #include "platform/file_operations.h"
 #include "platform/files.h"
+#include "platform/folder_tree.h"
 #include "platform/native_path.h"
 #include "text/encodings.h"
 
@@ -178,8 +179,8 @@ bool RunJournal::ready() {
   if (failed_ || dataFolder_.empty()) return false;
   // The journal and the originals it keeps are about identity cards: for the user's eyes only.
   failed_ =
-      !(createFolders(folder_) && makeFolderPrivate(dataFolder_) && makeFolderPrivate(folder_) &&
-        AppendOnlyFile(path_).append(std::string(kHeader) + "\n"));
+      !(createPrivateFolders(folder_) && makeFolderPrivate(dataFolder_) &&
+        makeFolderPrivate(folder_) && AppendOnlyFile(path_).append(std::string(kHeader) + "\n"));
   used_ = !failed_;
   return used_;
 }
@@ -191,7 +192,7 @@ bool RunJournal::record(JournalEntry entry) {
 }
 
 Text RunJournal::keepPath(const Text& name) {
-  if (!ready() || !createFolders(keepFolder_)) return {};
+  if (!ready() || !createPrivateFolders(keepFolder_)) return {};
   return keepFolder_ + "/" + Text::fromInteger(++kept_) + "-" + name;
 }
 
