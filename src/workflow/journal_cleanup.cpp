@@ -29,6 +29,17 @@ std::optional<std::string> runNameOf(const std::string& name, std::string_view s
   return stem;
 }
 
+// A journal folder that is a link leads somewhere this program did not make: nothing there is
+// removed.
+bool journalFolderIsALink(const Text& dataFolder) {
+  DirectoryReader reader(nativePath(dataFolder));
+  DirectoryEntry entry;
+  while (reader.next(entry)) {
+    if (entry.name == "journal") return entry.isLink;
+  }
+  return false;
+}
+
 }  // namespace
 
 JournalCleanup removeExpiredJournals(const Text& dataFolder, int keepDays, std::int64_t now) {
@@ -36,6 +47,7 @@ JournalCleanup removeExpiredJournals(const Text& dataFolder, int keepDays, std::
   if (keepDays <= 0 || dataFolder.empty()) return removed;
   const std::int64_t cutoff = now - static_cast<std::int64_t>(keepDays) * kSecondsPerDay;
   const Text folder = journalFolder(dataFolder);
+  if (journalFolderIsALink(dataFolder)) return removed;
   auto expired = [&](const Text& path) {
     const std::optional<std::int64_t> modified = entryModifiedSeconds(path);
     return modified && *modified < cutoff;

@@ -106,6 +106,19 @@ TEST_F(JournalCleanupTest, LinksAndOtherNamesAreNeverFollowedOrRemoved) {
   EXPECT_EQ(readFile(outside / "folder" / "precious.jpg"), "precious");
 }
 
+TEST_F(JournalCleanupTest, AJournalFolderThatIsALinkIsNotEntered) {
+  const fs::path elsewhere = dir.path() / "elsewhere";
+  writeFile(elsewhere / "a-run.journal", "someone else's file");
+  writeFile(elsewhere / "a-run.kept" / "precious.jpg", "precious");
+  age(elsewhere / "a-run.journal", 200);
+  fs::create_directories(data);
+  fs::create_symlink(elsewhere, journals);
+
+  EXPECT_EQ(cleanUp(90).journals, 0);
+  EXPECT_EQ(readFile(elsewhere / "a-run.journal"), "someone else's file");
+  EXPECT_EQ(readFile(elsewhere / "a-run.kept" / "precious.jpg"), "precious");
+}
+
 TEST_F(JournalCleanupTest, NoJournalFolderIsNothingToDo) {
   EXPECT_EQ(cleanUp(90).journals, 0);
   EXPECT_FALSE(there(journals));
