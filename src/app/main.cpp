@@ -9,10 +9,14 @@
 #include "app/offline_engine.h"
 #include "app/qt_translations.h"
 #include "app/text_conversion.h"
+#include "app/window_settings.h"
+#include "platform/core_dumps.h"
 #include "platform/program_folder.h"
 #include "workflow/captions.h"
 
 int main(int argc, char* argv[]) {
+  // Before anything secret is in memory: no crash may write the keys or ID data to a core file.
+  idr::disableCoreDumps();
   idr::enterProgramFolder();
 
   QApplication app(argc, argv);
@@ -40,14 +44,15 @@ int main(int argc, char* argv[]) {
       QStringLiteral("[FOLDER...]"));
   parser.process(app);
 
+  // The settings live in the user's configuration folder, the keys (when remembered) in the
+  // system keyring.
+  QSettings settings;
   idr::RunOptions options;
+  options.keepDays = idr::keepDaysSetting(settings);
   if (parser.isSet(serviceUrl))
     options.service.baseUrl = idr::fromQString(parser.value(serviceUrl));
   if (parser.isSet(caFile)) options.service.caFile = idr::fromQString(parser.value(caFile));
 
-  // The settings live in the user's configuration folder, the keys (when remembered) in the
-  // system keyring.
-  QSettings settings;
   idr::KeychainKeyStore keyStore;
   idr::WindowServices services;
   services.settings = &settings;

@@ -17,6 +17,7 @@ const QString kSeparator = QStringLiteral("window/separator");
 const QString kOrder = QStringLiteral("window/order");
 const QString kEngine = QStringLiteral("window/engine");
 const QString kQps = QStringLiteral("window/queriesPerSecond");
+const QString kKeepDays = QStringLiteral("run/keepDays");
 
 QString readText(QSettings& settings, const QString& key, const QString& fallback) {
   const QVariant value = settings.value(key);
@@ -69,6 +70,13 @@ void saveWindowSettings(QSettings& settings, const WindowSettings& values) {
   }
   settings.setValue(kQps, values.queriesPerSecond);
   settings.sync();
+}
+
+int keepDaysSetting(QSettings& settings) {
+  const int days = readInt(settings, kKeepDays, 0, defaults::kMaxKeepDays, -1);
+  if (days >= 0) return days;
+  settings.setValue(kKeepDays, defaults::kKeepDays);
+  return defaults::kKeepDays;
 }
 
 }  // namespace idr

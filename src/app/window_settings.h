@@ -29,4 +29,9 @@ struct WindowSettings {
 WindowSettings loadWindowSettings(QSettings& settings, const WindowSettings& defaults);
 void saveWindowSettings(QSettings& settings, const WindowSettings& values);
 
+// How many days run journals and the originals they keep stay ("run/keepDays", 0: for ever);
+// not a control of the window, only a line of its settings file. A file without a usable value
+// gets the default, written there so the setting can be found.
+int keepDaysSetting(QSettings& settings);
+
 }  // namespace idr

@@ -169,6 +169,7 @@ RunOptions runOptionsOf(const BatchCommand& command) {
   options.requestsPerSecond = command.requestsPerSecond;
   options.parallelReads = command.jobs;
   options.shrinkCards = command.shrinkCards;
+  options.keepDays = command.keepDays;
   options.engine = chosenEngine(command.engine, options.keys);
   return options;
 }

@@ -49,6 +49,7 @@ struct BatchCommand {
   int requestsPerSecond = defaults::kRequestsPerSecond;  // the account's limit; 0: none
   int jobs = 0;                                          // cards read at once; 0: from the limit
   CardShrink shrinkCards = CardShrink::keep;
+  int keepDays = defaults::kKeepDays;  // journals older than this go; 0: kept for ever
   ServiceOptions service;
   EngineOptions engine;
 };

@@ -9,6 +9,7 @@
 
 #include "cli/commands.h"
 #include "cli/terminal_output.h"
+#include "platform/core_dumps.h"
 #include "workflow/run_defaults.h"
 
 namespace {
@@ -48,6 +49,8 @@ void addService(CLI::App* command, idr::cli::ServiceOptions& service) {
 
 int main(int argc, char** argv) {
   using namespace idr::cli;
+  // Before anything secret is in memory: no crash may write the keys or ID data to a core file.
+  idr::disableCoreDumps();
   prepareTerminal();
   CLI::App app{"Renames portrait photos after the identity cards beside them."};
   app.require_subcommand(1);
@@ -109,6 +112,12 @@ int main(int argc, char** argv) {
   batchApp->add_flag("--shrink-cards", shrinkCards,
                      "after a person is done, rewrite a card photo wider than 480 pixels as a "
                      "480 x 302 JPEG (the original is kept for undo)");
+  batchApp
+      ->add_option("--keep-days", batch.keepDays,
+                   "days that run journals and the originals they keep stay for undo; older "
+                   "ones are removed when a run starts (0: kept for ever)")
+      ->check(CLI::Range(0, idr::defaults::kMaxKeepDays))
+      ->capture_default_str();
   addService(batchApp, batch.service);
   addEngine(batchApp, batch.engine);
 

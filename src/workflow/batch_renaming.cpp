@@ -1,6 +1,7 @@
 #include "workflow/batch_renaming.h"
 
 #include <algorithm>
+#include <ctime>
 #include <map>
 
 #include "picture/picture.h"
@@ -8,6 +9,7 @@
 #include "platform/content_hash.h"
 #include "platform/file_operations.h"
 #include "platform/files.h"
+#include "platform/folder_tree.h"
 #include "platform/native_path.h"
 #include "platform/program_folder.h"
 #include "text/encodings.h"
@@ -15,6 +17,7 @@
 #include "workflow/card_recognition.h"
 #include "workflow/card_rows.h"
 #include "workflow/chosen_folder.h"
+#include "workflow/journal_cleanup.h"
 #include "workflow/journaled_changes.h"
 #include "workflow/ordered_reads.h"
 #include "workflow/run_defaults.h"
@@ -198,7 +201,8 @@ class PersonRun {
 
     // Nothing is changed that the journal cannot record, or the change could not be undone.
     if (!journal_.ready()) return fail(result, captions::reasonJournalUnwritable());
-    if (!createFolders(surFolder_)) return fail(result, captions::reasonSurFolderMissing());
+    // Its list of names says who was processed: for the user's eyes only.
+    if (!createPrivateFolders(surFolder_)) return fail(result, captions::reasonSurFolderMissing());
     // The journal names every file by its absolute path with no link in it, so an undo finds
     // the same files from any folder and cannot be led elsewhere.
     const std::optional<Text> realFolder = canonicalFolder(folder.empty() ? Text(".") : folder);
@@ -284,6 +288,17 @@ class PersonRun {
   PersonReport report_;              // of the person in hand
 };
 
+// ID data is kept no longer than the user allows: what earlier runs left for their undo goes
+// once it is older than that (a dry run changes nothing, this included).
+void removeOldJournals(const Text& dataFolder, const RunOptions& options, RunObserver& observer) {
+  const JournalCleanup removed = removeExpiredJournals(
+      dataFolder, options.keepDays, static_cast<std::int64_t>(std::time(nullptr)));
+  if (removed.journals > 0) {
+    observer.logLine(captions::logOldJournalsRemovedPrefix() + Text::fromInteger(removed.journals) +
+                     captions::logOldJournalsRemovedSuffix());
+  }
+}
+
 }  // namespace
 
 int parallelReadsFor(int requestsPerSecond) {
@@ -302,6 +317,7 @@ BatchSummary runBatchRenaming(const std::vector<Text>& rows, const RunOptions& o
   summary.copyFolder = copyFolderFor(options.copyFolder, dataFolder);
   RunJournal journal(dataFolder, RunJournal::Kind::run);
   PersonRun person(options, observer, summary.copyFolder, dataFolder, journal);
+  if (options.mode == RunMode::changeFiles) removeOldJournals(dataFolder, options, observer);
 
   const std::vector<Text> cards = distinctCards(rows, options);
   summary.persons = static_cast<int>(cards.size());

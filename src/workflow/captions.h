@@ -115,7 +115,10 @@ const Text& undoNothingTip();
 // Undo, journal, settings and chosen-folder texts.
 const Text& reasonPortraitAmbiguous();  // several files spell the portrait's name
 const Text& reasonJournalUnwritable();  // the run's journal cannot be written
-const Text& logCardNotShrunk();         // after a success whose card could not be shrunk
+// "已删除超过保存期限的运行记录 <n> 份（连同保存的原图）", at the start of a run
+const Text& logOldJournalsRemovedPrefix();
+const Text& logOldJournalsRemovedSuffix();
+const Text& logCardNotShrunk();  // after a success whose card could not be shrunk
 const Text&
 logCopiesIn();  // before the folder that holds a run's copies (BatchSummary::copyFolder)
 const Text& folderMissingPrefix();     // before a chosen folder that is not there

@@ -23,6 +23,11 @@ inline constexpr char kSeparator[] = "-";
 // The request limit of the service's free accounts (card requests per second).
 inline constexpr int kRequestsPerSecond = 2;
 
+// How many days run journals and the originals they keep stay in the data folder before a run
+// removes them (0: for ever), and the most that may be asked for.
+inline constexpr int kKeepDays = 90;
+inline constexpr int kMaxKeepDays = 36500;
+
 // The suffix at `index` of kPictureSuffixes; empty for any other index (nothing selected).
 Text pictureSuffix(int index);
 

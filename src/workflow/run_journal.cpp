@@ -14,6 +14,7 @@
 #include "platform/directory_search.h"
 #include "platform/file_operations.h"
 #include "platform/files.h"
+#include "platform/folder_tree.h"
 #include "platform/native_path.h"
 #include "text/encodings.h"
 
@@ -487,7 +488,7 @@ bool RunJournal::ready() {
   if (failed_ || dataFolder_.empty()) return false;
   // The journal and the originals it keeps are about identity cards: for the user's eyes only.
   const bool made =
-      createFolders(folder_) && makeFolderPrivate(dataFolder_) && makeFolderPrivate(folder_);
+      createPrivateFolders(folder_) && makeFolderPrivate(dataFolder_) && makeFolderPrivate(folder_);
   const std::optional<Text> folder = made ? canonicalFolder(folder_) : std::nullopt;
   const std::optional<std::string> key = folder ? journalKey(dataFolder_, true) : std::nullopt;
   const std::string nonce = key ? hexOf(randomBytes(16)) : std::string();
@@ -545,7 +546,7 @@ bool RunJournal::close() {
 
 Text RunJournal::keepPath(const Text& name) {
   const Text& keep = scope_.keepFolders.front();
-  if (!ready() || !createFolders(keep) || !makeFolderPrivate(keep)) return {};
+  if (!ready() || !createPrivateFolders(keep)) return {};
   return keep + "/" + Text::fromInteger(++kept_) + "-" + name;
 }
 

@@ -41,6 +41,9 @@ struct RunOptions {
   int parallelReads = 0;
   CardShrink shrinkCards = CardShrink::keep;
   Text dataFolder;  // journals and kept originals; empty: the user's data folder
+  // Journals and kept originals older than this many days are removed when a run starts; 0 keeps
+  // them for ever.
+  int keepDays = defaults::kKeepDays;
   CardEngine engine = CardEngine::cloud;
   // Cards read at the same time by an engine on this machine (one per core); used when
   // parallelReads is 0.

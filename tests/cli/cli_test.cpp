@@ -1,13 +1,16 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
+#include <ctime>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -505,6 +508,85 @@ TEST_F(CommandLine, ShrinkCardsRewritesOnlyAfterSuccessAndUndoRestoresEverything
   EXPECT_EQ(readFile(root / kZhang.folder / kIdName), shrunk);
   EXPECT_EQ(readFile(root / kZhang.folder / (kZhang.result() + ".jpg")), kZhang.portrait());
   EXPECT_EQ(readFile(sur / (kLi.result() + ".jpg")), kLi.portrait());
+}
+
+mode_t modeOf(const fs::path& path) {
+  struct stat info {};
+  EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+  return info.st_mode & 07777;
+}
+
+// Sets a file's modification time to `days` days ago.
+void age(const fs::path& path, int days) {
+  const std::time_t then = std::time(nullptr) - static_cast<std::time_t>(days) * 24 * 60 * 60;
+  const timespec times[2] = {{then, 0}, {then, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+TEST_F(CommandLine, IdDataAtRestIsForTheUserAloneAndOldJournalsGo) {
+  ::umask(022);  // the usual one: folders made without care are listed by everyone
+  writePerson(root, kZhang, 700);
+  sur = dir.path() / "新建" / "sur";
+  const std::string old = "2026-01-01T00:00:00.000Z-1-0-run";
+  const std::string recent = "2026-12-11T00:00:00.000Z-1-0-undo";
+  for (const std::string& name : {old, recent}) {
+    writeFile(journalFolder() / (name + ".journal"), "# idcard-renamer journal 1\n");
+    writeFile(journalFolder() / (name + ".kept") / "1-人脸.jpg", "a portrait");
+  }
+  age(journalFolder() / (old + ".journal"), 31);
+  age(journalFolder() / (recent + ".journal"), 29);
+
+  // A dry run changes nothing, old journals included.
+  ProgramRun run = this->run(batchArgs({"--keep-days", "30", "--dry-run"}));
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_TRUE(fs::exists(journalFolder() / (old + ".journal")));
+
+  run = this->run(batchArgs({"--keep-days", "30", "--shrink-cards"}));
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_TRUE(run.out.starts_with("已删除超过保存期限的运行记录 1 份（连同保存的原图）\n"))
+      << run.out;
+  EXPECT_FALSE(fs::exists(journalFolder() / (old + ".journal")));
+  EXPECT_FALSE(fs::exists(journalFolder() / (old + ".kept")));
+  EXPECT_TRUE(fs::exists(journalFolder() / (recent + ".journal")));
+  EXPECT_TRUE(fs::exists(journalFolder() / (recent + ".kept") / "1-人脸.jpg"));
+
+  // The copies, and every folder the run made for them, the journals and the kept originals.
+  EXPECT_EQ(modeOf(sur), 0700u);
+  EXPECT_EQ(modeOf(dir.path() / "新建"), 0700u);
+  EXPECT_EQ(modeOf(journalFolder().parent_path()), 0700u);
+  EXPECT_EQ(modeOf(journalFolder()), 0700u);
+  int keepFolders = 0;
+  for (const auto& entry : fs::directory_iterator(journalFolder())) {
+    if (!entry.is_directory() || entry.path().filename() == recent + ".kept") continue;
+    ++keepFolders;
+    EXPECT_EQ(modeOf(entry.path()), 0700u) << entry.path();
+  }
+  EXPECT_EQ(keepFolders, 1);  // the shrunk card's original
+
+  run = this->run(batchArgs({"--keep-days", "-1"}));
+  EXPECT_EQ(run.exitCode, 2);
+}
+
+TEST_F(CommandLine, ARunHoldingTheKeysCannotLeaveACoreDump) {
+  writePerson(root, kZhang);
+  server.control("idcard=slow&delay_ms=600000");
+  std::string limits;
+  const ProgramRun run =
+      runProgram(batchArgs({"--jobs", "1"}), -1, userEnvironment(), [&](pid_t pid) {
+        while (server.stats().cardRequests == 0)
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        limits = readFile("/proc/" + std::to_string(pid) + "/limits");
+        kill(pid, SIGINT);
+      });
+  EXPECT_EQ(run.exitCode, 130) << run.out << run.err;
+  // "Max core file size  <soft>  <hard>  bytes": both 0, so no core can be written.
+  const std::size_t line = limits.find("Max core file size");
+  ASSERT_NE(line, std::string::npos) << limits;
+  std::istringstream fields(limits.substr(line + std::string("Max core file size").size()));
+  std::string soft, hard;
+  fields >> soft >> hard;
+  EXPECT_EQ(soft, "0") << limits;
+  EXPECT_EQ(hard, "0") << limits;
 }
 
 TEST_F(CommandLine, UndoLeavesAFileChangedSinceTheRunAndSaysWhy) {

@@ -74,5 +74,27 @@ TEST_F(WindowSettingsTest, DamagedValuesFallBackToTheDefaults) {
   EXPECT_EQ(loaded.queriesPerSecond, 0);
 }
 
+TEST_F(WindowSettingsTest, KeepDaysComeFromTheFileOrTheDefaultWhichIsWrittenThere) {
+  struct Case {
+    const char* line;
+    int days;
+  };
+  for (const Case& c :
+       {Case{"", 90}, Case{"keepDays=30\n", 30}, Case{"keepDays=0\n", 0}, Case{"keepDays=-5\n", 90},
+        Case{"keepDays=forever\n", 90}, Case{"keepDays=99999999\n", 90}}) {
+    SCOPED_TRACE(c.line);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QByteArray("[run]\n") + c.line);
+    file.close();
+    {
+      QSettings settings(path, QSettings::IniFormat);
+      EXPECT_EQ(keepDaysSetting(settings), c.days);
+    }
+    QSettings settings(path, QSettings::IniFormat);
+    EXPECT_EQ(settings.value(QStringLiteral("run/keepDays")).toInt(), c.days);
+  }
+}
+
 }  // namespace
 }  // namespace idr::test

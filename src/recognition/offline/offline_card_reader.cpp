@@ -147,6 +147,14 @@ Text modelFolderBesideProgram() {
   return parent + "/share/idcard-renamer/models";
 }
 
+OfflineEngine unavailable(const Text& reason) {
+  OfflineEngine engine;
+  engine.failure = ReadFailure::engineMissing;
+  engine.reason = reason;
+  engine.reader = std::make_shared<MissingEngine>(engine.reason);
+  return engine;
+}
+
 }  // namespace
 
 std::vector<Text> defaultModelFolders() {
@@ -165,13 +173,16 @@ OfflineEngine makeOfflineCardReader(const Text& modelFolder) {
       engine.modelFolder = folder;
       return engine;
     }
-    problems += (problems.empty() ? Text() : Text("; ")) + loaded.failure;
+    if (loaded.failure != offline::ModelLoadFailure::missing) {
+      // Models that are there but damaged or replaced are not passed over for another folder's:
+      // the user is told, and how to repair them.
+      return unavailable(words("离线识别模型无法使用：") + loaded.reason +
+                         words("；请运行 scripts/fetch-models ") + folder + words(" 修复"));
+    }
+    problems += (problems.empty() ? Text() : Text("; ")) + loaded.reason;
   }
-  engine.failure = ReadFailure::engineMissing;
-  engine.reason =
-      words("离线识别模型缺失（已查找：") + problems + words("）；请运行 scripts/fetch-models");
-  engine.reader = std::make_shared<MissingEngine>(engine.reason);
-  return engine;
+  return unavailable(words("离线识别模型缺失（已查找：") + problems +
+                     words("）；请运行 scripts/fetch-models"));
 }
 
 }  // namespace idr

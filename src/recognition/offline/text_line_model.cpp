@@ -7,6 +7,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "platform/files.h"
+#include "recognition/offline/model_pins.h"
 #include "text/encodings.h"
 
 namespace idr::offline {
@@ -32,6 +33,18 @@ std::vector<std::string> splitLines(std::string_view s) {
 
 Text joinPath(const Text& folder, const Text& name) {
   return folder.endsWith("/") ? folder + name : folder + "/" + name;
+}
+
+TextLineModel::Loaded missing(const Text& path) {
+  return {nullptr, ModelLoadFailure::missing, textFromUtf8("缺少文件 ") + path};
+}
+
+TextLineModel::Loaded altered(const Text& path) {
+  return {nullptr, ModelLoadFailure::altered, textFromUtf8("模型文件已损坏或被改动 ") + path};
+}
+
+TextLineModel::Loaded unusable(const char* what, const Text& path) {
+  return {nullptr, ModelLoadFailure::unusable, textFromUtf8(what) + path};
 }
 
 }  // namespace
@@ -95,8 +108,9 @@ Text TextLineModel::modelFileName(int width) {
 TextLineModel::Loaded TextLineModel::load(const Text& folder) {
   std::shared_ptr<TextLineModel> model(new TextLineModel());
   const Text keysPath = joinPath(folder, kCharacterFile);
-  const Bytes keys = readWholeFile(keysPath);
-  if (keys.empty()) return {nullptr, textFromUtf8("缺少文件 ") + keysPath};
+  const Bytes keys = readFileStart(keysPath, kMaxModelBytes + 1);
+  if (keys.empty()) return missing(keysPath);
+  if (!isPinnedModelFile(kCharacterFile, keys.view())) return altered(keysPath);
   model->characters_.push_back({});  // the CTC blank
   for (auto& line : splitLines(keys.view())) model->characters_.push_back(std::move(line));
   model->characters_.push_back(" ");  // the model's last class is the space
@@ -106,10 +120,11 @@ TextLineModel::Loaded TextLineModel::load(const Text& folder) {
     auto shape = std::make_unique<Shape>();
     shape->width = width;
     shape->modelBytes = readFileStart(path, kMaxModelBytes + 1);
-    if (shape->modelBytes.empty()) return {nullptr, textFromUtf8("缺少文件 ") + path};
-    if (shape->modelBytes.size() > kMaxModelBytes) {
-      return {nullptr, textFromUtf8("模型文件过大 ") + path};
-    }
+    if (shape->modelBytes.empty()) return missing(path);
+    if (shape->modelBytes.size() > kMaxModelBytes) return unusable("模型文件过大 ", path);
+    // Checked in memory, so the bytes that were checked are the bytes that are run.
+    if (!isPinnedModelFile(modelFileName(width).str(), shape->modelBytes.view()))
+      return altered(path);
     // One trial run: proves the file is a model of this shape and with this character list, and
     // pays OpenCV's first-call cost here rather than on the first card.
     try {
@@ -117,15 +132,15 @@ TextLineModel::Loaded TextLineModel::load(const Text& folder) {
       net->setInput(cv::Mat(std::vector<int>{1, 3, kLineHeight, width}, CV_32F, cv::Scalar(0)));
       const cv::Mat out = net->forward();
       if (out.dims != 3 || out.size[2] != static_cast<int>(model->characters_.size())) {
-        return {nullptr, textFromUtf8("模型与字符表不符 ") + path};
+        return unusable("模型与字符表不符 ", path);
       }
       shape->giveBack(std::move(net));
     } catch (const cv::Exception&) {
-      return {nullptr, textFromUtf8("模型文件无法加载 ") + path};
+      return unusable("模型文件无法加载 ", path);
     }
     model->shapes_.push_back(std::move(shape));
   }
-  return {std::move(model), {}};
+  return {std::move(model), ModelLoadFailure::none, {}};
 }
 
 bool TextLineModel::knowsCharacter(std::string_view utf8) const {

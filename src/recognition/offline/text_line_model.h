@@ -37,8 +37,9 @@ class TextLineModel {
   static Text modelFileName(int width);     // "rec-320.onnx"
 
   struct Loaded;
-  // Loads every file from `folder`; on failure the reason names the file that is missing or
-  // unusable.
+  // Loads every file from `folder`, each checked against its pinned SHA-256 first: a character
+  // list with two entries swapped, or a net that reads every card as one person, is refused
+  // rather than believed. On failure the reason names the file.
   static Loaded load(const Text& folder);
 
   ~TextLineModel();
@@ -57,9 +58,18 @@ class TextLineModel {
   std::vector<std::unique_ptr<Shape>> shapes_;
 };
 
+// Why a model folder could not be loaded.
+enum class ModelLoadFailure {
+  none,
+  missing,   // a file is not there: the models may be in another folder
+  altered,   // a file is there but is not the one fetch-models makes (damaged or replaced)
+  unusable,  // a file has the pinned content yet cannot be run (too large, not OpenCV's)
+};
+
 struct TextLineModel::Loaded {
   std::shared_ptr<TextLineModel> model;  // empty on failure
-  Text failure;                          // why not, naming the file
+  ModelLoadFailure failure = ModelLoadFailure::none;
+  Text reason;  // why not, naming the file
 };
 
 }  // namespace idr::offline

@@ -1,0 +1,102 @@
+#include "workflow/journal_cleanup.h"
+
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/directory_search.h"
+#include "platform/files.h"
+#include "platform/folder_tree.h"
+#include "platform/native_path.h"
+#include "workflow/run_journal.h"
+
+namespace idr {
+
+namespace {
+
+constexpr std::int64_t kSecondsPerDay = 24 * 60 * 60;
+constexpr std::string_view kJournalSuffix = ".journal";
+constexpr std::string_view kKeepSuffix = ".kept";
+
+// "<stamp>-run" or "<stamp>-undo": the part of a journal's or keep folder's name before its
+// suffix, when the name is one a run gives.
+std::optional<std::string> runNameOf(const std::string& name, std::string_view suffix) {
+  if (!name.ends_with(suffix)) return std::nullopt;
+  std::string stem = name.substr(0, name.size() - suffix.size());
+  if (!stem.ends_with("-run") && !stem.ends_with("-undo")) return std::nullopt;
+  return stem;
+}
+
+// A journal folder that is a link leads somewhere this program did not make: nothing there is
+// removed.
+bool journalFolderIsALink(const Text& dataFolder) {
+  DirectoryReader reader(nativePath(dataFolder));
+  DirectoryEntry entry;
+  while (reader.next(entry)) {
+    if (entry.name == "journal") return entry.isLink;
+  }
+  return false;
+}
+
+}  // namespace
+
+JournalCleanup removeExpiredJournals(const Text& dataFolder, int keepDays, std::int64_t now) {
+  JournalCleanup removed;
+  if (keepDays <= 0 || dataFolder.empty()) return removed;
+  const std::int64_t cutoff = now - static_cast<std::int64_t>(keepDays) * kSecondsPerDay;
+  const Text folder = journalFolder(dataFolder);
+  if (journalFolderIsALink(dataFolder)) return removed;
+  auto expired = [&](const Text& path) {
+    const std::optional<std::int64_t> modified = entryModifiedSeconds(path);
+    return modified && *modified < cutoff;
+  };
+  auto pathOf = [&](const std::string& nativeName) -> std::optional<Text> {
+    const std::optional<Text> name = textFromNativeName(nativeName);
+    if (!name) return std::nullopt;
+    return folder + "/" + *name;
+  };
+
+  // Names first, changes after: the folder is not altered while it is read.
+  std::vector<std::string> journals;
+  std::vector<std::string> keepFolders;
+  {
+    DirectoryReader reader(nativePath(folder));
+    DirectoryEntry entry;
+    while (reader.next(entry)) {
+      if (entry.isLink) continue;
+      if (!entry.isDirectory && runNameOf(entry.name, kJournalSuffix)) {
+        journals.push_back(entry.name);
+      } else if (entry.isDirectory && runNameOf(entry.name, kKeepSuffix)) {
+        keepFolders.push_back(entry.name);
+      }
+    }
+  }
+
+  // A keep folder belongs to the journal of the same run name: it goes when that journal went,
+  // stays while the journal stays (its undo needs the originals, however old they are), and
+  // goes by its own age when it has no journal.
+  std::set<std::string> removedRuns;
+  std::set<std::string> keptRuns;
+  for (const std::string& name : journals) {
+    const std::string run = *runNameOf(name, kJournalSuffix);
+    const std::optional<Text> path = pathOf(name);
+    if (path && expired(*path) && removeFile(*path)) {
+      ++removed.journals;
+      removedRuns.insert(run);
+    } else {
+      keptRuns.insert(run);
+    }
+  }
+  for (const std::string& name : keepFolders) {
+    const std::string run = *runNameOf(name, kKeepSuffix);
+    const std::optional<Text> path = pathOf(name);
+    if (!path || keptRuns.contains(run)) continue;
+    if ((removedRuns.contains(run) || expired(*path)) && removeFolderTree(*path))
+      ++removed.keepFolders;
+  }
+  return removed;
+}
+
+}  // namespace idr
