@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "cli/roster_option.h"
 #include "recognition/service_endpoint.h"
 #include "workflow/run_options.h"
 
@@ -51,6 +52,8 @@ struct BatchCommand {
   CardShrink shrinkCards = CardShrink::keep;
   ServiceOptions service;
   EngineOptions engine;
+  std::string roster;  // empty: no roster
+  ExistingRoster existingRoster = ExistingRoster::keep;
 };
 
 struct RecognizeCommand {

@@ -109,6 +109,13 @@ int main(int argc, char** argv) {
   batchApp->add_flag("--shrink-cards", shrinkCards,
                      "after a person is done, rewrite a card photo wider than 480 pixels as a "
                      "480 x 302 JPEG (the original is kept for undo)");
+  CLI::Option* rosterOption = batchApp->add_option("--roster", batch.roster,
+                       "also write a roster of every person (name, sex, ethnicity, birth date, "
+                       "address, number, new file name, result) to FILE.xlsx or FILE.csv; with "
+                       "--dry-run, the preview's");
+  bool forceRoster = false;
+  batchApp->add_flag("--force", forceRoster, "replace the --roster file if it exists")
+      ->needs(rosterOption);
   addService(batchApp, batch.service);
   addEngine(batchApp, batch.engine);
 
@@ -147,6 +154,7 @@ int main(int argc, char** argv) {
     if (portraitOption->count() > 0) batch.portraitKeyword = portraitKeyword;
     if (separatorOption->count() > 0) batch.separator = separator;
     batch.shrinkCards = shrinkCards ? idr::CardShrink::shrinkWide : idr::CardShrink::keep;
+    batch.existingRoster = forceRoster ? ExistingRoster::replace : ExistingRoster::keep;
     return runBatch(batch);
   }
   if (undoApp->parsed()) return runUndo(undo);

@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "recognition/card_reader.h"
 #include "text/bytes.h"
 #include "text/text.h"
 
@@ -39,13 +40,22 @@ struct BatchProgress {
 // What a batch run did, or in a dry run would do, with one person's folder.
 enum class PersonOutcome { renamed, planned, failed };
 
+// Whether the run got to a person at all: a run that stops leaves the rest not attempted.
+enum class PersonAttempt { attempted, notAttempted };
+
 struct PersonReport {
   Text card;      // the identity-card picture
   Text portrait;  // the portrait beside it; empty when the card could not be read
   Text newPath;   // the portrait's new name; empty when the card could not be read
   Text copyPath;  // where its copy goes
   PersonOutcome outcome = PersonOutcome::failed;
+  PersonAttempt attempt = PersonAttempt::attempted;
   Text reason;  // failed: why, as the log says it
+  // What the card's reading gave, checked or not (a failed person keeps what was read): the
+  // number and name as the checks left them, and every field in the engine's order.
+  Text number;
+  Text name;
+  std::vector<CardField> fields;
 };
 
 // What recognitions and runs report while they work. The window shows it in its controls; the
