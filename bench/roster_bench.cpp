@@ -61,7 +61,8 @@ void writeRoster(benchmark::State& state, idr::TableFormat format, const char* n
     if (!idr::writeRosterFile(path, roster, format).ok()) state.SkipWithError("not written");
   }
   state.SetItemsProcessed(state.iterations() * kPersons);
-  state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(folder.string() + "/" + name));
+  state.counters["bytes"] =
+      static_cast<double>(std::filesystem::file_size(folder.string() + "/" + name));
   std::filesystem::remove_all(folder);
 }
 

@@ -308,8 +308,7 @@ int runBatch(const BatchCommand& command) {
     write(stdout, "journal: " + shown(summary.journal) + " (undo: idcard-renamer undo)\n");
   const bool rosterWritten = !roster || writeRoster(*roster, recorder.roster());
   if (interrupted && summary.stop == RunStop::cancelled) return kExitInterrupted;
-  const bool allDone =
-      summary.failed == 0 && !summary.stopped && unusable.empty() && rosterWritten;
+  const bool allDone = summary.failed == 0 && !summary.stopped && unusable.empty() && rosterWritten;
   return allDone ? kExitOk : kExitFailed;
 }
 

@@ -109,10 +109,11 @@ int main(int argc, char** argv) {
   batchApp->add_flag("--shrink-cards", shrinkCards,
                      "after a person is done, rewrite a card photo wider than 480 pixels as a "
                      "480 x 302 JPEG (the original is kept for undo)");
-  CLI::Option* rosterOption = batchApp->add_option("--roster", batch.roster,
-                       "also write a roster of every person (name, sex, ethnicity, birth date, "
-                       "address, number, new file name, result) to FILE.xlsx or FILE.csv; with "
-                       "--dry-run, the preview's");
+  CLI::Option* rosterOption =
+      batchApp->add_option("--roster", batch.roster,
+                           "also write a roster of every person (name, sex, ethnicity, birth date, "
+                           "address, number, new file name, result) to FILE.xlsx or FILE.csv; with "
+                           "--dry-run, the preview's");
   bool forceRoster = false;
   batchApp->add_flag("--force", forceRoster, "replace the --roster file if it exists")
       ->needs(rosterOption);

@@ -69,9 +69,9 @@ std::string sheetName(const Text& title) {
     const std::size_t length = std::min(utf8Length(lead), utf8.size() - i);
     const int needed = length == 4 ? 2 : 1;
     if (units + needed > kMaxSheetNameUnits) break;
-    const bool forbidden = lead < 0x20 || lead == 0x7F ||
-                           std::string_view("[]:*?/\\").find(static_cast<char>(lead)) !=
-                               std::string_view::npos;
+    const bool forbidden =
+        lead < 0x20 || lead == 0x7F ||
+        std::string_view("[]:*?/\\").find(static_cast<char>(lead)) != std::string_view::npos;
     name += forbidden ? std::string("_") : utf8.substr(i, length);
     units += needed;
     i += length;
@@ -145,9 +145,8 @@ TableBytes xlsxBytes(const Table& table, const Text& destination) {
       widths[c] = std::max(widths[c], displayWidth(text));
       const std::optional<double> count =
           table.columns[c].kind == ColumnKind::count ? countOf(text) : std::nullopt;
-      const lxw_error error = count
-                                  ? worksheet_write_number(sheet, row, c, *count, nullptr)
-                                  : worksheet_write_string(sheet, row, c, text.c_str(), nullptr);
+      const lxw_error error = count ? worksheet_write_number(sheet, row, c, *count, nullptr)
+                                    : worksheet_write_string(sheet, row, c, text.c_str(), nullptr);
       written = written && error == LXW_NO_ERROR;
     }
   }

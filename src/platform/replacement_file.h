@@ -26,8 +26,7 @@ enum class NewFileAccess { byUmask, ownerOnly };
 class ReplacementFile {
  public:
   // `destination` is a native path. valid() is false when no file could be made beside it.
-  explicit ReplacementFile(std::string destination,
-                           NewFileAccess access = NewFileAccess::byUmask);
+  explicit ReplacementFile(std::string destination, NewFileAccess access = NewFileAccess::byUmask);
   ~ReplacementFile();
   ReplacementFile(const ReplacementFile&) = delete;
   ReplacementFile& operator=(const ReplacementFile&) = delete;

@@ -45,7 +45,8 @@ Text nameOf(const Text& path) {
 
 // The run folder's own name, for the sheet.
 Text lastNameOf(Text folder) {
-  while (folder.length() > 1 && folder.endsWith(pathSeparatorText())) folder = folder.left(folder.length() - 1);
+  while (folder.length() > 1 && folder.endsWith(pathSeparatorText()))
+    folder = folder.left(folder.length() - 1);
   return nameOf(folder);
 }
 
@@ -78,8 +79,9 @@ Text unreadFields(const RosterPerson& person) {
   const struct {
     const Text& words;
     const char* label;
-  } fields[] = {{person.name, "姓名"},        {person.sex, "性别"},     {person.ethnicity, "民族"},
-                {person.birthDate, "出生"},   {person.address, "住址"}, {person.number, "公民身份号码"}};
+  } fields[] = {{person.name, "姓名"},      {person.sex, "性别"},
+                {person.ethnicity, "民族"}, {person.birthDate, "出生"},
+                {person.address, "住址"},   {person.number, "公民身份号码"}};
   Text list;
   for (const auto& f : fields) {
     if (!f.words.empty()) continue;
@@ -137,10 +139,10 @@ Table rosterTable(const Roster& roster) {
   table.rows.reserve(roster.persons.size());
   long long ordinal = 0;
   for (const RosterPerson& person : roster.persons) {
-    table.rows.push_back({Text::fromInteger(++ordinal), shownFolder(person.folder, roster.runFolder),
-                          person.name, person.sex, person.ethnicity, person.birthDate,
-                          person.address, person.number, person.newFileName,
-                          resultWords(person.result), person.reason});
+    table.rows.push_back({Text::fromInteger(++ordinal),
+                          shownFolder(person.folder, roster.runFolder), person.name, person.sex,
+                          person.ethnicity, person.birthDate, person.address, person.number,
+                          person.newFileName, resultWords(person.result), person.reason});
   }
   return table;
 }

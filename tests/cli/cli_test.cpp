@@ -613,10 +613,11 @@ TEST_F(CommandLine, ARosterThatWouldBeRefusedStopsTheRunBeforeItStarts) {
     std::string message;
   } cases[] = {
       {{"--roster", existing.string()},
-       "idcard-renamer: the roster " + existing.string() + " exists already; --force replaces it\n"},
+       "idcard-renamer: the roster " + existing.string() +
+           " exists already; --force replaces it\n"},
       {{"--roster", (dir.path() / "r.xls").string()},
-       "idcard-renamer: the roster must be named *.xlsx or *.csv: " + (dir.path() / "r.xls").string() +
-           "\n"},
+       "idcard-renamer: the roster must be named *.xlsx or *.csv: " +
+           (dir.path() / "r.xls").string() + "\n"},
       {{"--roster", (dir.path() / "folder.csv").string(), "--force"},
        "idcard-renamer: the roster " + (dir.path() / "folder.csv").string() + " is not a file\n"},
       {{"--roster", (dir.path() / "没有" / "r.csv").string()},

@@ -32,11 +32,12 @@ TEST(CsvTable, AWholeFileByteForByte) {
        textFromUtf8("未识别：民族、住址")},
       {"3", "=cmd|' /C calc'!A0", "", "", textFromUtf8("姓名含有\"非文字\"字符，\r\n第二行")},
   };
-  const std::string expected = kBom +
-                               "序号,姓名,出生,公民身份号码,原因\r\n"
-                               "1,张三,\t1949-12-31,\t11010519491231002X,\r\n"
-                               "2,李四,\t1980-01-01,\t110105198001010016,未识别：民族、住址\r\n"
-                               "3,'=cmd|' /C calc'!A0,,,\"姓名含有\"\"非文字\"\"字符，\r\n第二行\"\r\n";
+  const std::string expected =
+      kBom +
+      "序号,姓名,出生,公民身份号码,原因\r\n"
+      "1,张三,\t1949-12-31,\t11010519491231002X,\r\n"
+      "2,李四,\t1980-01-01,\t110105198001010016,未识别：民族、住址\r\n"
+      "3,'=cmd|' /C calc'!A0,,,\"姓名含有\"\"非文字\"\"字符，\r\n第二行\"\r\n";
   EXPECT_EQ(csvBytes(table).str(), expected);
 }
 
@@ -58,8 +59,8 @@ TEST(CsvTable, CellsKeepTheirTextAndStartNoFormula) {
       {"110105198001010016", "\t110105198001010016"},
       {"1949-12-31", "\t1949-12-31"},  // not a date serial
       {"3.5e7", "\t3.5e7"},
-      {"0012", "\t0012"},               // leading zeros kept
-      {"4号楼", "4号楼"},               // not a number anyway
+      {"0012", "\t0012"},  // leading zeros kept
+      {"4号楼", "4号楼"},  // not a number anyway
       {"=1+1", "'=1+1"},
       {"+86 10 1234", "'+86 10 1234"},
       {"-2+3", "'-2+3"},

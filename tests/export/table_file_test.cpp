@@ -80,7 +80,8 @@ TEST(TableFile, AFolderThatIsNotThereIsAFailureWithAReason) {
   }
   // A folder in the way is not replaced.
   fs::create_directories(dir.path() / "r.csv");
-  EXPECT_FALSE(writeTableFile(gbk((dir.path() / "r.csv").string()), smallTable(), TableFormat::csv).ok());
+  EXPECT_FALSE(
+      writeTableFile(gbk((dir.path() / "r.csv").string()), smallTable(), TableFormat::csv).ok());
   EXPECT_TRUE(fs::is_directory(dir.path() / "r.csv"));
 }
 

@@ -119,8 +119,7 @@ std::string attributeOf(const std::string& xml, const std::string& start, const 
 
 std::optional<Workbook> readWorkbook(const std::string& xlsx) {
   const auto members = unzipMembers(xlsx);
-  if (!members || !members->count("xl/workbook.xml") ||
-      !members->count("xl/worksheets/sheet1.xml"))
+  if (!members || !members->count("xl/workbook.xml") || !members->count("xl/worksheets/sheet1.xml"))
     return std::nullopt;
   Workbook book;
   const std::string& workbook = members->at("xl/workbook.xml");
@@ -135,14 +134,16 @@ std::optional<Workbook> readWorkbook(const std::string& xlsx) {
   book.sheetXml = members->at("xl/worksheets/sheet1.xml");
   if (members->count("xl/styles.xml")) book.stylesXml = members->at("xl/styles.xml");
   const std::string& sheet = book.sheetXml;
-  for (std::size_t at = sheet.find("<c "); at != std::string::npos; at = sheet.find("<c ", at + 1)) {
+  for (std::size_t at = sheet.find("<c "); at != std::string::npos;
+       at = sheet.find("<c ", at + 1)) {
     const std::size_t end = sheet.find('>', at);
     const std::string head = sheet.substr(at, end - at + 1);
     SheetCell cell;
     cell.type = attributeOf(head, "<c ", "t");
     cell.style = attributeOf(head, "<c ", "s");
     std::string body;
-    if (head[head.size() - 2] != '/') body = sheet.substr(end + 1, sheet.find("</c>", end) - end - 1);
+    if (head[head.size() - 2] != '/')
+      body = sheet.substr(end + 1, sheet.find("</c>", end) - end - 1);
     if (cell.type == "inlineStr") {
       cell.value = itemText(body);
     } else {

@@ -50,8 +50,8 @@ TEST(XlsxTable, ReadsBackWithHeadersValuesOrderAndNumbersAsText) {
   };
   for (int row = 0; row < 3; ++row) {
     for (int column = 0; column < 5; ++column) {
-      const std::string ref = std::string(1, static_cast<char>('A' + column)) +
-                              std::to_string(row + 1);
+      const std::string ref =
+          std::string(1, static_cast<char>('A' + column)) + std::to_string(row + 1);
       SCOPED_TRACE(ref);
       const auto cell = book->cells.find(ref);
       if (!expected[row][column]) {
@@ -115,7 +115,8 @@ TEST(XlsxTable, TheSheetNameIsOneExcelAccepts) {
       {"'quoted'", "quoted"},
       {"", "Sheet1"},
       {"History", "Sheet1"},
-      {"一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十一二三", "一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十一"},
+      {"一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十一二三",
+       "一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十一"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.title);

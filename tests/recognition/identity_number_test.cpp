@@ -103,7 +103,7 @@ TEST(NumberCheck, ReasonsAreDistinctAndEmptyOnlyForValid) {
 TEST(NumberFacts, SexAndBirthDateComeFromAValidNumberOnly) {
   const struct {
     const char* number;
-    const char* sex;    // UTF-8
+    const char* sex;  // UTF-8
     const char* birth;
   } cases[] = {
       {"11010519491231002X", "女", "1949-12-31"},  // 17th digit 2

@@ -49,10 +49,12 @@ using Row = std::vector<std::string>;
 
 // The fields of each engine's reading and of each way a person can end.
 TEST(RosterPerson, FieldsComeFromTheReadingAndWhatTheNumberHolds) {
-  const std::vector<CardField> cloud = {
-      field("住址", "北京市东城区景山前街4号"), field("公民身份号码", "11010519491231002X"),
-      field("出生", "19491231"),               field("姓名", "张三"),
-      field("性别", "女"),                     field("民族", "汉")};
+  const std::vector<CardField> cloud = {field("住址", "北京市东城区景山前街4号"),
+                                        field("公民身份号码", "11010519491231002X"),
+                                        field("出生", "19491231"),
+                                        field("姓名", "张三"),
+                                        field("性别", "女"),
+                                        field("民族", "汉")};
   // The offline engine reads the number and the name only.
   const std::vector<CardField> offline = {field("姓名", "李四"),
                                           field("公民身份号码", "110105198001010016")};
