@@ -157,6 +157,12 @@ TableBytes xlsxBytes(const Table& table, const Text& destination) {
     worksheet_set_column(sheet, c, c, width, nullptr);
   }
   worksheet_freeze_panes(sheet, 1, 0);
+  // Rosters get printed: across the page, one page wide, the header on every page, with the
+  // grid that guides the eye along a row.
+  worksheet_set_landscape(sheet);
+  worksheet_gridlines(sheet, LXW_SHOW_ALL_GRIDLINES);
+  worksheet_fit_to_pages(sheet, 1, 0);
+  worksheet_repeat_rows(sheet, 0, 0);
   if (columns > 0)
     worksheet_autofilter(sheet, 0, 0, static_cast<lxw_row_t>(table.rows.size()), columns - 1);
 

@@ -70,7 +70,7 @@ TEST(XlsxTable, ReadsBackWithHeadersValuesOrderAndNumbersAsText) {
   EXPECT_EQ(book->sheetXml.find("<f>"), std::string::npos);  // no formula anywhere
 }
 
-TEST(XlsxTable, TheHeaderIsBoldFrozenAndFilteredAndColumnsFitTheirText) {
+TEST(XlsxTable, TheHeaderIsBoldFrozenAndFilteredColumnsFitAndPagesAreWide) {
   TempDir dir;
   const std::optional<Workbook> book = written(roster(), dir);
   ASSERT_TRUE(book);
@@ -92,6 +92,9 @@ TEST(XlsxTable, TheHeaderIsBoldFrozenAndFilteredAndColumnsFitTheirText) {
   EXPECT_EQ(attributeOf(book->sheetXml, "<pane", "state"), "frozen");
   EXPECT_EQ(attributeOf(book->sheetXml, "<pane", "ySplit"), "1");
   EXPECT_EQ(attributeOf(book->sheetXml, "<autoFilter", "ref"), "A1:E3");
+  EXPECT_EQ(attributeOf(book->sheetXml, "<pageSetup", "orientation"), "landscape");
+  EXPECT_EQ(attributeOf(book->sheetXml, "<pageSetUpPr", "fitToPage"), "1");
+  EXPECT_EQ(attributeOf(book->sheetXml, "<printOptions", "gridLines"), "1");
 
   // The address column is wider than the name column, each wide enough for its longest text.
   std::vector<double> widths;
