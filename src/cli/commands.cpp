@@ -21,6 +21,7 @@
 #include "workflow/chosen_folder.h"
 #include "workflow/key_settings.h"
 #include "workflow/picture_listing.h"
+#include "workflow/roster_recorder.h"
 #include "workflow/run_defaults.h"
 #include "workflow/run_journal.h"
 #include "workflow/run_undo.h"
@@ -257,6 +258,11 @@ int runBatch(const BatchCommand& command) {
   int exitCode = kExitOk;
   const std::optional<Text> folder = chosenFolder(command.folder, exitCode);
   if (!folder) return exitCode;
+  std::optional<RosterTarget> roster;
+  if (!command.roster.empty()) {
+    roster = rosterTarget(command.roster, command.existingRoster);
+    if (!roster) return kExitUsage;
+  }
   RunOptions options = runOptionsOf(command);
   const std::optional<KeyPair> keys = keyPairFor(command);
   if (!keys) return kExitUsage;
@@ -293,11 +299,13 @@ int runBatch(const BatchCommand& command) {
         static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   }
   TerminalObserver observer;
+  RosterRecorder recorder(observer, *folder);
 
   StopFlag stop;
   interruptibleRun = &stop;
   std::signal(SIGINT, onInterrupt);
-  const BatchSummary summary = runBatchRenaming(rows, runOptions, *reader, observer, stop);
+  const BatchSummary summary = runBatchRenaming(
+      rows, runOptions, *reader, roster ? static_cast<RunObserver&>(recorder) : observer, stop);
   std::signal(SIGINT, SIG_DFL);
   interruptibleRun = nullptr;
   observer.finish();
@@ -319,8 +327,9 @@ int runBatch(const BatchCommand& command) {
     write(stdout, "copies are in " + shown(summary.copyFolder) + "\n");
   if (!summary.journal.empty())
     write(stdout, "journal: " + shown(summary.journal) + " (undo: idcard-renamer undo)\n");
+  const bool rosterWritten = !roster || writeRoster(*roster, recorder.roster());
   if (interrupted && summary.stop == RunStop::cancelled) return kExitInterrupted;
-  const bool allDone = summary.failed == 0 && !summary.stopped && unusable.empty();
+  const bool allDone = summary.failed == 0 && !summary.stopped && unusable.empty() && rosterWritten;
   return allDone ? kExitOk : kExitFailed;
 }
 

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "cli/roster_option.h"
 #include "recognition/service_endpoint.h"
 #include "workflow/run_options.h"
 
@@ -52,6 +53,8 @@ struct BatchCommand {
   int keepDays = defaults::kKeepDays;  // journals older than this go; 0: kept for ever
   ServiceOptions service;
   EngineOptions engine;
+  std::string roster;  // empty: no roster
+  ExistingRoster existingRoster = ExistingRoster::keep;
 };
 
 struct RecognizeCommand {

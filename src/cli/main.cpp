@@ -118,6 +118,14 @@ int main(int argc, char** argv) {
                    "ones are removed when a run starts (0: kept for ever)")
       ->check(CLI::Range(0, idr::defaults::kMaxKeepDays))
       ->capture_default_str();
+  CLI::Option* rosterOption =
+      batchApp->add_option("--roster", batch.roster,
+                           "also write a roster of every person (name, sex, ethnicity, birth date, "
+                           "address, number, new file name, result) to FILE.xlsx or FILE.csv; with "
+                           "--dry-run, the preview's");
+  bool forceRoster = false;
+  batchApp->add_flag("--force", forceRoster, "replace the --roster file if it exists")
+      ->needs(rosterOption);
   addService(batchApp, batch.service);
   addEngine(batchApp, batch.engine);
 
@@ -156,6 +164,7 @@ int main(int argc, char** argv) {
     if (portraitOption->count() > 0) batch.portraitKeyword = portraitKeyword;
     if (separatorOption->count() > 0) batch.separator = separator;
     batch.shrinkCards = shrinkCards ? idr::CardShrink::shrinkWide : idr::CardShrink::keep;
+    batch.existingRoster = forceRoster ? ExistingRoster::replace : ExistingRoster::keep;
     return runBatch(batch);
   }
   if (undoApp->parsed()) return runUndo(undo);

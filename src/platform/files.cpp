@@ -80,6 +80,16 @@ bool writeFileAtomically(const Text& path, const Bytes& data) {
   return file.write(data.data(), data.size()) && file.commit(mode);
 }
 
+bool writePrivateFileAtomically(const Text& path, const Bytes& data) {
+  if (path.empty()) return false;
+  const std::string native = nativePath(path);
+  if (native.empty() || native.back() == '/') return false;
+  struct stat existing {};
+  if (::stat(native.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) return false;
+  ReplacementFile file(native, NewFileAccess::ownerOnly);
+  return file.write(data.data(), data.size()) && file.commit(0600);
+}
+
 FileKind fileKind(const Text& path) {
   const std::string native = nativePath(path);
   struct stat info {};

@@ -26,6 +26,10 @@ Bytes readFileStart(const Text& path, std::size_t limit);
 // the destination untouched) on any failure.
 bool writeFileAtomically(const Text& path, const Bytes& data);
 
+// As writeFileAtomically, but only the owner may read or write the file, from its first byte to
+// its replacing the destination and after: for files that hold identity data.
+bool writePrivateFileAtomically(const Text& path, const Bytes& data);
+
 // What a path names, links followed.
 enum class FileKind { missing, regular, folder, other };
 FileKind fileKind(const Text& path);

@@ -170,6 +170,12 @@ bool writeFileAtomically(const Text& path, const Bytes& data) {
   return ok;
 }
 
+bool writePrivateFileAtomically(const Text& path, const Bytes& data) {
+  // A new file in the user's folders inherits the folder's access list, which on Windows lets
+  // in the owner (and administrators) only; a replaced file keeps the list it had.
+  return writeFileAtomically(path, data);
+}
+
 FileKind fileKind(const Text& path) {
   const DWORD attributes = attributesOf(widePath(path));
   if (attributes == INVALID_FILE_ATTRIBUTES) return FileKind::missing;

@@ -29,13 +29,15 @@ std::string uniqueTemporaryName() {
          std::to_string(counter.fetch_add(1)) + "-" + std::to_string(random() & 0xFFFFFFFFu);
 }
 
-ReplacementFile::ReplacementFile(std::string destination) : destination_(std::move(destination)) {
+ReplacementFile::ReplacementFile(std::string destination, NewFileAccess access)
+    : destination_(std::move(destination)) {
   if (destination_.empty() || destination_.back() == '/') return;
   // Created with 0666 so the umask applies as for any new file.
+  const mode_t mode = access == NewFileAccess::ownerOnly ? 0600 : 0666;
   for (int attempt = 0; attempt < 16 && !file_.valid(); ++attempt) {
     temporary_ = folderOf(destination_) + "/" + uniqueTemporaryName();
     file_ = FileDescriptor(
-        ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+        ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
     if (!file_.valid() && errno != EEXIST) break;
   }
   if (!file_.valid()) temporary_.clear();

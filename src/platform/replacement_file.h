@@ -19,10 +19,14 @@ std::string uniqueTemporaryName();
 // file or a planted link is ever written to), reaches the disk, and is then renamed over the
 // destination. A crash, a full disk or a failed write leaves the destination as it was; a
 // replacement not committed is removed.
+// Who may read the replacement while it is written: anyone the umask lets in, or its owner
+// alone from the first byte on (for identity data).
+enum class NewFileAccess { byUmask, ownerOnly };
+
 class ReplacementFile {
  public:
   // `destination` is a native path. valid() is false when no file could be made beside it.
-  explicit ReplacementFile(std::string destination);
+  explicit ReplacementFile(std::string destination, NewFileAccess access = NewFileAccess::byUmask);
   ~ReplacementFile();
   ReplacementFile(const ReplacementFile&) = delete;
   ReplacementFile& operator=(const ReplacementFile&) = delete;

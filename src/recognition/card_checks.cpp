@@ -90,6 +90,12 @@ void checkCardReading(CardReading& reading) {
       birth && !birth->empty() && digitsOf(*birth) != reading.number.mid(7, 8)) {
     return fail(reading, ReadFailure::badReply, textFromUtf8("出生日期与身份证号不符"));
   }
+  // The sex printed on the card is a second witness of the number's 17th digit; anything else
+  // than the one word the number gives (garbage included) means one of the two is misread.
+  if (const Text* sex = fieldWords(reading, "性别");
+      sex && !sex->trimmed().empty() && sex->trimmed() != sexOfNumber(reading.number)) {
+    return fail(reading, ReadFailure::badReply, textFromUtf8("性别与身份证号不符"));
+  }
   if (const NameCheck check = checkPersonName(reading.name); check != NameCheck::ok)
     return fail(reading, ReadFailure::badReply, nameCheckReason(check));
 }

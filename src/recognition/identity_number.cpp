@@ -129,4 +129,14 @@ NumberSearch findIdentityNumber(const Text& read) {
   return findIdentityNumber(read, todayUtc());
 }
 
+Text birthDateOfNumber(const Text& number) {
+  if (checkIdentityNumber(number) != NumberCheck::valid) return {};
+  return number.mid(7, 4) + "-" + number.mid(11, 2) + "-" + number.mid(13, 2);
+}
+
+Text sexOfNumber(const Text& number) {
+  if (checkIdentityNumber(number) != NumberCheck::valid) return {};
+  return textFromUtf8((number.byteAt(17) - '0') % 2 == 1 ? "男" : "女");
+}
+
 }  // namespace idr

@@ -30,6 +30,12 @@ char identityCheckCharacter(const Text& first17);
 NumberCheck checkIdentityNumber(const Text& number, std::chrono::year_month_day today);
 NumberCheck checkIdentityNumber(const Text& number);  // against today's date (UTC)
 
+// What a valid number records of its holder, for the fields an engine did not read: the birth
+// date as "YYYY-MM-DD" (digits 7-14) and the sex, "男" for an odd 17th digit and "女" for an even
+// one (internal code page). Empty when the number does not pass checkIdentityNumber.
+Text birthDateOfNumber(const Text& number);
+Text sexOfNumber(const Text& number);
+
 // Plain words for the log line, e.g. "身份证号校验位不符" (internal code page).
 Text numberCheckReason(NumberCheck check);
 

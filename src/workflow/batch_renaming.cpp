@@ -138,6 +138,9 @@ class PersonRun {
   bool handle(const Text& path, const CardPictureRead& read) {
     report_ = PersonReport{};
     report_.card = path;
+    report_.number = read.reading.number;
+    report_.name = read.reading.name;
+    report_.fields = read.reading.fields;
     const bool dryRun = options_.mode == RunMode::dryRun;
     const Text folder = folderOf(path);
     // A run killed while it wrote left its temporary beside the file: this run clears it away.
@@ -262,6 +265,7 @@ class PersonRun {
     report_ = PersonReport{};
     report_.card = path;
     report_.reason = reason;
+    report_.attempt = PersonAttempt::notAttempted;
     report(PersonOutcome::failed);
   }
 

@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "recognition/card_reader.h"
 #include "text/bytes.h"
 #include "text/text.h"
 
@@ -42,15 +43,22 @@ enum class NameDoubt { none, userMayConfirm };
 // What a batch run did, or in a dry run would do, with one person's folder.
 enum class PersonOutcome { renamed, planned, failed };
 
+// Whether the run got to a person at all: a run that stops leaves the rest not attempted.
+enum class PersonAttempt { attempted, notAttempted };
+
 struct PersonReport {
   Text card;      // the identity-card picture
   Text portrait;  // the portrait beside it; empty when the card could not be read
   Text newPath;   // the portrait's new name; empty when the card could not be read
   Text copyPath;  // where its copy goes
   PersonOutcome outcome = PersonOutcome::failed;
+  PersonAttempt attempt = PersonAttempt::attempted;
   Text reason;  // failed: why, as the log says it
-  Text number;  // as read; empty when the card gave none
+  // What the card's reading gave, checked or not (a failed person keeps what was read): the
+  // number and name as the checks left them, and every field in the engine's order.
+  Text number;
   Text name;
+  std::vector<CardField> fields;
   // Failed only over the name while the number holds up: the user may type the name.
   NameDoubt nameDoubt = NameDoubt::none;
 };

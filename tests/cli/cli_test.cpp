@@ -679,5 +679,79 @@ TEST_F(CommandLine, CopiesGoToTheDataFolderWhenTheProgramsFolderIsNotWritable) {
   EXPECT_FALSE(fs::exists(installed / "sur"));
 }
 
+TEST_F(CommandLine, BatchWritesARosterOfEveryPersonForItsOwnerAndSaysWhere) {
+  writePerson(root, kZhang);
+  writeFile(root / "空" / kIdName, jpegPicture(30, 20));  // no card on it
+  writeFile(root / "空" / kPortraitName, jpegPicture(16, 16));
+  const fs::path roster = dir.path() / "名册.csv";
+
+  const ProgramRun run = this->run(batchArgs({"--roster", roster.string()}));
+  EXPECT_EQ(run.exitCode, 1) << run.out << run.err;  // one person failed
+  EXPECT_TRUE(run.out.ends_with("roster: " + roster.string() + " (2 persons)\n")) << run.out;
+  struct stat info {};
+  ASSERT_EQ(::stat(roster.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0600u);
+
+  // Rows in the run's order, the order of the log.
+  const std::string zhang =
+      "张三,张三,女,汉,\t1949-12-31,北京市东城区景山前街4号,\t11010519491231002X,"
+      "11010519491231002X-张三.jpg,成功,\r\n";
+  const std::string empty = "空,,,,,,,,失败,recognize idcard error\r\n";
+  const bool zhangFirst = run.out.find("张三 处理成功") < run.out.find("处理失败");
+  EXPECT_EQ(readFile(roster),
+            "\xEF\xBB\xBF序号,文件夹,姓名,性别,民族,出生,住址,公民身份号码,新文件名,结果,原因\r\n" +
+                (zhangFirst ? "1," + zhang + "2," + empty : "1," + empty + "2," + zhang));
+}
+
+TEST_F(CommandLine, ADryRunWritesThePreviewsRosterAndChangesNothingElse) {
+  writePerson(root, kZhang);
+  const fs::path roster = dir.path() / "名册.xlsx";
+  const ProgramRun run = this->run(batchArgs({"--dry-run", "--roster", roster.string()}));
+  EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_TRUE(readFile(roster).starts_with("PK\x03\x04"));
+  EXPECT_TRUE(fs::exists(root / kZhang.folder / kPortraitName));
+  EXPECT_FALSE(fs::exists(sur));
+  EXPECT_FALSE(fs::exists(journalFolder()));
+}
+
+// A roster that cannot be written is known before a single card goes to the service.
+TEST_F(CommandLine, ARosterThatWouldBeRefusedStopsTheRunBeforeItStarts) {
+  writePerson(root, kZhang);
+  const fs::path existing = dir.path() / "old.csv";
+  writeFile(existing, "last week's roster");
+  fs::create_directories(dir.path() / "folder.csv");
+  const struct {
+    std::vector<std::string> more;
+    std::string message;
+  } cases[] = {
+      {{"--roster", existing.string()},
+       "idcard-renamer: the roster " + existing.string() +
+           " exists already; --force replaces it\n"},
+      {{"--roster", (dir.path() / "r.xls").string()},
+       "idcard-renamer: the roster must be named *.xlsx or *.csv: " +
+           (dir.path() / "r.xls").string() + "\n"},
+      {{"--roster", (dir.path() / "folder.csv").string(), "--force"},
+       "idcard-renamer: the roster " + (dir.path() / "folder.csv").string() + " is not a file\n"},
+      {{"--roster", (dir.path() / "没有" / "r.csv").string()},
+       "idcard-renamer: the roster's folder is not there or not writable: " +
+           (dir.path() / "没有").string() + "\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.more[1]);
+    const ProgramRun run = this->run(batchArgs(c.more));
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, c.message);
+  }
+  EXPECT_TRUE(server.requests().empty());
+  EXPECT_EQ(readFile(existing), "last week's roster");
+  EXPECT_TRUE(fs::exists(root / kZhang.folder / kPortraitName));
+  EXPECT_EQ(this->run(batchArgs({"--force"})).exitCode, 2);  // --force alone means nothing
+
+  const ProgramRun forced = this->run(batchArgs({"--roster", existing.string(), "--force"}));
+  EXPECT_EQ(forced.exitCode, 0) << forced.out << forced.err;
+  EXPECT_TRUE(readFile(existing).starts_with("\xEF\xBB\xBF序号,")) << readFile(existing);
+}
+
 }  // namespace
 }  // namespace idr::test

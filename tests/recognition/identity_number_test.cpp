@@ -99,5 +99,26 @@ TEST(NumberCheck, ReasonsAreDistinctAndEmptyOnlyForValid) {
                numberCheckReason(NumberCheck::badBirthDate));
 }
 
+// The fields an engine does not read come from the number: only from a number that passes.
+TEST(NumberFacts, SexAndBirthDateComeFromAValidNumberOnly) {
+  const struct {
+    const char* number;
+    const char* sex;  // UTF-8
+    const char* birth;
+  } cases[] = {
+      {"11010519491231002X", "女", "1949-12-31"},  // 17th digit 2
+      {"110105198001010016", "男", "1980-01-01"},  // 17th digit 1
+      {"440304200002291236", "男", "2000-02-29"},
+      {"110105194912310021", "", ""},  // wrong check character
+      {"11010519491231002", "", ""},
+      {"", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.number);
+    EXPECT_EQ(sexOfNumber(c.number), textFromUtf8(c.sex));
+    EXPECT_EQ(birthDateOfNumber(c.number), Text(c.birth));
+  }
+}
+
 }  // namespace
 }  // namespace idr

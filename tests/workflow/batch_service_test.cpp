@@ -204,10 +204,12 @@ TEST_F(BatchService, ResultsThatFailTheChecksRenameNothing) {
     std::string status = "normal";
     std::string type = "1";
     std::string birth = {};  // the 出生 field's words; none when empty
+    std::string sex = {};    // the 性别 field's words; none when empty
     std::string json() const {
       return R"({"log_id": 1, "image_status": ")" + status + R"(", "idcard_number_type": )" + type +
              R"(, "words_result": {"公民身份号码": {"words": )" + number +
              (birth.empty() ? "" : R"(}, "出生": {"words": ")" + birth + "\"") +
+             (sex.empty() ? "" : R"(}, "性别": {"words": ")" + sex + "\"") +
              R"(}, "姓名": {"words": ")" + name + R"("}}, "words_result_num": 3})";
     }
   };
@@ -235,6 +237,9 @@ TEST_F(BatchService, ResultsThatFailTheChecksRenameNothing) {
       {"a status the service did not list", {.status = R"(odd\r\nstatus)"}, "身份证照片状态异常"},
       {"a number the service doubts", {.type = "3"}, "身份证号与出生日期不一致"},
       {"a birth field that disagrees", {.birth = "19500101"}, "出生日期与身份证号不符"},
+      // 11010519491231002X is a woman's number (its 17th digit is even).
+      {"a sex field that disagrees", {.sex = "男"}, "性别与身份证号不符"},
+      {"a sex field that is no sex", {.sex = "女男"}, "性别与身份证号不符"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -1,0 +1,26 @@
+#include "export/table_file.h"
+
+#include "export/csv_table.h"
+#include "export/xlsx_table.h"
+#include "platform/files.h"
+#include "text/encodings.h"
+
+namespace idr {
+
+TableWrite writeTableFile(const Text& path, const Table& table, TableFormat format) {
+  TableBytes content;
+  switch (format) {
+    case TableFormat::csv:
+      content.bytes = csvBytes(table);
+      break;
+    case TableFormat::xlsx:
+      content = xlsxBytes(table, path);
+      break;
+  }
+  if (!content.write.ok()) return content.write;
+  if (!writePrivateFileAtomically(path, content.bytes))
+    return {TableWriteFailure::cannotWrite, textFromUtf8("文件无法写入")};
+  return {};
+}
+
+}  // namespace idr

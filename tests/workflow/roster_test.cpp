@@ -1,0 +1,165 @@
+#include "workflow/roster.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "batch_run_fixture.h"
+#include "text/encodings.h"
+#include "workflow/roster_recorder.h"
+
+namespace idr::test {
+namespace {
+
+// A row as the user reads it: every cell of the roster's table in UTF-8.
+std::vector<std::string> cells(const Table& table, std::size_t row) {
+  std::vector<std::string> out;
+  for (const Text& cell : table.rows.at(row)) out.push_back(utf8(cell));
+  return out;
+}
+
+CardField field(const char* label, const char* words) {
+  return {textFromUtf8(label), textFromUtf8(words)};
+}
+
+PersonReport report(PersonOutcome outcome, std::vector<CardField> fields) {
+  PersonReport report;
+  report.card = gbk("/data/人员/p1/身份证正面.jpg");
+  report.outcome = outcome;
+  report.fields = std::move(fields);
+  for (const CardField& f : report.fields) {
+    if (f.label == textFromUtf8("公民身份号码")) report.number = f.words;
+    if (f.label == textFromUtf8("姓名")) report.name = f.words;
+  }
+  if (outcome != PersonOutcome::failed)
+    report.newPath = gbk("/data/人员/p1/") + report.number + "-" + report.name + ".jpg";
+  return report;
+}
+
+std::vector<std::string> rowOf(const RosterPerson& person) {
+  Roster roster;
+  roster.runFolder = gbk("/data/人员");
+  roster.persons = {person};
+  std::vector<std::string> row = cells(rosterTable(roster), 0);
+  return {row.begin() + 2, row.end()};  // from 姓名 on
+}
+
+using Row = std::vector<std::string>;
+
+// The fields of each engine's reading and of each way a person can end.
+TEST(RosterPerson, FieldsComeFromTheReadingAndWhatTheNumberHolds) {
+  const std::vector<CardField> cloud = {field("住址", "北京市东城区景山前街4号"),
+                                        field("公民身份号码", "11010519491231002X"),
+                                        field("出生", "19491231"),
+                                        field("姓名", "张三"),
+                                        field("性别", "女"),
+                                        field("民族", "汉")};
+  // The offline engine reads the number and the name only.
+  const std::vector<CardField> offline = {field("姓名", "李四"),
+                                          field("公民身份号码", "110105198001010016")};
+
+  EXPECT_EQ(rowOf(rosterPersonOf(report(PersonOutcome::renamed, cloud))),
+            (Row{"张三", "女", "汉", "1949-12-31", "北京市东城区景山前街4号", "11010519491231002X",
+                 "11010519491231002X-张三.jpg", "成功", ""}));
+  EXPECT_EQ(rowOf(rosterPersonOf(report(PersonOutcome::renamed, offline))),
+            (Row{"李四", "男", "", "1980-01-01", "", "110105198001010016",
+                 "110105198001010016-李四.jpg", "成功", "未识别：民族、住址"}));
+  EXPECT_EQ(rowOf(rosterPersonOf(report(PersonOutcome::planned, offline))),
+            (Row{"李四", "男", "", "1980-01-01", "", "110105198001010016",
+                 "110105198001010016-李四.jpg", "成功", "预览，尚未更改；未识别：民族、住址"}));
+
+  // A failed person keeps what was read, the sex the card shows included, and gets no new name.
+  std::vector<CardField> disagreeing = cloud;
+  disagreeing[4] = field("性别", "男");
+  disagreeing[2] = field("出生", "1949年12月31日");
+  PersonReport failed = report(PersonOutcome::failed, disagreeing);
+  failed.reason = textFromUtf8("性别与身份证号不符");
+  EXPECT_EQ(rowOf(rosterPersonOf(failed)),
+            (Row{"张三", "男", "汉", "1949-12-31", "北京市东城区景山前街4号", "11010519491231002X",
+                 "", "失败", "性别与身份证号不符"}));
+
+  PersonReport notAttempted = report(PersonOutcome::failed, {});
+  notAttempted.attempt = PersonAttempt::notAttempted;
+  notAttempted.reason = textFromUtf8("运行已停止");
+  EXPECT_EQ(rowOf(rosterPersonOf(notAttempted)),
+            (Row{"", "", "", "", "", "", "", "未处理", "运行已停止"}));
+}
+
+TEST(RosterTable, ColumnsInOrderFoldersUnderTheRunAndTheSheetNamedAfterIt) {
+  Roster roster;
+  roster.runFolder = gbk("/data/人员/");
+  RosterPerson inside;
+  inside.folder = gbk("/data/人员/二班/p1");
+  RosterPerson outside;
+  outside.folder = gbk("/elsewhere/p2");
+  roster.persons = {inside, outside};
+  const Table table = rosterTable(roster);
+
+  std::vector<std::string> headers;
+  for (const TableColumn& column : table.columns) headers.push_back(utf8(column.header));
+  EXPECT_EQ(headers, (Row{"序号", "文件夹", "姓名", "性别", "民族", "出生", "住址", "公民身份号码",
+                          "新文件名", "结果", "原因"}));
+  EXPECT_EQ(table.columns[0].kind, ColumnKind::count);
+  EXPECT_EQ(table.columns[7].kind, ColumnKind::text);
+  EXPECT_EQ(utf8(table.title), "人员");
+  EXPECT_EQ(cells(table, 0)[0], "1");
+  EXPECT_EQ(cells(table, 0)[1], "二班/p1");
+  EXPECT_EQ(cells(table, 1)[0], "2");
+  EXPECT_EQ(cells(table, 1)[1], "/elsewhere/p2");
+}
+
+class RosterOfARun : public BatchRun {};
+
+// The recorder passes every report on and keeps one row per person in the run's order: a
+// success, a failure the service gave and, after the run stopped, a person not attempted.
+TEST_F(RosterOfARun, OneRowPerPersonInTheRunsOrder) {
+  const std::vector<Person> people = {{"p1", "11010519491231002X", "张三"},
+                                      {"p2", "110105198001010016", "李四"},
+                                      {"p3", "110105198001010024", "王五"}};
+  for (const Person& person : people) writePerson(root, person);
+  options.parallelReads = 1;  // the quota runs out at the second card, whatever the timing
+  server.setDailyQuota(1);
+
+  RosterRecorder roster(recorder, textPath(root));
+  rows = listedRows(textPath(root), options.suffix);
+  CloudCardReader reader(options.service, options.keys);
+  StopFlag stop;
+  runBatchRenaming(rows, options, reader, roster, stop);
+  ASSERT_FALSE(log().empty());  // the log still reached the run's observer
+
+  const std::vector<std::string> cards = [&] {
+    std::vector<std::string> found;
+    for (const Text& row : rows) {
+      if (utf8(row).ends_with("/" + kIdName)) found.push_back(utf8(row));
+    }
+    return found;
+  }();
+  ASSERT_EQ(cards.size(), 3u);
+  const Table table = rosterTable(roster.roster());
+  ASSERT_EQ(table.rows.size(), 3u);
+  EXPECT_EQ(utf8(table.title), "人员");
+  for (std::size_t i = 0; i < 3; ++i) {
+    const std::vector<std::string> row = cells(table, i);
+    SCOPED_TRACE(cards[i]);
+    EXPECT_EQ(row[0], std::to_string(i + 1));
+    EXPECT_TRUE(cards[i].ends_with("/" + row[1] + "/" + kIdName)) << row[1];
+  }
+  const Person& first = *std::find_if(people.begin(), people.end(), [&](const Person& p) {
+    return cards[0].ends_with("/" + p.folder + "/" + kIdName);
+  });
+  const bool male = (first.number[16] - '0') % 2 == 1;
+  EXPECT_EQ(cells(table, 0),
+            (Row{"1", first.folder, first.name, male ? "男" : "女", "汉",
+                 first.number.substr(6, 4) + "-" + first.number.substr(10, 2) + "-" +
+                     first.number.substr(12, 2),
+                 "北京市东城区景山前街4号", first.number, first.result() + ".jpg", "成功", ""}));
+  EXPECT_EQ(cells(table, 1)[9], "失败");
+  EXPECT_FALSE(cells(table, 1)[10].empty());
+  EXPECT_EQ(cells(table, 1)[8], "");
+  EXPECT_EQ(cells(table, 2)[9], "未处理");
+  EXPECT_EQ(cells(table, 2)[10], "账户的调用额度已用完，运行已停止");
+}
+
+}  // namespace
+}  // namespace idr::test
