@@ -17,17 +17,17 @@ enum class JournalAction {
 };
 
 struct JournalEntry {
-  std::string time;  // UTC, "2026-12-12T16:05:09Z"; filled in when recorded
+  std::string time{};  // UTC, "2026-12-12T16:05:09Z"; filled in when recorded
   JournalAction action = JournalAction::rename;
-  Text folder;   // the person's folder, absolute, with its trailing separator
-  Text oldName;  // rename: the name before
-  Text newName;  // rename: the name after
-  Text path;     // write, remove: the absolute path of the file (a copy, a shrunk card)
-  std::string sha256;
-  Text kept;              // a copy of what the change replaced or removed, in a keep folder
-  std::string shaBefore;  // write: the content `kept` holds (empty: there was no file)
-  int reverses = 0;       // an undo's entry: the number of the entry of the run it reverses
-  int id = 0;             // the entry's number in its journal, from 1
+  Text folder{};   // the person's folder, absolute, with its trailing separator
+  Text oldName{};  // rename: the name before
+  Text newName{};  // rename: the name after
+  Text path{};     // write, remove: the absolute path of the file (a copy, a shrunk card)
+  std::string sha256{};
+  Text kept{};              // a copy of what the change replaced or removed, in a keep folder
+  std::string shaBefore{};  // write: the content `kept` holds (empty: there was no file)
+  int reverses = 0;         // an undo's entry: the number of the entry of the run it reverses
+  int id = 0;               // the entry's number in its journal, from 1
   // Whether the change's end is on record. The line for a change is written before the change;
   // an entry whose end is missing may or may not have happened (the program was killed).
   enum class State { done, open, abandoned } state = State::done;
