@@ -141,6 +141,7 @@ class PersonRun {
     report_.number = read.reading.number;
     report_.name = read.reading.name;
     report_.fields = read.reading.fields;
+    report_.nameSource = read.reading.nameSource;
     const bool dryRun = options_.mode == RunMode::dryRun;
     const Text folder = folderOf(path);
     // A run killed while it wrote left its temporary beside the file: this run clears it away.

@@ -119,7 +119,8 @@ RosterPerson rosterPersonOf(const PersonReport& report) {
     case PersonOutcome::renamed:
       break;
   }
-  person.result = RosterResult::succeeded;
+  person.result = report.nameSource == NameSource::user ? RosterResult::confirmedByHand
+                                                        : RosterResult::succeeded;
   person.newFileName = nameOf(report.newPath);
   person.reason = unreadFields(person);
   if (report.outcome == PersonOutcome::planned) {

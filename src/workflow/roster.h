@@ -36,7 +36,8 @@ struct Roster {
 
 // A person as a run reported them. Fields the engine did not give are taken from the number
 // where it holds them (性别, 出生), and the reason names those that stay empty. A dry run's
-// planned person is a success whose reason says that nothing was changed yet.
+// planned person is a success whose reason says that nothing was changed yet; a success whose
+// name the user typed in is 人工确认.
 RosterPerson rosterPersonOf(const PersonReport& report);
 
 // The roster as a table of the columns 序号, 文件夹, 姓名, 性别, 民族, 出生, 住址, 公民身份号码,

@@ -61,6 +61,8 @@ struct PersonReport {
   std::vector<CardField> fields;
   // Failed only over the name while the number holds up: the user may type the name.
   NameDoubt nameDoubt = NameDoubt::none;
+  // Who gave the name: the user, when they typed it in for a name in doubt.
+  NameSource nameSource = NameSource::engine;
 };
 
 // What recognitions and runs report while they work. The window shows it in its controls; the

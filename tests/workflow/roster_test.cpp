@@ -79,6 +79,16 @@ TEST(RosterPerson, FieldsComeFromTheReadingAndWhatTheNumberHolds) {
             (Row{"张三", "男", "汉", "1949-12-31", "北京市东城区景山前街4号", "11010519491231002X",
                  "", "失败", "性别与身份证号不符"}));
 
+  // A name the user typed in: 人工确认 once the portrait is (or would be) renamed after it.
+  for (const PersonOutcome outcome : {PersonOutcome::renamed, PersonOutcome::planned}) {
+    PersonReport typed = report(outcome, offline);
+    typed.nameSource = NameSource::user;
+    EXPECT_EQ(rowOf(rosterPersonOf(typed))[7], "人工确认");
+  }
+  PersonReport typedButFailed = report(PersonOutcome::failed, offline);
+  typedButFailed.nameSource = NameSource::user;
+  EXPECT_EQ(rowOf(rosterPersonOf(typedButFailed))[7], "失败");
+
   PersonReport notAttempted = report(PersonOutcome::failed, {});
   notAttempted.attempt = PersonAttempt::notAttempted;
   notAttempted.reason = textFromUtf8("运行已停止");
