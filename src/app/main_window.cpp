@@ -60,6 +60,12 @@ QString chooseFolderWithDialog(QWidget* owner, const QString& start) {
   return QFileDialog::getExistingDirectory(owner, toQString(captions::folderDialogTitle()), start);
 }
 
+QString chooseRosterFileWithDialog(QWidget* owner, const QString& start, const QString& filters,
+                                   QString* chosenFilter) {
+  return QFileDialog::getSaveFileName(owner, toQString(captions::rosterDialogTitle()), start,
+                                      filters, chosenFilter);
+}
+
 void showMessageBox(QWidget* owner, const QString& message) {
   QMessageBox::warning(owner, toQString(captions::windowTitle()), message);
 }
@@ -104,7 +110,8 @@ MainWindow::MainWindow(RunOptions options, WindowServices services, QWidget* par
       baseOptions_(std::move(options)),
       dataFolder_(dataFolderFor(baseOptions_.dataFolder)),
       chooseFolder_(chooseFolderWithDialog),
-      showMessage_(showMessageBox) {
+      showMessage_(showMessageBox),
+      chooseRosterFile_(chooseRosterFileWithDialog) {
   setObjectName(QStringLiteral("MainWindow"));
   setWindowTitle(toQString(captions::windowTitle()));
   // Opens at 1640 x 554 where the screen has room (fitOntoScreen); on a smaller screen the
@@ -185,6 +192,7 @@ void MainWindow::connectControls() {
   connect(stopButton_, &QPushButton::clicked, this, &MainWindow::onStopClicked);
   connect(undoButton_, &QPushButton::clicked, this, &MainWindow::onUndoClicked);
   connect(clearListButton_, &QPushButton::clicked, this, &MainWindow::onClearListClicked);
+  connect(rosterButton_, &QPushButton::clicked, this, &MainWindow::onRosterClicked);
   connect(chooseCopyFolderButton_, &QPushButton::clicked, this, &MainWindow::chooseCopyFolder);
   connect(openCopyFolderButton_, &QPushButton::clicked, this, &MainWindow::openCopyFolder);
   connect(logView_, &LogView::saveRequested, this, &MainWindow::saveLog);
@@ -232,6 +240,7 @@ void MainWindow::connectControls() {
 
 void MainWindow::applySettings(const WindowSettings& settings) {
   lastFolder_ = settings.folder;
+  rosterFolder_ = settings.rosterFolder;
   suffixCombo_->setCurrentIndex(settings.suffixIndex);
   idKeywordEdit_->setText(settings.idKeyword);
   portraitKeywordEdit_->setText(settings.portraitKeyword);
@@ -245,6 +254,7 @@ void MainWindow::applySettings(const WindowSettings& settings) {
 WindowSettings MainWindow::currentSettings() const {
   WindowSettings settings;
   settings.folder = lastFolder_;
+  settings.rosterFolder = rosterFolder_;
   settings.suffixIndex = suffixCombo_->currentIndex();
   settings.idKeyword = idKeywordEdit_->text();
   settings.portraitKeyword = portraitKeywordEdit_->text();
@@ -416,6 +426,8 @@ void MainWindow::startRun(RunMode mode) {
   RunOptions options = runOptions();
   std::vector<Text> rows = pictureList_->paths();
   planTable_->parentWidget()->show();
+  reporting_ = {fromQString(QDir::toNativeSeparators(lastFolder_)), mode, {}};
+  reported_.reset();
   if (mode == RunMode::dryRun) {
     dropPlan();
     previewing_ = std::make_shared<RunPlan>();
@@ -501,6 +513,9 @@ void MainWindow::finishRun(const std::optional<BatchSummary>& summary) {
     tally.notAttempted = std::max(0, lastProgress_.total);
   }
   tally.dryRun = runMode_ == RunMode::dryRun;
+  // A run stopped before it began reported no one: there is no roster of it.
+  if (summary) reported_ = std::move(reporting_);
+  reporting_ = {};
   // The run's own answer: beside the program, or the data folder when the program cannot write.
   tally.copyFolder =
       QDir::toNativeSeparators(toQString(summary ? summary->copyFolder : runOptions().copyFolder));
@@ -545,6 +560,7 @@ void MainWindow::finishUndo(const UndoSummary& summary) {
   // The names the undo gave back are the list's again.
   plan_.reset();
   runPlan_->clear();
+  reported_.reset();  // the roster would name files that have their old names again
   showUndoableRun();
   showRunButtons();
 }
@@ -564,6 +580,7 @@ void MainWindow::showRunButtons() {
   startButton_->setEnabled(!runUnderWay_);
   previewButton_->setEnabled(!runUnderWay_);
   clearListButton_->setEnabled(!runUnderWay_);
+  rosterButton_->setEnabled(!runUnderWay_ && reported_.has_value());
   stopButton_->setEnabled(runUnderWay_ && !undoUnderWay_);
   undoButton_->setEnabled(!runUnderWay_ && undoable_.has_value());
 }
@@ -577,6 +594,7 @@ void MainWindow::showProgress(const BatchProgress& progress) {
 }
 
 void MainWindow::showPersonReport(const PersonReport& report) {
+  reporting_.persons.push_back(report);
   PlannedRename row;
   row.card = QDir::toNativeSeparators(toQString(report.card));
   row.portrait = QDir::toNativeSeparators(toQString(report.portrait));
@@ -634,7 +652,11 @@ void MainWindow::dropPlan() {
   if (!plan_ && !previewing_) return;
   plan_.reset();
   previewing_.reset();
-  if (!runUnderWay_) runPlan_->clear();
+  if (runUnderWay_) return;
+  // The roster is of the persons the table shows.
+  runPlan_->clear();
+  reported_.reset();
+  showRunButtons();
 }
 
 void MainWindow::onStopClicked() {
@@ -717,6 +739,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   startButton_->setEnabled(false);
   previewButton_->setEnabled(false);
   stopButton_->setEnabled(false);
+  rosterButton_->setEnabled(false);
   runProgress_->setFormat(toQString(captions::progressClosing()));
   workflows_->requestStop();
   workflows_->requestStopListing();

@@ -12,6 +12,7 @@
 #include "app/window_services.h"
 #include "app/window_settings.h"
 #include "text/text.h"
+#include "workflow/roster.h"
 #include "workflow/run_plan.h"
 #include "workflow/undoable_run.h"
 #include "workflow/workflows.h"
@@ -77,6 +78,12 @@ class MainWindow : public QWidget {
   // Tells the user something that needs an answer before going on (a message box).
   using MessageShower = std::function<void(QWidget* owner, const QString& message)>;
   void setMessageShower(MessageShower shower) { showMessage_ = std::move(shower); }
+  // The save dialog, opened at `start` with `filters` (";;" between them); sets `chosenFilter`
+  // to the one the user left chosen. It asks before a file there is replaced. Replaceable as the
+  // folder dialog is.
+  using SaveFileChooser = std::function<QString(QWidget* owner, const QString& start,
+                                                const QString& filters, QString* chosenFilter)>;
+  void setRosterFileChooser(SaveFileChooser chooser) { chooseRosterFile_ = std::move(chooser); }
 
   // Lists each folder as 打开图片文件夹 would (the folders given on the command line).
   void listFolders(const QStringList& folders);
@@ -88,6 +95,7 @@ class MainWindow : public QWidget {
   void onStopClicked();
   void onUndoClicked();
   void onClearListClicked();
+  void onRosterClicked();
   // The dropped files in the order the drag source lists them.
   void onPictureDropped(const std::vector<Text>& paths);
   void onSecretKeyLabelPressed();
@@ -133,6 +141,9 @@ class MainWindow : public QWidget {
   void showPersonReport(const PersonReport& report);
   QString newNameFor(int planRow, const QString& typed) const;
   void dropPlan();
+  // The last preview's or run's persons as the roster gives them, with the names typed into a
+  // preview's plan since.
+  Roster rosterToExport() const;
   void showQueuedDrops();
   void chooseCopyFolder();
   void openCopyFolder();
@@ -183,6 +194,7 @@ class MainWindow : public QWidget {
   QPushButton* stopButton_ = nullptr;
   QPushButton* undoButton_ = nullptr;
   QPushButton* clearListButton_ = nullptr;
+  QPushButton* rosterButton_ = nullptr;
   QProgressBar* runProgress_ = nullptr;
   QLabel* queueLabel_ = nullptr;
   LogView* logView_ = nullptr;
@@ -192,8 +204,10 @@ class MainWindow : public QWidget {
   Text dataFolder_;
   FolderChooser chooseFolder_;
   MessageShower showMessage_;
+  SaveFileChooser chooseRosterFile_;
   RememberedKeys* rememberedKeys_ = nullptr;  // none without a key store
   QString lastFolder_;
+  QString rosterFolder_;  // where the last roster was saved
   // The engine as the settings kept it, and whether the user chose one in this session: only
   // that choice outweighs a typed key pair.
   std::optional<EngineChoice> savedEngine_;
@@ -214,6 +228,15 @@ class MainWindow : public QWidget {
   std::shared_ptr<RunPlan> plan_;
   std::shared_ptr<RunPlan> previewing_;
   std::optional<UndoableRun> undoable_;
+  // What the last preview or run reported of each person, in its order, for the roster; none
+  // before the first one ends, while one is under way, and once its table is cleared.
+  struct ReportedRun {
+    Text folder;  // the folder last listed: names the roster's sheet
+    RunMode mode = RunMode::changeFiles;
+    std::vector<PersonReport> persons;
+  };
+  ReportedRun reporting_;
+  std::optional<ReportedRun> reported_;
   bool undoneSinceRun_ = false;  // an undo is not undone here: redo is the command line's
 
   std::unique_ptr<WindowRunEffects> effects_;

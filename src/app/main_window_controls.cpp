@@ -346,6 +346,9 @@ QWidget* MainWindow::createRightPane() {
   stopButton_->setEnabled(false);
   undoButton_ = makeButton(this, "undoButton", toQString(captions::undoButton()));
   undoButton_->setEnabled(false);
+  rosterButton_ = makeButton(this, "rosterButton", toQString(captions::rosterButton()));
+  rosterButton_->setToolTip(toQString(captions::rosterButtonTip()));
+  rosterButton_->setEnabled(false);
   runProgress_ = new QProgressBar(this);
   runProgress_->setObjectName(QStringLiteral("runProgress"));
   runProgress_->setRange(0, 1);
@@ -363,6 +366,7 @@ QWidget* MainWindow::createRightPane() {
   runButtons->addWidget(previewButton_);
   runButtons->addWidget(stopButton_);
   runButtons->addWidget(undoButton_);
+  runButtons->addWidget(rosterButton_);
   auto* right = new QVBoxLayout;
   right->addLayout(form);
   right->addWidget(orderGroup_);
@@ -393,6 +397,8 @@ void MainWindow::nameControls() {
   // Boxes whose label is their frame's or their column's title.
   resultEdit_->setAccessibleName(resultGroup_->title());
   pictureListView_->setAccessibleName(toQString(captions::pictureListHeader()));
+  // A button's name is its caption; said outright, since the caption ends in an ellipsis.
+  rosterButton_->setAccessibleName(rosterButton_->text());
   orderGroup_->setAccessibleName(toQString(captions::idFirstRadio()) + QLatin1Char('/') +
                                  toQString(captions::nameFirstRadio()));
 }

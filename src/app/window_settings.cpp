@@ -10,6 +10,7 @@ constexpr int kSuffixCount = 3;
 constexpr int kMaxQueriesPerSecond = 1000;
 
 const QString kFolder = QStringLiteral("window/folder");
+const QString kRosterFolder = QStringLiteral("window/rosterFolder");
 const QString kSuffix = QStringLiteral("window/suffix");
 const QString kIdKeyword = QStringLiteral("window/idKeyword");
 const QString kPortraitKeyword = QStringLiteral("window/portraitKeyword");
@@ -36,6 +37,7 @@ int readInt(QSettings& settings, const QString& key, int low, int high, int fall
 WindowSettings loadWindowSettings(QSettings& settings, const WindowSettings& defaults) {
   WindowSettings values = defaults;
   values.folder = readText(settings, kFolder, defaults.folder);
+  values.rosterFolder = readText(settings, kRosterFolder, defaults.rosterFolder);
   values.suffixIndex = readInt(settings, kSuffix, 0, kSuffixCount - 1, defaults.suffixIndex);
   values.idKeyword = readText(settings, kIdKeyword, defaults.idKeyword);
   values.portraitKeyword = readText(settings, kPortraitKeyword, defaults.portraitKeyword);
@@ -56,6 +58,7 @@ WindowSettings loadWindowSettings(QSettings& settings, const WindowSettings& def
 
 void saveWindowSettings(QSettings& settings, const WindowSettings& values) {
   settings.setValue(kFolder, values.folder);
+  settings.setValue(kRosterFolder, values.rosterFolder);
   settings.setValue(kSuffix, values.suffixIndex);
   settings.setValue(kIdKeyword, values.idKeyword);
   settings.setValue(kPortraitKeyword, values.portraitKeyword);

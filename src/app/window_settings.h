@@ -14,7 +14,8 @@ enum class EngineChoice { cloud, offline };
 // The window's settings that are kept between starts. The keys are never among them: they go to
 // the system keyring or nowhere.
 struct WindowSettings {
-  QString folder;  // the folder last listed; empty: none yet
+  QString folder;        // the folder last listed; empty: none yet
+  QString rosterFolder;  // the folder a roster was last saved in; empty: none yet
   int suffixIndex = 0;
   QString idKeyword;
   QString portraitKeyword;

@@ -70,6 +70,15 @@ const Text& previewButtonTip();
 const Text& stopButton();
 const Text& undoButton();
 const Text& undoFinished();  // %1 changes undone, %2 left as they are
+const Text& rosterButton();
+const Text& rosterButtonTip();
+const Text& rosterDialogTitle();
+const Text& rosterFileName();  // the name the save dialog offers
+const Text& rosterXlsxFilter();
+const Text& rosterCsvFilter();
+const Text& rosterSaved();          // %1 the roster's path, %2 persons
+const Text& rosterNotSaved();       // %1 the roster's path, %2 why
+const Text& rosterExistsAlready();  // %1 the roster's path
 const Text& progressIdle();
 const Text& progressPreparing();
 const Text& progressCount();  // persons done, persons in the run

@@ -390,6 +390,138 @@ TEST_F(WindowPlanTest, FoldersGivenAtStartAreListedAndAMissingOneIsNamedInTheLog
             QStringLiteral("文件夹不存在：") + utf8(tree.path() / "不在"));
 }
 
+// The roster's lines without the byte-order mark, each without its CR LF.
+std::vector<std::string> csvLines(const fs::path& file) {
+  std::string bytes = readFile(file);
+  if (bytes.rfind("\xEF\xBB\xBF", 0) == 0) bytes.erase(0, 3);
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < bytes.size();) {
+    const std::size_t end = bytes.find("\r\n", at);
+    lines.push_back(bytes.substr(at, end - at));
+    at = end == std::string::npos ? bytes.size() : end + 2;
+  }
+  return lines;
+}
+
+// Whether one of `lines` holds `words`.
+bool hasLine(const std::vector<std::string>& lines, const std::string& words) {
+  for (const std::string& line : lines) {
+    if (line.find(words) != std::string::npos) return true;
+  }
+  return false;
+}
+
+fs::perms permissionsOf(const fs::path& file) {
+  return fs::status(file).permissions() & fs::perms::all;
+}
+
+class WindowRosterTest : public WindowPlanTest {
+ protected:
+  void SetUp() override {
+    WindowPlanTest::SetUp();
+    window->setRosterFileChooser(
+        [this](QWidget*, const QString& start, const QString& filters, QString* chosenFilter) {
+          starts << start;
+          offered = filters;
+          if (chooseCsv) *chosenFilter = filters.split(QStringLiteral(";;")).last();
+          return answer;
+        });
+  }
+  void exportTo(const fs::path& file) {
+    answer = utf8(file);
+    click("rosterButton");
+  }
+
+  QString answer;
+  bool chooseCsv = false;
+  QStringList starts;
+  QString offered;
+};
+
+TEST_F(WindowRosterTest, TheLastPreviewOrRunIsSavedWithTypedNamesAsConfirmedByHand) {
+  addPerson("张三", "11010519491231002X", "模糊");
+  addPerson("李四", "110105198001010016", "李四");
+  click("openFolderButton");
+  auto* button = at<QPushButton>("rosterButton");
+  EXPECT_EQ(button->text(), "导出名册…");
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name), "导出名册…");
+  EXPECT_FALSE(button->isEnabled());  // nothing read yet
+
+  click("previewButton");
+  EXPECT_FALSE(button->isEnabled());  // while the preview is under way
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window->runUnderWay(); }, kWaitMs));
+  ASSERT_TRUE(button->isEnabled());
+  QAbstractItemModel* plan = at<QTableView>("planTable")->model();
+  for (int row = 0; row < plan->rowCount(); ++row) {
+    if (plan->flags(plan->index(row, RunPlanModel::name)) & Qt::ItemIsEditable)
+      ASSERT_TRUE(plan->setData(plan->index(row, RunPlanModel::name), QStringLiteral("张三")));
+  }
+
+  // The preview's roster, with the name as typed.
+  exportTo(work.path() / "预览.csv");  // the name's suffix decides, not the filter left chosen
+  EXPECT_EQ(offered, "Excel 工作簿 (*.xlsx);;CSV 表格 (*.csv)");
+  EXPECT_EQ(starts.value(0), QDir(utf8(tree.path())).filePath("名册.xlsx"));
+  const std::vector<std::string> previewRows = csvLines(work.path() / "预览.csv");
+  ASSERT_EQ(previewRows.size(), 3u) << readFile(work.path() / "预览.csv");
+  EXPECT_EQ(previewRows[0], "序号,文件夹,姓名,性别,民族,出生,住址,公民身份号码,新文件名,结果,原因");
+  EXPECT_TRUE(hasLine(previewRows,
+                      ",张三,张三,女,,\t1949-12-31,,\t11010519491231002X,"
+                      "11010519491231002X-张三.jpg,人工确认,预览，尚未更改；未识别：民族、住址"))
+      << readFile(work.path() / "预览.csv");
+  EXPECT_EQ(permissionsOf(work.path() / "预览.csv"),
+            fs::perms::owner_read | fs::perms::owner_write);
+
+  // After the run, the run's roster; a name typed without a suffix gets the chosen format's.
+  ASSERT_TRUE(runAndWait("startButton"));
+  ASSERT_TRUE(button->isEnabled());
+  chooseCsv = true;
+  exportTo(work.path() / "名册");
+  EXPECT_EQ(starts.value(1), QDir(utf8(work.path())).filePath("名册.xlsx"));  // the last folder
+  const fs::path roster = work.path() / "名册.csv";
+  const std::vector<std::string> rows = csvLines(roster);
+  ASSERT_EQ(rows.size(), 3u) << readFile(roster);
+  EXPECT_TRUE(hasLine(rows,
+                      ",张三,张三,女,,\t1949-12-31,,\t11010519491231002X,"
+                      "11010519491231002X-张三.jpg,人工确认,未识别：民族、住址"))
+      << readFile(roster);
+  EXPECT_TRUE(hasLine(rows, ",110105198001010016-李四.jpg,成功,")) << readFile(roster);
+  EXPECT_EQ(permissionsOf(roster), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(
+      logLinesContaining("名册已保存：" + QDir::toNativeSeparators(utf8(roster)) + "（2 人）"), 1)
+      << window->log().plainText().toStdString();
+  EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+
+  // Undone, the run's roster would name files that are gone.
+  ASSERT_TRUE(runAndWait("undoButton"));
+  EXPECT_FALSE(button->isEnabled());
+}
+
+TEST_F(WindowRosterTest, AFileThatCannotBeWrittenOrIsThereUnaskedIsSaidAndLeftAlone) {
+  addPerson("张三", "11010519491231002X", "张三");
+  click("openFolderButton");
+  ASSERT_TRUE(runAndWait("previewButton"));
+
+  exportTo(work.path() / "不存在" / "名册.xlsx");
+  EXPECT_FALSE(fs::exists(work.path() / "不存在"));
+  ASSERT_EQ(messages.size(), 1);
+  EXPECT_TRUE(messages[0].startsWith(
+      "名册没能保存到 " + QDir::toNativeSeparators(utf8(work.path() / "不存在" / "名册.xlsx"))))
+      << messages[0].toStdString();
+  EXPECT_EQ(logLinesContaining("名册已保存"), 0);
+
+  // The dialog asked about "旧名册", not about the "旧名册.xlsx" the suffix makes of it.
+  writeFile(work.path() / "旧名册.xlsx", "kept");
+  exportTo(work.path() / "旧名册");
+  EXPECT_EQ(readFile(work.path() / "旧名册.xlsx"), "kept");
+  ASSERT_EQ(messages.size(), 2);
+  EXPECT_TRUE(messages[1].contains("已存在")) << messages[1].toStdString();
+
+  // What the dialog asked about is replaced.
+  exportTo(work.path() / "旧名册.xlsx");
+  EXPECT_EQ(readFile(work.path() / "旧名册.xlsx").rfind("PK", 0), 0u);
+  EXPECT_EQ(messages.size(), 2);
+}
+
 TEST_F(WindowPlanTest, TheCopiesGoWhereTheFieldSays) {
   addPerson("张三", "11010519491231002X", "张三");
   auto* copies = at<QLineEdit>("copyFolderEdit");

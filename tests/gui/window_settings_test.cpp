@@ -26,6 +26,7 @@ class WindowSettingsTest : public ::testing::Test {
 TEST_F(WindowSettingsTest, WhatIsSavedComesBackAtTheNextStart) {
   WindowSettings saved = defaults();
   saved.folder = QStringLiteral("/home/user/照片");
+  saved.rosterFolder = QStringLiteral("/home/user/名册");
   saved.suffixIndex = 2;
   saved.idKeyword = QStringLiteral("证");
   saved.portraitKeyword = QStringLiteral("像");
@@ -40,6 +41,7 @@ TEST_F(WindowSettingsTest, WhatIsSavedComesBackAtTheNextStart) {
   QSettings settings(path, QSettings::IniFormat);
   const WindowSettings loaded = loadWindowSettings(settings, defaults());
   EXPECT_EQ(loaded.folder, saved.folder);
+  EXPECT_EQ(loaded.rosterFolder, saved.rosterFolder);
   EXPECT_EQ(loaded.suffixIndex, 2);
   EXPECT_EQ(loaded.idKeyword, saved.idKeyword);
   EXPECT_EQ(loaded.portraitKeyword, saved.portraitKeyword);
@@ -53,6 +55,7 @@ TEST_F(WindowSettingsTest, FirstStartGivesTheDefaults) {
   QSettings settings(path, QSettings::IniFormat);
   const WindowSettings loaded = loadWindowSettings(settings, defaults());
   EXPECT_TRUE(loaded.folder.isEmpty());
+  EXPECT_TRUE(loaded.rosterFolder.isEmpty());
   EXPECT_EQ(loaded.suffixIndex, 0);
   EXPECT_EQ(loaded.idKeyword, QStringLiteral("身份证正面"));
   EXPECT_EQ(loaded.portraitKeyword, QStringLiteral("人脸"));

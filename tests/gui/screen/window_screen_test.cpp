@@ -55,6 +55,7 @@ const char* const kControls[] = {
     "previewButton",
     "stopButton",
     "undoButton",
+    "rosterButton",
     "runProgress",
     "copyLogButton",
     "saveLogButton",
