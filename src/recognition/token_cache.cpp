@@ -41,6 +41,11 @@ AccessToken TokenCache::token(const ServiceEndpoint& service, const KeyPair& key
     kept.token = entry.token;
     return kept;
   }
+  // A key pair the service refused stays refused: asking again would only cost a request (a
+  // read that starts after the refusal, before the run has stopped, gets the same answer).
+  if (entry.lastFailure.failure == ReadFailure::badKeys ||
+      entry.lastFailure.failure == ReadFailure::refusedKeys)
+    return entry.lastFailure;
 
   entry.fetching = true;
   entry.token = Text();

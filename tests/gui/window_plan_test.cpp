@@ -453,8 +453,9 @@ TEST_F(WindowRosterTest, TheLastPreviewOrRunIsSavedWithTypedNamesAsConfirmedByHa
   ASSERT_TRUE(button->isEnabled());
   QAbstractItemModel* plan = at<QTableView>("planTable")->model();
   for (int row = 0; row < plan->rowCount(); ++row) {
-    if (plan->flags(plan->index(row, RunPlanModel::name)) & Qt::ItemIsEditable)
+    if (plan->flags(plan->index(row, RunPlanModel::name)) & Qt::ItemIsEditable) {
       ASSERT_TRUE(plan->setData(plan->index(row, RunPlanModel::name), QStringLiteral("张三")));
+    }
   }
 
   // The preview's roster, with the name as typed.
