@@ -124,7 +124,8 @@ TEST(WriteFileAtomically, ReplacesTheFileAndKeepsItsPermissions) {
 TEST(WriteFileAtomically, CreatesNewFilesUnderTheirGbkName) {
   TempDir folder;
   ASSERT_TRUE(writeFileAtomically(gbkPath(folder, kChineseName), Bytes::fromView("data")));
-  EXPECT_EQ(readFile(test::u8Path(nativePath(gbkPath(folder, kChineseName)))), Bytes::fromView("data"));
+  EXPECT_EQ(readFile(test::u8Path(nativePath(gbkPath(folder, kChineseName)))),
+            Bytes::fromView("data"));
   EXPECT_EQ(entries(folder).size(), 1u);
 }
 
