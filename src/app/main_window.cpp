@@ -1,5 +1,7 @@
 #include "app/main_window.h"
 
+#include <limits>
+
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -36,7 +38,6 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
-#include <limits>
 
 #include "app/log_view.h"
 #include "app/picture_list_model.h"

@@ -1,11 +1,11 @@
 // idcard-renamer: lists picture folders, renames portraits after recognised identity cards, and
 // recognises single pictures, from the command line.
 
-#include <CLI/CLI.hpp>
-
 #include <map>
 #include <string>
 #include <vector>
+
+#include <CLI/CLI.hpp>
 
 #include "cli/commands.h"
 #include "cli/terminal_output.h"

@@ -1,10 +1,10 @@
 // Changing, testing, listing and handing out parts of the document.
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "json/json_object.h"
 #include "utf8_text.h"

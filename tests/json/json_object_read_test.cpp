@@ -1,10 +1,10 @@
 // Parsing, path completion and reading as text: what the recognition relies on.
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "json/json_object.h"
 #include "json/script_engine.h"

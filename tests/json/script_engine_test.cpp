@@ -1,11 +1,12 @@
 // The engine under JsonObject, and the helper script's JSON functions for engines that lack them.
-#include <gtest/gtest.h>
+#include "json/script_engine.h"
 
 #include <memory>
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include "json/helper_script.h"
-#include "json/script_engine.h"
 
 namespace idr {
 namespace {

@@ -1,10 +1,11 @@
 // The bracket rewrite of wide member names must never change what a statement means.
-#include <gtest/gtest.h>
+#include "json/wide_members.h"
 
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include "json/json_object.h"
-#include "json/wide_members.h"
 
 namespace idr {
 namespace {

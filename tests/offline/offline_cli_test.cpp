@@ -1,16 +1,16 @@
 // The command line with the offline engine: a batch run without keys renames a folder of
 // synthetic persons on this machine alone.
 
-#include <fcntl.h>
-#include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "person_tree.h"
 #include "temp_dir.h"

@@ -1,7 +1,3 @@
-#include "recognition/offline/offline_card_reader.h"
-
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -9,9 +5,12 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "picture/jpeg_codec.h"
 #include "platform/files.h"
 #include "recognition/identity_number.h"
+#include "recognition/offline/offline_card_reader.h"
 #include "temp_dir.h"
 #include "text/encodings.h"
 

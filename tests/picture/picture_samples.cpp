@@ -1,7 +1,5 @@
 #include "picture_samples.h"
 
-#include <png.h>
-
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +9,7 @@
 #include <vector>
 
 #include <jpeglib.h>
+#include <png.h>
 
 namespace idr::test {
 namespace {

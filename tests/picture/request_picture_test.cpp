@@ -1,11 +1,12 @@
 // The picture sent with an identity-card request: the original when the service takes it, else
 // a JPEG made in memory with the same proportions.
-#include <gtest/gtest.h>
+#include "picture/request_picture.h"
 
 #include <filesystem>
 #include <string>
 
-#include "picture/request_picture.h"
+#include <gtest/gtest.h>
+
 #include "picture_samples.h"
 #include "platform/native_path.h"
 #include "temp_dir.h"

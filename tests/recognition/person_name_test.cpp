@@ -1,8 +1,8 @@
 #include "recognition/person_name.h"
 
-#include <gtest/gtest.h>
-
 #include <string>
+
+#include <gtest/gtest.h>
 
 namespace idr {
 namespace {

@@ -3,10 +3,10 @@
 // A batch run over person folders in a test's own folder, against the stand-in service, with the
 // log lines collected as the log box would hold them.
 
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "fake_ocr_server.h"
 #include "person_tree.h"

@@ -1,8 +1,8 @@
 #include "text/text.h"
 
-#include <gtest/gtest.h>
-
 #include <limits>
+
+#include <gtest/gtest.h>
 
 namespace idr {
 namespace {

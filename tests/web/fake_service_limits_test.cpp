@@ -1,10 +1,10 @@
 // The fake OCR service's account limits: request rate, token lifetime, daily quota, latency,
 // and the counters tests read. The exchanges go through WebRequest like the recognition's.
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <string>
 #include <thread>
+
+#include <gtest/gtest.h>
 
 #include "fake_ocr_server.h"
 #include "web/web_request.h"

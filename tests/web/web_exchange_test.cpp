@@ -1,10 +1,10 @@
 // How an exchange ended: outcome, status and refused redirects, deadlines, stalls and stops.
-#include <gtest/gtest.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <string>
 #include <thread>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "fake_ocr_server.h"
 #include "loopback.h"

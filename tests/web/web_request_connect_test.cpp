@@ -1,16 +1,15 @@
 // A server that never completes the handshake must not hold a call forever.
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <thread>
+#include <vector>
+
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <cstdint>
-#include <string>
-#include <vector>
-
-#include <chrono>
-#include <thread>
 
 #include "loopback.h"
 #include "platform/stop_flag.h"

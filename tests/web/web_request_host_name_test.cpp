@@ -1,11 +1,11 @@
 // A certificate from a trusted authority that names another host is refused: trusting the CA
 // file must not also mean trusting any name.
-#include <gtest/gtest.h>
-#include <signal.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+
+#include <gtest/gtest.h>
+#include <signal.h>
 
 #include "temp_dir.h"
 #include "web/web_request.h"

@@ -1,9 +1,9 @@
 // What WebRequest gives back: body, raw header block, folded and merged cookies, failures.
-#include <gtest/gtest.h>
-
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "fake_ocr_server.h"
 #include "loopback.h"

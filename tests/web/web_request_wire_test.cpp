@@ -1,8 +1,8 @@
 // What WebRequest puts on the wire, byte for byte, as a raw socket on 127.0.0.1 receives it.
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "raw_http_recorder.h"
 #include "web/web_request.h"

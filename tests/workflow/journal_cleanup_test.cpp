@@ -1,12 +1,12 @@
 #include "workflow/journal_cleanup.h"
 
-#include <fcntl.h>
-#include <gtest/gtest.h>
-#include <sys/stat.h>
-
 #include <ctime>
 #include <filesystem>
 #include <string>
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "person_tree.h"
 #include "temp_dir.h"
