@@ -264,7 +264,7 @@ int removeLeftoverTemporaries(const Text& folder) {
     if (::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
         !S_ISREG(info.st_mode) || info.st_uid != ::getuid())
       continue;
-    const bool stale = now - info.st_mtime > 24 * 60 * 60;
+    const bool stale = now - info.st_mtime > 24L * 60 * 60;
     if ((owner == ::getpid() || processRuns(owner)) && !stale) continue;
     if (::unlinkat(::dirfd(dir), entry->d_name, 0) == 0) ++removed;
   }

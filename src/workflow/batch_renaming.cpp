@@ -11,7 +11,6 @@
 #include "platform/files.h"
 #include "platform/folder_tree.h"
 #include "platform/native_path.h"
-#include "platform/program_folder.h"
 #include "text/encodings.h"
 #include "workflow/captions.h"
 #include "workflow/card_recognition.h"
@@ -308,10 +307,6 @@ void removeOldJournals(const Text& dataFolder, const RunOptions& options, RunObs
 int parallelReadsFor(int requestsPerSecond) {
   if (requestsPerSecond <= 0) return 4;
   return std::clamp(requestsPerSecond + 1, 2, 16);
-}
-
-Text defaultSurFolder() {
-  return programFolder() + pathSeparatorText() + "sur";
 }
 
 BatchSummary runBatchRenaming(const std::vector<Text>& rows, const RunOptions& options,

@@ -1,5 +1,5 @@
 // The fake OCR service's account limits: request rate, token lifetime, daily quota, latency,
-// and the counters tests read. The exchanges go through WebRequest like the recognition's.
+// and the counters tests read. The exchanges go through webExchange like the recognition's.
 #include <chrono>
 #include <string>
 #include <thread>
@@ -19,7 +19,7 @@ std::string post(const std::string& address, const std::string& body) {
   WebRequestArgs args;
   args.method = HttpMethod::post;
   args.body = Text(body);
-  return WebRequest(Text(address), args).str();
+  return webExchange(Text(address), args).body.str();
 }
 
 std::string requestToken(const FakeOcrServer& server) {

@@ -1,4 +1,4 @@
-// WebRequest against the project's fake OCR service: the exchanges the recognition makes.
+// webExchange against the project's fake OCR service: the exchanges the recognition makes.
 #include <gtest/gtest.h>
 
 #include "fake_ocr_server.h"
@@ -20,7 +20,7 @@ TEST(WebRequestService, TokenThenRecognitionOverPlainHttp) {
   WebRequestArgs tokenArgs;
   tokenArgs.method = HttpMethod::post;
   tokenArgs.body = "grant_type=client_credentials&client_id=abc&client_secret=def";
-  Bytes token = WebRequest(Text(server.tokenAddress()), tokenArgs);
+  Bytes token = webExchange(Text(server.tokenAddress()), tokenArgs).body;
   EXPECT_NE(token.view().find("\"access_token\":\"" + FakeOcrServer::accessToken() + "\""),
             std::string::npos)
       << token.view();
@@ -33,7 +33,8 @@ TEST(WebRequestService, TokenThenRecognitionOverPlainHttp) {
   WebRequestArgs idArgs;
   idArgs.method = HttpMethod::post;
   idArgs.body = form(picture);
-  Bytes reply = WebRequest(Text(server.idcardAddress() + FakeOcrServer::accessToken()), idArgs);
+  Bytes reply =
+      webExchange(Text(server.idcardAddress() + FakeOcrServer::accessToken()), idArgs).body;
   EXPECT_NE(reply.view().find("\"words\":\"11010519491231002X\""), std::string::npos)
       << reply.view();
   EXPECT_NE(reply.view().find("\"姓名\":{\"location\""), std::string::npos);

@@ -178,13 +178,6 @@ TEST(WebExchange, RedirectsLeaveNeitherHostNorTls) {
   }
   EXPECT_TRUE(elsewhere.requests().empty());
 
-  // Legacy calls see a failed exchange: nothing.
-  server.reset();
-  server.setTokenMode("redirect");
-  server.setRedirect(elsewhere.url(), 307);
-  EXPECT_TRUE(WebRequest(Text(server.tokenAddress()), tokenPost()).empty());
-  EXPECT_TRUE(elsewhere.requests().empty());
-
   // Not following at all: the redirect itself is the reply.
   WebRequestArgs unfollowed = tokenPost();
   unfollowed.noRedirect = true;

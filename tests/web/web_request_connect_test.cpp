@@ -57,7 +57,7 @@ TEST(WebRequestConnect, UnansweredConnectionEndsAsAFailedExchange) {
   Text headers;
   args.returnedHeaders = &headers;
   const Bytes reply =
-      WebRequest(Text("http://127.0.0.1:" + std::to_string(listener.port()) + "/"), args);
+      webExchange(Text("http://127.0.0.1:" + std::to_string(listener.port()) + "/"), args).body;
   EXPECT_TRUE(reply.empty());
   EXPECT_EQ(headers, Text(std::string(5000, ' ')));
 }

@@ -70,8 +70,10 @@ TEST(WebRequestTls, CertificateForAnotherHostIsRefused) {
     post.method = HttpMethod::post;
     post.body = "grant_type=client_credentials&client_id=k&client_secret=s";
     post.caFile = Text(folder.str() + "/cert.pem");
-    const Bytes reply = WebRequest(
-        Text("https://127.0.0.1:" + std::to_string(server.tlsPort()) + "/oauth/2.0/token?"), post);
+    const Bytes reply = webExchange(Text("https://127.0.0.1:" + std::to_string(server.tlsPort()) +
+                                         "/oauth/2.0/token?"),
+                                    post)
+                            .body;
     EXPECT_EQ(reply.view().find("access_token") != std::string_view::npos, c.accepted);
   }
 }

@@ -1,4 +1,4 @@
-// What WebRequest gives back: body, raw header block, folded and merged cookies, failures.
+// What webExchange gives back: body, raw header block, folded and merged cookies, failures.
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,7 +29,7 @@ Outcome call(const std::string& address, WebRequestArgs args = {}) {
   Outcome outcome;
   args.returnedHeaders = &outcome.headers;
   args.returnedCookies = &outcome.returnedCookies;
-  outcome.body = WebRequest(Text(address), args);
+  outcome.body = webExchange(Text(address), args).body;
   return outcome;
 }
 
