@@ -9,10 +9,9 @@
 #include "json/json_object.h"
 #include "utf8_text.h"
 
-namespace idr {
+namespace idr::test {
 namespace {
 
-using test::gbk;
 
 JsonObject parsed(const Text& text) {
   JsonObject json;
@@ -276,4 +275,4 @@ TEST(JsonObjectChange, PartsAreIndependentObjects) {
 }
 
 }  // namespace
-}  // namespace idr
+}  // namespace idr::test

@@ -10,10 +10,9 @@
 #include "json/script_engine.h"
 #include "utf8_text.h"
 
-namespace idr {
+namespace idr::test {
 namespace {
 
-using test::gbk;
 
 TEST(JsonObjectRead, FreshObjectIsAnEmptyObject) {
   JsonObject json;
@@ -375,4 +374,4 @@ TEST(JsonObjectRead, StatementThatExhaustsMemoryFailsAndTheObjectStaysUsable) {
 }
 
 }  // namespace
-}  // namespace idr
+}  // namespace idr::test

@@ -8,7 +8,7 @@
 
 #include "json/helper_script.h"
 
-namespace idr {
+namespace idr::test {
 namespace {
 
 std::shared_ptr<ScriptEngine> newEngine() {
@@ -104,4 +104,4 @@ TEST(HelperScript, ObjectsGetEnumerableJsonMethods) {
 }
 
 }  // namespace
-}  // namespace idr
+}  // namespace idr::test

@@ -7,7 +7,7 @@
 
 #include "json/json_object.h"
 
-namespace idr {
+namespace idr::test {
 namespace {
 
 TEST(WideMembers, OnlyDotMembersOfIdeographsChange) {
@@ -37,4 +37,4 @@ TEST(WideMembers, OnlyDotMembersOfIdeographsChange) {
 }
 
 }  // namespace
-}  // namespace idr
+}  // namespace idr::test

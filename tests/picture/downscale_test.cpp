@@ -12,19 +12,10 @@
 #include "temp_dir.h"
 #include "utf8_text.h"
 
-namespace idr {
+namespace idr::test {
 namespace {
 
 namespace fs = std::filesystem;
-using test::DecodedJpeg;
-using test::fixture;
-using test::jpegOf;
-using test::pngOf;
-using test::readFile;
-using test::readJpeg;
-using test::Rgb;
-using test::TempDir;
-using test::writeFile;
 
 constexpr Rgb kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255}, kYellow{255, 255, 0},
     kWhite{255, 255, 255};
@@ -332,4 +323,4 @@ TEST(DownscalePicture, SimultaneousCallsKeepTheirOwnPictures) {
 }
 
 }  // namespace
-}  // namespace idr
+}  // namespace idr::test

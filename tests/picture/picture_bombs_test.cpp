@@ -28,11 +28,10 @@
 #endif
 #endif
 
-namespace idr {
+namespace idr::test {
 namespace {
 
 namespace fs = std::filesystem;
-using test::Rgb;
 
 Rgb grey(int, int) {
   return {128, 128, 128};
@@ -158,4 +157,4 @@ TEST(PictureBombs, HugeFileIsRefusedBeforeReading) {
 }
 
 }  // namespace
-}  // namespace idr
+}  // namespace idr::test

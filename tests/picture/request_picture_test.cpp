@@ -12,14 +12,10 @@
 #include "temp_dir.h"
 #include "text/encodings.h"
 
-namespace idr {
+namespace idr::test {
 namespace {
 
 namespace fs = std::filesystem;
-using test::jpegOf;
-using test::pngOf;
-using test::readJpeg;
-using test::Rgb;
 
 constexpr Rgb kBlack{0, 0, 0}, kWhite{255, 255, 255};
 
@@ -210,4 +206,4 @@ TEST(PictureFile, ReadsOnlyWhatCanBeAPicture) {
 }
 
 }  // namespace
-}  // namespace idr
+}  // namespace idr::test

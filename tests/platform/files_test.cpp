@@ -19,11 +19,10 @@
 #include "temp_dir.h"
 #include "utf8_text.h"
 
-namespace idr {
+namespace idr::test {
 namespace {
 
 namespace fs = std::filesystem;
-using test::TempDir;
 
 Bytes readFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -177,4 +176,4 @@ TEST(LongPaths, EveryFileCallWorksPastTheOldLimit) {
 }
 
 }  // namespace
-}  // namespace idr
+}  // namespace idr::test

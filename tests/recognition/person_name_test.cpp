@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace idr {
+namespace idr::test {
 namespace {
 
 std::string repeated(const std::string& piece, int times) {
@@ -53,4 +53,4 @@ TEST(PersonName, OnlyLettersAndTheMiddleDotMakeAName) {
 }
 
 }  // namespace
-}  // namespace idr
+}  // namespace idr::test

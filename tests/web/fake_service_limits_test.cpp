@@ -9,10 +9,9 @@
 #include "fake_ocr_server.h"
 #include "web/web_request.h"
 
-namespace idr {
+namespace idr::test {
 namespace {
 
-using test::FakeOcrServer;
 using Clock = std::chrono::steady_clock;
 
 std::string post(const std::string& address, const std::string& body) {
@@ -123,4 +122,4 @@ TEST(FakeServiceLimits, LatencyComesBeforeEveryReply) {
 }
 
 }  // namespace
-}  // namespace idr
+}  // namespace idr::test

@@ -5,10 +5,9 @@
 #include "text/encodings.h"
 #include "web/web_request.h"
 
-namespace idr {
+namespace idr::test {
 namespace {
 
-using test::FakeOcrServer;
 
 Text form(const std::string& pictureBytes) {
   Text base64 = base64Encode(Bytes(pictureBytes));
@@ -51,4 +50,4 @@ TEST(WebRequestService, TokenThenRecognitionOverPlainHttp) {
 }
 
 }  // namespace
-}  // namespace idr
+}  // namespace idr::test

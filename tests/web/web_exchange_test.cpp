@@ -13,11 +13,9 @@
 #include "web/redirect_policy.h"
 #include "web/web_request.h"
 
-namespace idr {
+namespace idr::test {
 namespace {
 
-using test::FakeOcrServer;
-using test::RawHttpRecorder;
 
 const std::string kTokenForm = "grant_type=client_credentials&client_id=k&client_secret=s";
 
@@ -228,4 +226,4 @@ TEST(RedirectPolicy, OnlyTheSameHostAndNeverDownToPlainHttp) {
 }
 
 }  // namespace
-}  // namespace idr
+}  // namespace idr::test

@@ -15,7 +15,7 @@
 #include "platform/stop_flag.h"
 #include "web/web_request.h"
 
-namespace idr {
+namespace idr::test {
 namespace {
 
 // A listening socket whose accept queue is full: further connection attempts get no answer.
@@ -88,4 +88,4 @@ TEST(WebRequestConnect, ConnectLimitIsATimeOutNotTheDeadline) {
 }
 
 }  // namespace
-}  // namespace idr
+}  // namespace idr::test

@@ -10,7 +10,7 @@
 #include "temp_dir.h"
 #include "web/web_request.h"
 
-namespace idr {
+namespace idr::test {
 namespace {
 
 // tools/fake-ocr-server on 127.0.0.1 with a certificate of our own making.
@@ -79,4 +79,4 @@ TEST(WebRequestTls, CertificateForAnotherHostIsRefused) {
 }
 
 }  // namespace
-}  // namespace idr
+}  // namespace idr::test

@@ -11,11 +11,9 @@
 #include "sockets.h"
 #include "web/web_request.h"
 
-namespace idr {
+namespace idr::test {
 namespace {
 
-using test::FakeOcrServer;
-using test::RawHttpRecorder;
 
 const std::string kNoHeaders(5000, ' ');
 
@@ -252,4 +250,4 @@ TEST(WebRequestReply, CertificatesAreVerified) {
 }
 
 }  // namespace
-}  // namespace idr
+}  // namespace idr::test

@@ -7,12 +7,9 @@
 #include "raw_http_recorder.h"
 #include "web/web_request.h"
 
-namespace idr {
+namespace idr::test {
 namespace {
 
-using test::bodyOf;
-using test::headerSection;
-using test::RawHttpRecorder;
 
 const std::string kAgentLine = "User-Agent: Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)\r\n";
 
@@ -208,4 +205,4 @@ TEST(WebRequestWire, SocksProxyForAnyAddress) {
 }
 
 }  // namespace
-}  // namespace idr
+}  // namespace idr::test

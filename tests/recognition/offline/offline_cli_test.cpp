@@ -58,8 +58,8 @@ struct Row {
   std::string folder, number, name;
 };
 
-// The persons the build made (tests/offline/CMakeLists.txt): 张伟, 李娜, and 王䶮, whose 䶮 the
-// recogniser cannot read.
+// The persons the build made (tests/recognition/offline/CMakeLists.txt): 张伟, 李娜, and 王䶮,
+// whose 䶮 the recogniser cannot read.
 std::vector<Row> persons() {
   std::ifstream in(std::string(IDR_TEST_CARDS) + "/persons/truth.tsv");
   std::vector<Row> rows;
