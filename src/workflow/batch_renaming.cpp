@@ -27,12 +27,6 @@ namespace idr {
 
 namespace {
 
-// The file name part of a row: after its last separator, found character by character.
-Text nameOf(const Text& path) {
-  const int cut = path.findLast(pathSeparatorText());
-  return cut > 0 ? path.mid(cut + 1) : path;
-}
-
 // The folder of a row with its trailing separator; empty for a bare name.
 Text folderOf(const Text& path) {
   const int cut = path.findLast(pathSeparatorText());
