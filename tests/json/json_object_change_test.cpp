@@ -12,7 +12,6 @@
 namespace idr::test {
 namespace {
 
-
 JsonObject parsed(const Text& text) {
   JsonObject json;
   EXPECT_TRUE(json.parse(text)) << text.str();

@@ -13,7 +13,6 @@
 namespace idr::test {
 namespace {
 
-
 TEST(JsonObjectRead, FreshObjectIsAnEmptyObject) {
   JsonObject json;
   EXPECT_EQ(json.getText(), "[object Object]");

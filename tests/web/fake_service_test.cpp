@@ -8,7 +8,6 @@
 namespace idr::test {
 namespace {
 
-
 Text form(const std::string& pictureBytes) {
   Text base64 = base64Encode(Bytes(pictureBytes));
   return "image=" + urlEncode(base64, Unreserved::keep, PercentBytes::utf8) + "&id_card_side=front";

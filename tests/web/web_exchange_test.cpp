@@ -16,7 +16,6 @@
 namespace idr::test {
 namespace {
 
-
 const std::string kTokenForm = "grant_type=client_credentials&client_id=k&client_secret=s";
 
 WebRequestArgs tokenPost() {

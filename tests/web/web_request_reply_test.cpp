@@ -14,7 +14,6 @@
 namespace idr::test {
 namespace {
 
-
 const std::string kNoHeaders(5000, ' ');
 
 struct Outcome {

@@ -10,7 +10,6 @@
 namespace idr::test {
 namespace {
 
-
 const std::string kAgentLine = "User-Agent: Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)\r\n";
 
 // Sends one request to a fresh recorder and gives back the raw request it received.
