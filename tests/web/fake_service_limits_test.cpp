@@ -46,6 +46,7 @@ TEST(FakeServiceLimits, RateLimitRefusesBurstsButNotAPacedClient) {
   FakeOcrServer server({.args = {"--qps-limit", "2"}});
   const std::string token = FakeOcrServer::accessToken();
   std::vector<std::string> burst;
+  burst.reserve(3);
   for (int i = 0; i < 3; ++i) burst.push_back(readCard(server, token));
   EXPECT_FALSE(hasError(burst[0], 18)) << burst[0];
   EXPECT_FALSE(hasError(burst[1], 18)) << burst[1];

@@ -25,7 +25,7 @@ TEST(WebRequestService, TokenThenRecognitionOverPlainHttp) {
 
   // A photograph's size: its form body is far beyond the small-form limits of HTTP servers.
   std::string picture = "\xFF\xD8";
-  for (unsigned i = 0; picture.size() < 450 * 1024; ++i)
+  for (unsigned i = 0; picture.size() < std::size_t{450} * 1024; ++i)
     picture += static_cast<char>(i * 7919u % 251);
   picture += "\xFF\xD9" + FakeOcrServer::identityMarker("11010519491231002X", "张三");
   WebRequestArgs idArgs;

@@ -32,7 +32,8 @@ class SilentListener {
     // Fill the queue with connections that are never accepted.
     for (int i = 0; i < 4; ++i) {
       const int client = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-      connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address);
+      // Non-blocking: in progress, and never accepted.
+      (void)connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address);
       fillers_.push_back(client);
     }
     usleep(100 * 1000);

@@ -13,8 +13,9 @@ namespace {
 const std::string kAgentLine = "User-Agent: Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)\r\n";
 
 // Sends one request to a fresh recorder and gives back the raw request it received.
-std::string sent(const std::string& pathAndQuery, WebRequestArgs args, RawHttpRecorder& recorder) {
-  webExchange(Text(recorder.url() + pathAndQuery), args).body;
+std::string sent(const std::string& pathAndQuery, const WebRequestArgs& args,
+                 RawHttpRecorder& recorder) {
+  webExchange(Text(recorder.url() + pathAndQuery), args);
   auto requests = recorder.requests();
   return requests.empty() ? "" : requests.back();
 }
