@@ -115,11 +115,11 @@ TEST_F(OfflineReader, PicturesThatAreNoCard) {
             ReadFailure::badPicture);
   EXPECT_EQ(engine_->reader->read(Bytes(), stop_).failure, ReadFailure::badPicture);
   // A picture of absurd proportions is refused, not a crash.
-  const RgbImage strip{4000, 2, std::vector<std::uint8_t>(4000 * 2 * 3, 200)};
+  const RgbImage strip{4000, 2, std::vector<std::uint8_t>(std::size_t{4000} * 2 * 3, 200)};
   const ReadFailure stripFailure = engine_->reader->read(encodeJpeg(strip, 80), stop_).failure;
   EXPECT_TRUE(stripFailure == ReadFailure::badPicture || stripFailure == ReadFailure::notACard);
   // A plain grey photograph: no card, no number, nothing renamed.
-  const RgbImage grey{640, 480, std::vector<std::uint8_t>(640 * 480 * 3, 128)};
+  const RgbImage grey{640, 480, std::vector<std::uint8_t>(std::size_t{640} * 480 * 3, 128)};
   const CardReading reading = engine_->reader->read(encodeJpeg(grey, 80), stop_);
   EXPECT_EQ(reading.failure, ReadFailure::notACard);
   EXPECT_TRUE(reading.number.empty());
@@ -163,7 +163,7 @@ TEST(OfflineEngineModels, ABrokenModelFileIsNamed) {
 
 // A copy of the fetched model folder (with its stamp) where a test may damage it.
 std::filesystem::path copyOfModels(const TempDir& dir) {
-  const std::filesystem::path copy = dir.path() / "models";
+  std::filesystem::path copy = dir.path() / "models";
   std::filesystem::copy(kModels, copy, std::filesystem::copy_options::recursive);
   return copy;
 }
@@ -178,7 +178,7 @@ void replaceContent(const std::filesystem::path& path, const std::string& conten
 
 // Two neighbouring entries of the character list change places: still 6,623 characters, so the
 // net accepts it, but every read of either character comes out as the other.
-std::string withTwoCharactersSwapped(std::string keys) {
+std::string withTwoCharactersSwapped(const std::string& keys) {
   std::size_t first = 0;
   for (int line = 0; line < 100; ++line) first = keys.find('\n', first) + 1;
   const std::size_t second = keys.find('\n', first) + 1;
