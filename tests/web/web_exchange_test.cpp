@@ -176,6 +176,9 @@ TEST(WebExchange, RedirectsLeaveNeitherHostNorTls) {
   EXPECT_TRUE(elsewhere.requests().empty());
 
   // Not following at all: the redirect itself is the reply.
+  server.reset();
+  server.setTokenMode("redirect");
+  server.setRedirect(elsewhere.url(), 307);
   WebRequestArgs unfollowed = tokenPost();
   unfollowed.noRedirect = true;
   const WebReply kept = webExchange(Text(server.tokenAddress()), unfollowed);

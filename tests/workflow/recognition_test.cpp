@@ -55,6 +55,7 @@ class Recognition : public ::testing::Test {
   // read on one of its reading threads, then shown in the order of the list.
   RecognitionOutcome recognize(const fs::path& path) {
     CloudCardReader reader(service, options.keys, std::make_shared<TokenCache>(), 0, kQuickRetries);
+    shown.readingStarted();
     const CardPictureRead read = readCardPicture(textPath(path), reader, stop);
     shown.pictureOpened(read.picture);
     return showCardRead(read, {options.order, options.separator}, ResultCopy::none, shown);

@@ -190,14 +190,15 @@ std::string withTwoCharactersSwapped(const std::string& keys) {
 }
 
 // One weight of the net is changed: the file still loads and runs, and reads differently.
-std::string withOneByteChanged(std::string model) {
+std::string withOneByteChanged(const std::string& original) {
+  std::string model = original;
   model[model.size() / 2] ^= 0x01;
   return model;
 }
 
 struct Damage {
   const char* file;
-  std::string (*change)(std::string);
+  std::string (*change)(const std::string&);
 };
 
 TEST(OfflineEngineModels, AnAlteredModelFileIsRefusedNamingItAndTheRepair) {
