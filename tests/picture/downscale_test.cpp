@@ -225,7 +225,10 @@ TEST(DownscalePicture, StretchesWithoutKeepingProportions) {
   const std::pair<int, int> sizes[] = {{2000, 500}, {2000, 100}};
   for (auto [w, h] : sizes) {
     const fs::path source = folder.path() / "wide.jpg";
-    writeFile(source, jpegOf(w, h, [w, h](int x, int y) { return quadrant(x, y, w, h); }));
+    const int width = w, height = h;  // clang 14 cannot capture structured bindings
+    writeFile(source, jpegOf(w, h, [width, height](int x, int y) {
+                return quadrant(x, y, width, height);
+              }));
     ASSERT_TRUE(downscalePicture(textPath(source), textPath(folder.path() / "out.jpg")));
     expectQuadrants(readJpeg(readFile(folder.path() / "out.jpg")), kRed, kGreen, kBlue, kYellow,
                     std::to_string(w) + "x" + std::to_string(h));
