@@ -14,7 +14,7 @@ export CCACHE_NOHASHDIR ?= true
 CMAKE_GEN  := -G Ninja $(if $(shell command -v ccache),-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 
 .PHONY: deps configure build run cli package test test-main test-sanitize bench demo demo-window fuzz format \
-  clean windows-deps windows windows-test
+  lint clean windows-deps windows windows-test
 
 deps:
 	scripts/install-deps
@@ -36,11 +36,15 @@ package: build
 # Every test twice: a normal build, then AddressSanitizer + UndefinedBehaviorSanitizer.
 test: test-main test-sanitize
 
-test-main: build
+# The test builds fail on any compiler warning, so a warning cannot slip into the tree.
+test-main: configure
+	cmake -S . -B $(BUILD) -DIDR_WERROR=ON -DIDR_BENCH=OFF
+	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
 test-sanitize: deps
-	cmake -S . -B $(SAN_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DIDR_SANITIZE=ON -DIDR_BENCH=OFF
+	cmake -S . -B $(SAN_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DIDR_SANITIZE=ON -DIDR_BENCH=OFF \
+	  -DIDR_WERROR=ON
 	cmake --build $(SAN_BUILD) -j $(JOBS)
 	cd $(SAN_BUILD) && QT_QPA_PLATFORM=offscreen \
 	  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
@@ -48,7 +52,10 @@ test-sanitize: deps
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS)
 
-bench: build
+# Only this target builds the benchmarks (Google Benchmark programs under bench/).
+bench: configure
+	cmake -S . -B $(BUILD) -DIDR_BENCH=ON
+	cmake --build $(BUILD) -j $(JOBS)
 	scripts/run-benchmarks $(BUILD)
 
 # Synthetic persons (card photo and portrait each) renamed on this machine by the offline engine:
@@ -111,6 +118,11 @@ windows-test: windows configure
 
 format:
 	find src tests tools bench fuzz -name '*.cpp' -o -name '*.h' | xargs clang-format -i
+
+# clang-format --dry-run -Werror over the tree, then clang-tidy (.clang-tidy) over every source
+# file the build compiles; LINT_CHANGED_FROM=<commit> limits clang-tidy to the files changed since.
+lint: configure
+	scripts/lint $(BUILD) $(JOBS)
 
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD) $(WIN_ROOT)

@@ -1,7 +1,7 @@
 // The recognition request encodes a whole photo: Base64, then percent-encoding of the result.
-#include <benchmark/benchmark.h>
-
 #include <random>
+
+#include <benchmark/benchmark.h>
 
 #include "text/encodings.h"
 

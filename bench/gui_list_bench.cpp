@@ -1,17 +1,17 @@
 // 100,000 picture paths inserted at the top of the window's picture list, the way a listing of a
 // large tree fills it. Goal: under 1 s for the whole list, window shown and repainted at the end.
 // And how long the window goes without handling its events during a long listing.
-#include <benchmark/benchmark.h>
-
-#include <QApplication>
-#include <QElapsedTimer>
-#include <QTimer>
-#include <QTreeView>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <vector>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <QTreeView>
+#include <benchmark/benchmark.h>
 
 #include "app/main_window.h"
 #include "app/picture_list_model.h"

@@ -1,12 +1,12 @@
 // One recognition's use of JsonObject: construct, parse the token reply, read the token, parse
 // the identity-card reply, read the fields, destroy. The same job through nlohmann::json is
 // the reference figure.
-#include <benchmark/benchmark.h>
-#include <nlohmann/json.hpp>
-
 #include <fstream>
 #include <sstream>
 #include <string>
+
+#include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
 
 #include "json/json_object.h"
 #include "text/encodings.h"

@@ -6,8 +6,6 @@
 // usage: offline_accuracy CARDS_FOLDER [MODEL_FOLDER] [--threads N] [--opencv-threads N]
 // [--verbose]
 
-#include <sys/resource.h>
-
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -20,6 +18,7 @@
 #include <vector>
 
 #include <opencv2/core.hpp>
+#include <sys/resource.h>
 
 #include "platform/files.h"
 #include "recognition/offline/offline_card_reader.h"

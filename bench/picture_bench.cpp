@@ -1,13 +1,12 @@
 // Picture preparation on the photo named by IDR_BENCH_PHOTO (bench/picture_bench.sh makes
 // one): pictureWidth against the time it takes to read the file into memory, and the
 // downscale in one process.
-#include <benchmark/benchmark.h>
-
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include "picture/jpeg_codec.h"
 #include "picture/picture.h"

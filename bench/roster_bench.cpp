@@ -1,11 +1,11 @@
 // A roster of 10,000 persons written to a file: the goal is under 1 s for XLSX and under 0.1 s
 // for CSV on 2 cores. Rows are built as a run would report them (cloud readings with every field,
 // one person in twenty failed), then converted and written: what the user waits for at the end.
-#include <benchmark/benchmark.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+
+#include <benchmark/benchmark.h>
 
 #include "export/csv_table.h"
 #include "text/encodings.h"

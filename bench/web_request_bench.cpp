@@ -1,10 +1,10 @@
-// Per-call cost of WebRequest on loopback: a 600 KB form POST answered by a 2 KB JSON reply.
+// Per-call cost of webExchange on loopback: a 600 KB form POST answered by a 2 KB JSON reply.
 // The server address comes from IDR_BENCH_URL (bench/web_request_vs_curl.sh starts the fake
 // OCR service and sets it), e.g. http://127.0.0.1:8080/oauth/2.0/token?
-#include <benchmark/benchmark.h>
-
 #include <cstdlib>
 #include <string>
+
+#include <benchmark/benchmark.h>
 
 #include "web/web_request.h"
 
@@ -30,7 +30,7 @@ void BM_WebRequestPost600K(benchmark::State& state) {
   const idr::Text address(url);
   std::size_t replyBytes = 0;
   for (auto _ : state) {
-    idr::Bytes reply = idr::WebRequest(address, args);
+    idr::Bytes reply = idr::webExchange(address, args).body;
     replyBytes = reply.size();
     benchmark::DoNotOptimize(reply);
   }

@@ -1,5 +1,5 @@
 #!/bin/sh
-# Per-request time of WebRequest against the curl command, both posting 600 KB of form data to
+# Per-request time of webExchange against the curl command, both posting 600 KB of form data to
 # the fake OCR service on loopback and reading a 2 KB JSON reply.
 #   bench/web_request_vs_curl.sh [build-dir] [requests]
 # Also over HTTPS when IDR_BENCH_TLS=1 (a throwaway certificate is made).

@@ -2,8 +2,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "picture_fuzz_sink.h"
 #include "picture/ico_reader.h"
+#include "picture_fuzz_sink.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   idr::CheckingSink sink;

@@ -2,9 +2,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/files.h"
 #include "picture/picture.h"
 #include "picture/picture_format.h"
+#include "platform/files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const idr::Bytes bytes(data, size);

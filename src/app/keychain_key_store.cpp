@@ -1,8 +1,8 @@
 #include "app/keychain_key_store.h"
 
-#include <qt6keychain/keychain.h>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <qt6keychain/keychain.h>
 
 namespace idr {
 

@@ -1,8 +1,9 @@
+#include <utility>
+
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QIcon>
 #include <QSettings>
-#include <utility>
 
 #include "app/keychain_key_store.h"
 #include "app/main_window.h"

@@ -1,5 +1,7 @@
 #include "app/main_window.h"
 
+#include <limits>
+
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -36,7 +38,6 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
-#include <limits>
 
 #include "app/log_view.h"
 #include "app/picture_list_model.h"
@@ -71,7 +72,7 @@ void showMessageBox(QWidget* owner, const QString& message) {
 }
 
 // Pictures larger than this are not read for a preview: a click must not stall the window.
-constexpr qint64 kLargestPreviewFile = 64 * 1024 * 1024;
+constexpr qint64 kLargestPreviewFile = qint64{64} * 1024 * 1024;
 
 // How long a close may wait for the work to stop before the window goes out of sight.
 constexpr int kCloseGraceMs = 1500;

@@ -1,13 +1,14 @@
 #pragma once
 
-#include <QElapsedTimer>
-#include <QUrl>
-#include <QWidget>
 #include <functional>
 #include <future>
 #include <memory>
 #include <optional>
 #include <vector>
+
+#include <QElapsedTimer>
+#include <QUrl>
+#include <QWidget>
 
 #include "app/window_services.h"
 #include "app/window_settings.h"

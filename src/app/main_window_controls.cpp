@@ -1,4 +1,4 @@
-#include "app/main_window.h"
+#include <limits>
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -36,9 +36,9 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
-#include <limits>
 
 #include "app/log_view.h"
+#include "app/main_window.h"
 #include "app/picture_list_model.h"
 #include "app/picture_preview.h"
 #include "app/queued_run_observer.h"

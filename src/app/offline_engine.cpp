@@ -1,8 +1,9 @@
 #include "app/offline_engine.h"
 
-#include <QDir>
 #include <memory>
 #include <mutex>
+
+#include <QDir>
 
 #include "app/text_conversion.h"
 #include "recognition/offline/offline_card_reader.h"

@@ -1,8 +1,9 @@
 #pragma once
 
-#include <QAbstractListModel>
 #include <deque>
 #include <vector>
+
+#include <QAbstractListModel>
 
 #include "text/text.h"
 

@@ -1,8 +1,9 @@
 #include "app/run_plan_model.h"
 
+#include <algorithm>
+
 #include <QBrush>
 #include <QColor>
-#include <algorithm>
 
 #include "app/text_conversion.h"
 #include "workflow/captions.h"

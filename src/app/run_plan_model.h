@@ -1,9 +1,10 @@
 #pragma once
 
-#include <QAbstractTableModel>
-#include <QString>
 #include <functional>
 #include <vector>
+
+#include <QAbstractTableModel>
+#include <QString>
 
 namespace idr {
 

@@ -1,8 +1,9 @@
 #include "app/window_placement.h"
 
+#include <algorithm>
+
 #include <QScreen>
 #include <QWidget>
-#include <algorithm>
 
 namespace idr {
 

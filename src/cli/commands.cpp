@@ -128,7 +128,7 @@ int usageError(const std::string& message) {
 // The folder argument of list and batch, or the exit code of a usage error: a folder that is
 // not there or not a folder is a mistake to be told, not an empty run.
 std::optional<Text> chosenFolder(const std::string& argument, int& exitCode) {
-  const std::optional<Text> folder = pathArgument(argument);
+  std::optional<Text> folder = pathArgument(argument);  // moved out when it is the answer
   exitCode = kExitUsage;
   if (!folder) {
     printError("the folder name is not valid UTF-8: " + shown(textFromUtf8(argument)));

@@ -5,6 +5,7 @@
 
 #include "cli/roster_option.h"
 #include "recognition/service_endpoint.h"
+#include "workflow/run_defaults.h"
 #include "workflow/run_options.h"
 
 namespace idr::cli {
@@ -32,7 +33,7 @@ struct EngineOptions {
 
 struct ListCommand {
   std::string folder;
-  std::string suffix = ".jpg";
+  std::string suffix{defaults::kPictureSuffixes[0]};
 };
 
 struct BatchCommand {
@@ -40,7 +41,7 @@ struct BatchCommand {
   std::string apiKey;  // both empty: the environment or the settings file
   std::string secretKey;
   std::string settingsFile;  // empty: the default settings file
-  std::string suffix = ".jpg";
+  std::string suffix{defaults::kPictureSuffixes[0]};
   std::optional<std::string> idKeyword;  // the window's initial text when not given
   std::optional<std::string> portraitKeyword;
   std::optional<std::string> separator;

@@ -1,11 +1,11 @@
 // idcard-renamer: lists picture folders, renames portraits after recognised identity cards, and
 // recognises single pictures, from the command line.
 
-#include <CLI/CLI.hpp>
-
 #include <map>
 #include <string>
 #include <vector>
+
+#include <CLI/CLI.hpp>
 
 #include "cli/commands.h"
 #include "cli/terminal_output.h"
@@ -47,7 +47,9 @@ void addService(CLI::App* command, idr::cli::ServiceOptions& service) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+// Usage errors come back from CLI11 as exit codes; any other exception ends the program with its
+// message, which is what it should do.
+int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
   using namespace idr::cli;
   // Before anything secret is in memory: no crash may write the keys or ID data to a core file.
   idr::disableCoreDumps();

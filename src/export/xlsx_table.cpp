@@ -1,12 +1,12 @@
 #include "export/xlsx_table.h"
 
-#include <xlsxwriter.h>
-
 #include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include <xlsxwriter.h>
 
 #include "platform/files.h"
 #include "platform/native_path.h"

@@ -1,5 +1,4 @@
 #include "export/xlsx_table.h"
-
 #include "text/encodings.h"
 
 namespace idr {

@@ -1,13 +1,13 @@
 #include "json/script_engine.h"
 
-#include <duktape.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+
+#include <duktape.h>
 
 #include "json/engine_memory.h"
 #include "json/wide_members.h"

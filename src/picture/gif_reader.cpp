@@ -1,12 +1,12 @@
 #include "picture/gif_reader.h"
 
-#include <gif_lib.h>
-
 #include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <vector>
+
+#include <gif_lib.h>
 
 namespace idr {
 namespace {

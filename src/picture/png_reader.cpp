@@ -1,11 +1,11 @@
 #include "picture/png_reader.h"
 
-#include <png.h>
-
 #include <algorithm>
 #include <cstring>
 #include <new>
 #include <vector>
+
+#include <png.h>
 
 namespace idr {
 namespace {

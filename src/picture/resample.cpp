@@ -99,9 +99,10 @@ void AreaResampler::putRow(int y, const std::uint8_t* rgb) {
       g += tap.weight * pixel[1];
       b += tap.weight * pixel[2];
     }
-    line_[x * 3] = r;
-    line_[x * 3 + 1] = g;
-    line_[x * 3 + 2] = b;
+    const std::size_t at = static_cast<std::size_t>(x) * 3;
+    line_[at] = r;
+    line_[at + 1] = g;
+    line_[at + 2] = b;
   }
 
   const std::size_t stride = static_cast<std::size_t>(targetWidth_) * 3;

@@ -1,6 +1,6 @@
-#include <windows.h>
-
 #include "platform/core_dumps.h"
+
+#include <windows.h>
 
 namespace idr {
 

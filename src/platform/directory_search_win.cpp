@@ -1,8 +1,9 @@
-#include <windows.h>
+#include "platform/directory_search.h"
 
 #include <string>
 
-#include "platform/directory_search.h"
+#include <windows.h>
+
 #include "platform/wide_path_win.h"
 
 namespace idr {

@@ -11,11 +11,12 @@
 #include "platform/replacement_file.h"
 
 #ifndef _WIN32
+#include <cerrno>
+#include <cstdio>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <cerrno>
-#include <cstdio>
 #endif
 
 namespace idr {

@@ -1,9 +1,10 @@
-#include <windows.h>
+#include "platform/file_operations.h"
 
 #include <atomic>
 #include <string>
 
-#include "platform/file_operations.h"
+#include <windows.h>
+
 #include "platform/wide_path_win.h"
 
 namespace idr {

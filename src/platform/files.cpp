@@ -1,11 +1,5 @@
 #include "platform/files.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -14,6 +8,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/file_descriptor.h"
 #include "platform/native_path.h"
@@ -264,7 +264,7 @@ int removeLeftoverTemporaries(const Text& folder) {
     if (::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
         !S_ISREG(info.st_mode) || info.st_uid != ::getuid())
       continue;
-    const bool stale = now - info.st_mtime > 24 * 60 * 60;
+    const bool stale = now - info.st_mtime > 24L * 60 * 60;
     if ((owner == ::getpid() || processRuns(owner)) && !stale) continue;
     if (::unlinkat(::dirfd(dir), entry->d_name, 0) == 0) ++removed;
   }

@@ -1,7 +1,4 @@
-#include <fcntl.h>
-#include <io.h>
-#include <sys/stat.h>
-#include <windows.h>
+#include "platform/files.h"
 
 #include <algorithm>
 #include <atomic>
@@ -11,7 +8,11 @@
 #include <random>
 #include <string>
 
-#include "platform/files.h"
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#include <windows.h>
+
 #include "platform/native_path.h"
 #include "platform/wide_path_win.h"
 

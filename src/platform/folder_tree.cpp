@@ -1,12 +1,12 @@
 #include "platform/folder_tree.h"
 
+#include <cerrno>
+#include <string>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <cerrno>
-#include <string>
 
 #include "platform/file_descriptor.h"
 #include "platform/native_path.h"

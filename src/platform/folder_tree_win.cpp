@@ -1,9 +1,10 @@
-#include <windows.h>
+#include "platform/folder_tree.h"
 
 #include <string>
 
+#include <windows.h>
+
 #include "platform/file_operations.h"
-#include "platform/folder_tree.h"
 #include "platform/wide_path_win.h"
 
 namespace idr {

@@ -48,4 +48,9 @@ Text shownNativeName(const std::string& name) {
   return Text(std::move(shown));
 }
 
+Text nameOf(const Text& path) {
+  const int cut = path.findLast(pathSeparatorText());
+  return cut > 0 ? path.mid(cut + 1) : path;
+}
+
 }  // namespace idr

@@ -39,4 +39,8 @@ inline const Text& pathSeparatorText() {
   return separator;
 }
 
+// The last name of a path joined with this platform's separator, found character by character:
+// the file or folder itself; the whole text when it holds no separator.
+Text nameOf(const Text& path);
+
 }  // namespace idr

@@ -1,11 +1,11 @@
 #include "platform/replacement_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <atomic>
 #include <random>
 #include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include "platform/files.h"
 

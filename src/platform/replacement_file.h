@@ -1,10 +1,10 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstddef>
 #include <optional>
 #include <string>
+
+#include <sys/types.h>
 
 #include "platform/file_descriptor.h"
 

@@ -1,11 +1,11 @@
 #include "platform/scratch_folder.h"
 
+#include <cerrno>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <cerrno>
 
 #include "platform/replacement_file.h"
 

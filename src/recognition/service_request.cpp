@@ -57,9 +57,9 @@ Text outcomeReason(WebOutcome outcome) {
 
 // A picture of several megabytes on a slow line takes a while to send; the reply does not.
 int deadlineFor(const ServiceEndpoint& service, const Text& body) {
-  constexpr long long kSlowUploadBytesPerSecond = 64 * 1024;
+  constexpr long long kSlowUploadBytesPerSecond = 64LL * 1024;
   const long long upload = static_cast<long long>(body.length()) * 1000 / kSlowUploadBytesPerSecond;
-  return static_cast<int>(std::min<long long>(service.deadlineMs + upload, 10 * 60 * 1000));
+  return static_cast<int>(std::min<long long>(service.deadlineMs + upload, 10LL * 60 * 1000));
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 #include "text/codepage_converter_win.h"
 
-#include <windows.h>
-
 #include <cstring>
 #include <string>
+
+#include <windows.h>
 
 namespace idr {
 

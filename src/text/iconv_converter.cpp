@@ -5,17 +5,24 @@
 
 namespace idr {
 
+namespace {
+
+// iconv_open's documented failure value: an integer cast to the handle type is the interface.
+const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);  // NOLINT(performance-no-int-to-ptr)
+
+}  // namespace
+
 IconvConverter::IconvConverter(const char* from, const char* to) : cd_(iconv_open(to, from)) {
 }
 
 IconvConverter::~IconvConverter() {
-  if (cd_ != reinterpret_cast<iconv_t>(-1)) iconv_close(cd_);
+  if (cd_ != kNoConverter) iconv_close(cd_);
 }
 
 std::size_t IconvConverter::convert(
     std::string_view in, char* out, std::size_t capacity,
     const std::function<InvalidInput(std::string_view rest)>& onInvalid) {
-  if (cd_ == reinterpret_cast<iconv_t>(-1)) return 0;
+  if (cd_ == kNoConverter) return 0;
   char* inPtr = const_cast<char*>(in.data());
   std::size_t inLeft = in.size();
   char* outPtr = out;

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <iconv.h>
-
 #include <cstddef>
 #include <functional>
 #include <string_view>
+
+#include <iconv.h>
 
 #include "text/invalid_input.h"
 

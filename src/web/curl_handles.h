@@ -1,8 +1,8 @@
 #pragma once
 
-#include <curl/curl.h>
-
 #include <memory>
+
+#include <curl/curl.h>
 
 namespace idr {
 
@@ -29,7 +29,7 @@ class CurlList {
   void add(const char* line) {
     curl_slist* grown = curl_slist_append(list_.get(), line);
     if (grown != nullptr) {
-      list_.release();
+      static_cast<void>(list_.release());  // the grown list holds the old one
       list_.reset(grown);
     }
   }

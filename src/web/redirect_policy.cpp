@@ -1,9 +1,9 @@
 #include "web/redirect_policy.h"
 
-#include <curl/curl.h>
-
 #include <memory>
 #include <optional>
+
+#include <curl/curl.h>
 
 namespace idr {
 namespace {

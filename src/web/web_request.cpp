@@ -1,4 +1,4 @@
-// WebRequest over libcurl. The request that leaves is the one the header, address and cookie
+// webExchange over libcurl. The request that leaves is the one the header, address and cookie
 // helpers compose (verb, path, header lines in their order, body); libcurl adds only Host and
 // Content-Length. Redirects are followed here rather than by libcurl, because the request
 // target of the first hop is given verbatim and libcurl would repeat it on every hop, and
@@ -282,10 +282,6 @@ Text headerBlockOf(const Reply& reply) {
 }
 
 }  // namespace
-
-Bytes WebRequest(const Text& address, const WebRequestArgs& args) {
-  return webExchange(address, args).body;
-}
 
 WebReply webExchange(const Text& address, const WebRequestArgs& args) {
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(args.deadlineMs);

@@ -62,23 +62,20 @@ enum class WebOutcome {
 
 // What an exchange gives back beyond the fourteen arguments' results.
 struct WebReply {
-  Bytes body;  // what WebRequest returns
+  Bytes body;  // empty when the exchange failed before any headers
   WebOutcome outcome = WebOutcome::failed;
   int status = 0;  // HTTP status of the last response; 0 when none arrived
   // A redirect that was not followed (noRedirect, or refused): the absolute address it named.
   Text location;
 };
 
-// One complete HTTP(S) exchange; the reply body, or empty Bytes when the exchange failed.
-// Redirects are followed (unless `noRedirect`) only within the same host: see webExchange.
-Bytes WebRequest(const Text& address, const WebRequestArgs& args = {});
-
-// The same exchange, telling how it ended. A redirect to another host or port, from https to
+// One complete HTTP(S) exchange, telling how it ended. Redirects are followed (unless
+// `noRedirect`) only within the same host. A redirect to another host or port, from https to
 // http, or to another scheme is not followed: the body is empty, the outcome redirectRefused,
 // and `location` names where it pointed. A reply that ends early after its headers (cut off,
-// stalled, past its deadline, cancelled) keeps the body that arrived, as WebRequest always
-// did, so only the outcome tells a whole reply from part of one; a body over the limit and a
-// failure before any headers give an empty body.
+// stalled, past its deadline, cancelled) keeps the body that arrived, so only the outcome tells a
+// whole reply from part of one; a body over the limit and a failure before any headers give an
+// empty body.
 WebReply webExchange(const Text& address, const WebRequestArgs& args = {});
 
 }  // namespace idr

@@ -11,7 +11,6 @@
 #include "platform/files.h"
 #include "platform/folder_tree.h"
 #include "platform/native_path.h"
-#include "platform/program_folder.h"
 #include "text/encodings.h"
 #include "workflow/captions.h"
 #include "workflow/card_recognition.h"
@@ -27,12 +26,6 @@
 namespace idr {
 
 namespace {
-
-// The file name part of a row: after its last separator, found character by character.
-Text nameOf(const Text& path) {
-  const int cut = path.findLast(pathSeparatorText());
-  return cut > 0 ? path.mid(cut + 1) : path;
-}
 
 // The folder of a row with its trailing separator; empty for a bare name.
 Text folderOf(const Text& path) {
@@ -309,10 +302,6 @@ void removeOldJournals(const Text& dataFolder, const RunOptions& options, RunObs
 int parallelReadsFor(int requestsPerSecond) {
   if (requestsPerSecond <= 0) return 4;
   return std::clamp(requestsPerSecond + 1, 2, 16);
-}
-
-Text defaultSurFolder() {
-  return programFolder() + pathSeparatorText() + "sur";
 }
 
 BatchSummary runBatchRenaming(const std::vector<Text>& rows, const RunOptions& options,

@@ -10,9 +10,6 @@
 
 namespace idr {
 
-// The folder "sur" beside the program, where renamed portraits are copied by default.
-Text defaultSurFolder();
-
 // Why a run ended before every person was attempted.
 enum class RunStop {
   none,

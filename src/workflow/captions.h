@@ -127,9 +127,7 @@ const Text& reasonJournalUnwritable();  // the run's journal cannot be written
 // "已删除超过保存期限的运行记录 <n> 份（连同保存的原图）", at the start of a run
 const Text& logOldJournalsRemovedPrefix();
 const Text& logOldJournalsRemovedSuffix();
-const Text& logCardNotShrunk();  // after a success whose card could not be shrunk
-const Text&
-logCopiesIn();  // before the folder that holds a run's copies (BatchSummary::copyFolder)
+const Text& logCardNotShrunk();        // after a success whose card could not be shrunk
 const Text& folderMissingPrefix();     // before a chosen folder that is not there
 const Text& notAFolderPrefix();        // before a chosen path that is no folder
 const Text& undoReasonGone();          // the file a run left is gone
@@ -154,13 +152,9 @@ const Text& undoReasonOutside();    // a path outside the run's folders, or a na
 const Text& undoReasonLink();       // a link where the run left a file
 const Text& reasonNotAPlainFile();  // a card or portrait that is a link, device or pipe
 const Text& reasonPortraitNotAPicture();  // before the picture's problem
-const Text& logReplacedOtherCopy();   // after a success: before the folder the old copy came from
-const Text& logOldCopyKeptAt();       // then: before where the old copy is kept
-const Text& undoLeftPrefix();         // after a path undo left, before the reason
-const Text& settingsOthersMayRead();  // before the settings file
-const Text& settingsNotOwned();       // before the settings file
-const Text& settingsUnreadable();     // before the settings file
-const Text& settingsIncomplete();     // before the settings file
+const Text& logReplacedOtherCopy();  // after a success: before the folder the old copy came from
+const Text& logOldCopyKeptAt();      // then: before where the old copy is kept
+const Text& undoLeftPrefix();        // after a path undo left, before the reason
 
 const Text& fullWidthColon();  // between a reason and its detail
 

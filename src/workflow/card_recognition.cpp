@@ -1,6 +1,5 @@
 #include "workflow/card_recognition.h"
 
-#include "picture/picture.h"
 #include "picture/request_picture.h"
 #include "platform/files.h"
 #include "recognition/card_checks.h"
@@ -122,25 +121,12 @@ RecognitionOutcome showCardRead(const CardPictureRead& read, const ResultFormat&
   return outcome;
 }
 
-RecognitionOutcome recognizeCardPicture(const Text& path, CardReader& reader,
-                                        const ResultFormat& format, PictureRewrite rewrite,
-                                        ResultCopy copy, RunObserver& observer,
-                                        const StopFlag& stop) {
-  const Bytes shown = readWholeFile(path);
-  observer.pictureOpened(shown);
-  observer.readingStarted();
-  CardPictureRead read = readCardPicture(path, reader, stop);
-  // The smaller file serves the next recognition of this picture; this one sends what it read.
-  const int width = read.picture.empty() ? 0 : pictureWidth(read.picture);
-  if (width > kDownscaledWidth && rewrite == PictureRewrite::downscaleWide)
-    downscalePicture(path, path);
-  return showCardRead(read, format, copy, observer);
-}
-
 RecognitionOutcome recognizeDroppedFile(const Text& path, CardReader& reader, RunObserver& observer,
-                                        const StopFlag& stop, PictureRewrite rewrite) {
-  return recognizeCardPicture(path, reader, ResultFormat{}, rewrite, ResultCopy::toClipboard,
-                              observer, stop);
+                                        const StopFlag& stop) {
+  observer.pictureOpened(readWholeFile(path));
+  observer.readingStarted();
+  const CardPictureRead read = readCardPicture(path, reader, stop);
+  return showCardRead(read, ResultFormat{}, ResultCopy::toClipboard, observer);
 }
 
 }  // namespace idr

@@ -14,10 +14,6 @@ struct ResultFormat {
   Text separator = defaults::kSeparator;
 };
 
-// Whether a picture wider than the recognition size is rewritten in place at that size, so the
-// next recognition of the file sends the smaller picture (this one sends the original).
-enum class PictureRewrite { downscaleWide, leaveAsIs };
-
 // What reading one identity-card picture gave, before any of it is shown.
 struct CardPictureRead {
   Bytes picture;        // the file's bytes as read (the preview shows them)
@@ -34,18 +30,11 @@ CardPictureRead readCardPicture(const Text& path, CardReader& reader, const Stop
 RecognitionOutcome showCardRead(const CardPictureRead& read, const ResultFormat& format,
                                 ResultCopy copy, RunObserver& observer);
 
-// Recognises the identity-card picture at `path`: opens it (the observer shows it), shrinks it
-// in place when asked and wide, reads the card with `reader` and shows the result in `format`.
-RecognitionOutcome recognizeCardPicture(const Text& path, CardReader& reader,
-                                        const ResultFormat& format, PictureRewrite rewrite,
-                                        ResultCopy copy, RunObserver& observer,
-                                        const StopFlag& stop);
-
-// A dropped picture: number first, "-" between, a recognised result also to the clipboard. The
-// file is the user's own: it is left as it is, however wide, unless a caller asks otherwise.
+// A dropped picture: opened (the observer shows it), read with `reader`, shown number first with
+// "-" between, a recognised result also to the clipboard. The file is the user's own: it is
+// left as it is, however wide.
 RecognitionOutcome recognizeDroppedFile(const Text& path, CardReader& reader, RunObserver& observer,
-                                        const StopFlag& stop,
-                                        PictureRewrite rewrite = PictureRewrite::leaveAsIs);
+                                        const StopFlag& stop);
 
 // The plain reason for a failed reading as the log and the status show it; empty when the
 // reading succeeded.

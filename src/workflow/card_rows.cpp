@@ -9,16 +9,6 @@
 
 namespace idr {
 
-namespace {
-
-// The file name part of a row: after its last separator, found character by character.
-Text nameOf(const Text& path) {
-  const int cut = path.findLast(pathSeparatorText());
-  return cut > 0 ? path.mid(cut + 1) : path;
-}
-
-}  // namespace
-
 std::vector<Text> distinctCards(const std::vector<Text>& rows, const RunOptions& options) {
   std::vector<Text> cards;
   std::set<std::string> seen;

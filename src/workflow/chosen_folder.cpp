@@ -39,7 +39,7 @@ Text copyFolderFor(const Text& chosen, const Text& dataFolder) {
   if (!chosen.empty()) return chosen;
   const Text program = programFolder();
   if (!program.empty()) {
-    const Text beside = program + "/sur";
+    Text beside = program + "/sur";
     if (folderExists(beside) ? folderWritable(beside) : folderWritable(program)) return beside;
   }
   return dataFolder + "/sur";

@@ -16,7 +16,7 @@ namespace idr {
 
 namespace {
 
-constexpr std::int64_t kSecondsPerDay = 24 * 60 * 60;
+constexpr std::int64_t kSecondsPerDay = std::int64_t{24} * 60 * 60;
 constexpr std::string_view kJournalSuffix = ".journal";
 constexpr std::string_view kKeepSuffix = ".kept";
 

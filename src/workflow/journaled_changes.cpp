@@ -13,15 +13,6 @@
 
 namespace idr {
 
-namespace {
-
-Text nameOf(const Text& path) {
-  const int cut = path.findLast(pathSeparatorText());
-  return cut > 0 ? path.mid(cut + 1) : path;
-}
-
-}  // namespace
-
 RenameOutcome renameJournaled(const Text& folder, const Text& oldName, const Text& newName,
                               RunJournal& journal, const KnownContent& content) {
   if (!journal.ready()) return RenameOutcome::failed;

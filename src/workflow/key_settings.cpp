@@ -5,7 +5,6 @@
 #include "platform/files.h"
 #include "platform/user_folders.h"
 #include "text/encodings.h"
-#include "workflow/captions.h"
 
 namespace idr {
 
@@ -55,22 +54,6 @@ StoredKeys fromSettingsFile(const Text& path) {
 }
 
 }  // namespace
-
-Text settingsProblemText(SettingsProblem problem, const Text& settingsFile) {
-  switch (problem) {
-    case SettingsProblem::none:
-      return {};
-    case SettingsProblem::othersMayRead:
-      return captions::settingsOthersMayRead() + settingsFile;
-    case SettingsProblem::notOwned:
-      return captions::settingsNotOwned() + settingsFile;
-    case SettingsProblem::unreadable:
-      return captions::settingsUnreadable() + settingsFile;
-    case SettingsProblem::incomplete:
-      return captions::settingsIncomplete() + settingsFile;
-  }
-  return {};
-}
 
 Text defaultSettingsFile() {
   const Text folder = userSettingsFolder();

@@ -29,9 +29,6 @@ struct StoredKeys {
   SettingsProblem problem = SettingsProblem::none;
 };
 
-// The problem in plain words for the window, naming the file (never a key); empty for none.
-Text settingsProblemText(SettingsProblem problem, const Text& settingsFile);
-
 // The pair from the environment when both variables are set, else from `settingsFile`. `lookUp`
 // reads one environment variable (absent when unset); tests pass their own.
 StoredKeys storedKeyPair(const Text& settingsFile,

@@ -38,11 +38,6 @@ Text folderOf(const Text& path) {
   return cut > 1 ? path.left(cut - 1) : cut == 1 ? pathSeparatorText() : Text();
 }
 
-Text nameOf(const Text& path) {
-  const int cut = path.findLast(pathSeparatorText());
-  return cut > 0 ? path.mid(cut + 1) : path;
-}
-
 // The run folder's own name, for the sheet.
 Text lastNameOf(Text folder) {
   while (folder.length() > 1 && folder.endsWith(pathSeparatorText()))

@@ -1,7 +1,5 @@
 #include "workflow/run_journal.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -9,6 +7,8 @@
 #include <map>
 #include <set>
 #include <string_view>
+
+#include <unistd.h>
 
 #include "platform/content_hash.h"
 #include "platform/directory_search.h"

@@ -17,7 +17,9 @@ namespace {
 
 using State = JournalEntry::State;
 
-Text nameOf(const Text& path) {
+// Journal paths are split at "/" here (and in folderOf below), unlike the runs that write them
+// with the platform separator; the same on Linux.
+Text nameAfterLastSlash(const Text& path) {
   const int cut = path.findLast("/");
   return cut > 0 ? path.mid(cut + 1) : path;
 }
@@ -117,7 +119,7 @@ class Undo {
       return {};
     }
     if (!isAbsolute(e.path)) return captions::undoReasonRelativePath();
-    if (!plainName(nameOf(e.path))) return captions::undoReasonOutside();
+    if (!plainName(nameAfterLastSlash(e.path))) return captions::undoReasonOutside();
     const Text folder = folderOf(e.path);
     const bool placeOk = v1 ? folderWithin(folder, {})
                             : folderWithin(folder, scope.root) ||
@@ -125,7 +127,7 @@ class Undo {
                                    folderWithin(folder, scope.copyFolder));
     if (!placeOk) return captions::undoReasonOutside();
     if (!e.kept.empty() &&
-        (!plainName(nameOf(e.kept)) || !withinAny(folderOf(e.kept), scope.keepFolders)))
+        (!plainName(nameAfterLastSlash(e.kept)) || !withinAny(folderOf(e.kept), scope.keepFolders)))
       return captions::undoReasonOutside();
     if (isLink(e.path) || (!e.kept.empty() && isLink(e.kept))) return captions::undoReasonLink();
     return {};
@@ -175,7 +177,7 @@ class Undo {
     if (!now) return leave(e.path, captions::undoReasonGone());
     if (*now != e.sha256) return leave(e.path, captions::undoReasonChanged());
     // What the run wrote is kept by this undo before it goes, so the undo can be undone.
-    const Text keep = journal_.keepPath(nameOf(e.path));
+    const Text keep = journal_.keepPath(nameAfterLastSlash(e.path));
     if (newFile) {
       if (keep.empty() || !copyFileWithoutReplacing(e.path, keep))
         return leave(e.path, captions::undoReasonCannotRemove());

@@ -1,8 +1,8 @@
 #include "export/csv_table.h"
 
-#include <gtest/gtest.h>
-
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "text/encodings.h"
 

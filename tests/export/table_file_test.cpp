@@ -1,10 +1,10 @@
 #include "export/table_file.h"
 
-#include <gtest/gtest.h>
-#include <sys/stat.h>
-
 #include <filesystem>
 #include <string>
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "export/csv_table.h"
 #include "person_tree.h"

@@ -1,8 +1,8 @@
 #include "xlsx_reader.h"
 
-#include <zlib.h>
-
 #include <cstdint>
+
+#include <zlib.h>
 
 namespace idr::test {
 

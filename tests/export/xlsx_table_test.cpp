@@ -1,9 +1,9 @@
 #include "export/xlsx_table.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "export/table_file.h"
 #include "person_tree.h"

@@ -1,6 +1,7 @@
+#include "json/json_check.h"
+
 #include <gtest/gtest.h>
 
-#include "json/json_check.h"
 #include "person_tree.h"
 
 namespace idr::test {

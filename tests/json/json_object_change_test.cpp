@@ -1,18 +1,16 @@
 // Changing, testing, listing and handing out parts of the document.
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "json/json_object.h"
 #include "utf8_text.h"
 
-namespace idr {
+namespace idr::test {
 namespace {
-
-using test::gbk;
 
 JsonObject parsed(const Text& text) {
   JsonObject json;
@@ -276,4 +274,4 @@ TEST(JsonObjectChange, PartsAreIndependentObjects) {
 }
 
 }  // namespace
-}  // namespace idr
+}  // namespace idr::test

@@ -1,19 +1,17 @@
 // Parsing, path completion and reading as text: what the recognition relies on.
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include "json/json_object.h"
 #include "json/script_engine.h"
 #include "utf8_text.h"
 
-namespace idr {
+namespace idr::test {
 namespace {
-
-using test::gbk;
 
 TEST(JsonObjectRead, FreshObjectIsAnEmptyObject) {
   JsonObject json;
@@ -375,4 +373,4 @@ TEST(JsonObjectRead, StatementThatExhaustsMemoryFailsAndTheObjectStaysUsable) {
 }
 
 }  // namespace
-}  // namespace idr
+}  // namespace idr::test

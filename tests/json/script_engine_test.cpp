@@ -1,13 +1,14 @@
-// The engine under JsonObject, and the helper script's JSON functions for engines that lack them.
-#include <gtest/gtest.h>
+// The engine under JsonObject, and the helper script it holds.
+#include "json/script_engine.h"
 
 #include <memory>
 #include <string>
 
-#include "json/helper_script.h"
-#include "json/script_engine.h"
+#include <gtest/gtest.h>
 
-namespace idr {
+#include "json/helper_script.h"
+
+namespace idr::test {
 namespace {
 
 std::shared_ptr<ScriptEngine> newEngine() {
@@ -87,73 +88,6 @@ TEST(ScriptEngine, HeapThatDoesNotFitIsNotCreated) {
   EXPECT_EQ(ScriptEngine::create(4096), nullptr);
 }
 
-// The helper script in an engine stripped of the JSON functions it supplies where missing.
-class HelperJsonFallback : public ::testing::Test {
- protected:
-  void SetUp() override {
-    engine = newEngine();
-    ASSERT_TRUE(engine->run("delete this.JSON; delete Date.prototype.toJSON"));
-    ASSERT_EQ(engine->evalText("typeof JSON"), "undefined");
-    ASSERT_TRUE(installHelperScript(*engine));
-  }
-  std::shared_ptr<ScriptEngine> engine;
-};
-
-TEST_F(HelperJsonFallback, StringifyWritesStandardJson) {
-  // Expected texts are what a standard JSON.stringify writes.
-  const std::pair<const char*, const char*> cases[] = {
-      {"JSON.stringify({a: 1, b: 'x', c: [true, null], d: {}})",
-       R"({"a":1,"b":"x","c":[true,null],"d":{}})"},
-      {"JSON.stringify([undefined, function () {}, NaN, Infinity, -0.5])",
-       "[null,null,null,null,-0.5]"},
-      {"JSON.stringify({u: undefined, f: function () {}, k: 1})", R"({"k":1})"},
-      {"JSON.stringify('q\"b\\\\\\b\\t\\n\\f\\r')", R"("q\"b\\\b\t\n\f\r")"},
-      {"JSON.stringify('\\u0001\\u007f\\u00ad\\u2028\\ufeff\\uffff')",
-       R"("\u0001\u007f\u00ad\u2028\ufeff\uffff")"},
-      {"JSON.stringify('\\u4e2d')", "\"\xD6\xD0\""},  // comes back in 936
-      {"JSON.stringify(Object.create({inherited: 1}))", "{}"},
-      {"JSON.stringify({a: [1, {b: 2}]}, null, 2)",
-       "{\n  \"a\": [\n    1,\n    {\n      \"b\": 2\n    }\n  ]\n}"},
-      {"JSON.stringify({a: 1, b: 2, c: 3}, ['c', 'a'])", R"({"c":3,"a":1})"},
-      {"JSON.stringify({a: 1, b: 2}, function (k, v) { return k == 'a' ? undefined : v; })",
-       R"({"b":2})"},
-      {"JSON.stringify({t: {toJSON: function (key) { return key + '!'; }}})", R"({"t":"t!"})"},
-      {"JSON.stringify(new Date(Date.UTC(2020, 6, 20, 20, 0, 5, 123)))",
-       R"("2020-07-20T20:00:05Z")"},
-      {"JSON.stringify({d: new Date(NaN)})", R"({"d":null})"},
-      {"JSON.stringify(undefined) === undefined", "true"},
-  };
-  for (const auto& [code, expected] : cases) {
-    SCOPED_TRACE(code);
-    EXPECT_EQ(engine->evalText(code), expected);
-  }
-}
-
-TEST_F(HelperJsonFallback, StringifyRefusesAReplacerOfAnotherKind) {
-  EXPECT_FALSE(engine->run("JSON.stringify({}, 5)"));
-  EXPECT_EQ(engine->lastError().description, "JSON.stringify");
-}
-
-TEST_F(HelperJsonFallback, ParseChecksBeforeEvaluating) {
-  EXPECT_EQ(engine->evalText(
-                R"(JSON.stringify(JSON.parse(' {"a" : [1, -2.5e3, "\\u0041\\n"], "b": {}} ')))"),
-            R"({"a":[1,-2500,"A\n"],"b":{}})");
-  EXPECT_EQ(
-      engine->evalText(
-          R"(JSON.stringify(JSON.parse('{"a":1,"b":2}', function (k, v) { return k == 'a' ? undefined : v; })))"),
-      R"({"b":2})");
-  const char* refused[] = {
-      "'{a: 1}'", "'[1,]'", "'{\"a\":1}x'", "'(shouldNotRun = 1)'", "'01'", "''", "'\"tab\\t\"'",
-  };
-  for (const char* text : refused) {
-    SCOPED_TRACE(text);
-    EXPECT_FALSE(engine->run(std::string("JSON.parse(") + text + ")"));
-    EXPECT_EQ(engine->lastError().source, "SyntaxError");
-    EXPECT_EQ(engine->lastError().description, "JSON.parse");
-  }
-  EXPECT_EQ(engine->evalText("typeof shouldNotRun"), "undefined");
-}
-
 TEST(HelperScript, KeepsTheEnginesOwnJsonFunctions) {
   auto engine = newEngine();
   ASSERT_TRUE(installHelperScript(*engine));
@@ -170,4 +104,4 @@ TEST(HelperScript, ObjectsGetEnumerableJsonMethods) {
 }
 
 }  // namespace
-}  // namespace idr
+}  // namespace idr::test

@@ -1,12 +1,13 @@
 // The bracket rewrite of wide member names must never change what a statement means.
-#include <gtest/gtest.h>
+#include "json/wide_members.h"
 
 #include <string>
 
-#include "json/json_object.h"
-#include "json/wide_members.h"
+#include <gtest/gtest.h>
 
-namespace idr {
+#include "json/json_object.h"
+
+namespace idr::test {
 namespace {
 
 TEST(WideMembers, OnlyDotMembersOfIdeographsChange) {
@@ -36,4 +37,4 @@ TEST(WideMembers, OnlyDotMembersOfIdeographsChange) {
 }
 
 }  // namespace
-}  // namespace idr
+}  // namespace idr::test

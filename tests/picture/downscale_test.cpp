@@ -1,10 +1,10 @@
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "picture/picture.h"
 #include "picture_samples.h"
@@ -12,19 +12,10 @@
 #include "temp_dir.h"
 #include "utf8_text.h"
 
-namespace idr {
+namespace idr::test {
 namespace {
 
 namespace fs = std::filesystem;
-using test::DecodedJpeg;
-using test::fixture;
-using test::jpegOf;
-using test::pngOf;
-using test::readFile;
-using test::readJpeg;
-using test::Rgb;
-using test::TempDir;
-using test::writeFile;
 
 constexpr Rgb kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255}, kYellow{255, 255, 0},
     kWhite{255, 255, 255};
@@ -234,7 +225,10 @@ TEST(DownscalePicture, StretchesWithoutKeepingProportions) {
   const std::pair<int, int> sizes[] = {{2000, 500}, {2000, 100}};
   for (auto [w, h] : sizes) {
     const fs::path source = folder.path() / "wide.jpg";
-    writeFile(source, jpegOf(w, h, [w, h](int x, int y) { return quadrant(x, y, w, h); }));
+    const int width = w, height = h;  // clang 14 cannot capture structured bindings
+    writeFile(source, jpegOf(w, h, [width, height](int x, int y) {
+                return quadrant(x, y, width, height);
+              }));
     ASSERT_TRUE(downscalePicture(textPath(source), textPath(folder.path() / "out.jpg")));
     expectQuadrants(readJpeg(readFile(folder.path() / "out.jpg")), kRed, kGreen, kBlue, kYellow,
                     std::to_string(w) + "x" + std::to_string(h));
@@ -332,4 +326,4 @@ TEST(DownscalePicture, SimultaneousCallsKeepTheirOwnPictures) {
 }
 
 }  // namespace
-}  // namespace idr
+}  // namespace idr::test

@@ -2,17 +2,17 @@
 // decoder's own memory bound), with a reason, and the file on disk stays as it was. The checks
 // run in a child process whose address space is limited to 1 GiB, so a bomb that got through
 // would end the child instead of the machine's memory.
-#include <fcntl.h>
-#include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "picture/picture.h"
 #include "picture/request_picture.h"
@@ -28,11 +28,10 @@
 #endif
 #endif
 
-namespace idr {
+namespace idr::test {
 namespace {
 
 namespace fs = std::filesystem;
-using test::Rgb;
 
 Rgb grey(int, int) {
   return {128, 128, 128};
@@ -158,4 +157,4 @@ TEST(PictureBombs, HugeFileIsRefusedBeforeReading) {
 }
 
 }  // namespace
-}  // namespace idr
+}  // namespace idr::test

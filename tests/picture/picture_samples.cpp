@@ -1,7 +1,5 @@
 #include "picture_samples.h"
 
-#include <png.h>
-
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +9,7 @@
 #include <vector>
 
 #include <jpeglib.h>
+#include <png.h>
 
 namespace idr::test {
 namespace {
@@ -83,9 +82,10 @@ Bytes bmpOf(int width, int height, const PixelAt& pixel) {
   for (int y = height - 1; y >= 0; --y) {
     for (int x = 0; x < width; ++x) {
       const Rgb c = pixel(x, y);
-      row[x * 3] = static_cast<char>(c.blue);
-      row[x * 3 + 1] = static_cast<char>(c.green);
-      row[x * 3 + 2] = static_cast<char>(c.red);
+      const std::size_t at = static_cast<std::size_t>(x) * 3;
+      row[at] = static_cast<char>(c.blue);
+      row[at + 1] = static_cast<char>(c.green);
+      row[at + 2] = static_cast<char>(c.red);
     }
     out += row;
   }

@@ -1,7 +1,7 @@
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "picture/picture.h"
 #include "picture_samples.h"
@@ -9,14 +9,10 @@
 #include "temp_dir.h"
 #include "utf8_text.h"
 
-namespace idr {
+namespace idr::test {
 namespace {
 
 namespace fs = std::filesystem;
-using test::fixture;
-using test::jpegOf;
-using test::pngOf;
-using test::Rgb;
 
 Rgb grey(int, int) {
   return {128, 128, 128};
@@ -152,4 +148,4 @@ TEST(PictureWidth, MeasuresTheFileThatTheBytesName) {
 }
 
 }  // namespace
-}  // namespace idr
+}  // namespace idr::test

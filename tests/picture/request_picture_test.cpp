@@ -1,24 +1,21 @@
 // The picture sent with an identity-card request: the original when the service takes it, else
 // a JPEG made in memory with the same proportions.
-#include <gtest/gtest.h>
+#include "picture/request_picture.h"
 
 #include <filesystem>
 #include <string>
 
-#include "picture/request_picture.h"
+#include <gtest/gtest.h>
+
 #include "picture_samples.h"
 #include "platform/native_path.h"
 #include "temp_dir.h"
 #include "text/encodings.h"
 
-namespace idr {
+namespace idr::test {
 namespace {
 
 namespace fs = std::filesystem;
-using test::jpegOf;
-using test::pngOf;
-using test::readJpeg;
-using test::Rgb;
 
 constexpr Rgb kBlack{0, 0, 0}, kWhite{255, 255, 255};
 
@@ -209,4 +206,4 @@ TEST(PictureFile, ReadsOnlyWhatCanBeAPicture) {
 }
 
 }  // namespace
-}  // namespace idr
+}  // namespace idr::test

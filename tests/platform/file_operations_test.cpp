@@ -1,12 +1,12 @@
 #include "platform/file_operations.h"
 
-#include <gtest/gtest.h>
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "person_tree.h"
 #include "temp_dir.h"

@@ -19,11 +19,10 @@
 #include "temp_dir.h"
 #include "utf8_text.h"
 
-namespace idr {
+namespace idr::test {
 namespace {
 
 namespace fs = std::filesystem;
-using test::TempDir;
 
 Bytes readFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -124,7 +123,8 @@ TEST(WriteFileAtomically, ReplacesTheFileAndKeepsItsPermissions) {
 TEST(WriteFileAtomically, CreatesNewFilesUnderTheirGbkName) {
   TempDir folder;
   ASSERT_TRUE(writeFileAtomically(gbkPath(folder, kChineseName), Bytes::fromView("data")));
-  EXPECT_EQ(readFile(test::u8Path(nativePath(gbkPath(folder, kChineseName)))), Bytes::fromView("data"));
+  EXPECT_EQ(readFile(test::u8Path(nativePath(gbkPath(folder, kChineseName)))),
+            Bytes::fromView("data"));
   EXPECT_EQ(entries(folder).size(), 1u);
 }
 
@@ -176,4 +176,4 @@ TEST(LongPaths, EveryFileCallWorksPastTheOldLimit) {
 }
 
 }  // namespace
-}  // namespace idr
+}  // namespace idr::test

@@ -1,13 +1,13 @@
 #include "platform/folder_tree.h"
 
+#include <filesystem>
+#include <string>
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-
-#include <filesystem>
-#include <string>
 
 #include "person_tree.h"
 #include "platform/core_dumps.h"

@@ -1,12 +1,13 @@
-#include <gtest/gtest.h>
+#include "recognition/cloud_card_reader.h"
 
 #include <map>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "fake_ocr_server.h"
 #include "person_tree.h"
-#include "recognition/cloud_card_reader.h"
 
 namespace idr::test {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "text/encodings.h"
 
-namespace idr {
+namespace idr::test {
 namespace {
 
 using namespace std::chrono;
@@ -121,4 +121,4 @@ TEST(NumberFacts, SexAndBirthDateComeFromAValidNumberOnly) {
 }
 
 }  // namespace
-}  // namespace idr
+}  // namespace idr::test

@@ -1,10 +1,10 @@
 #include "recognition/person_name.h"
 
-#include <gtest/gtest.h>
-
 #include <string>
 
-namespace idr {
+#include <gtest/gtest.h>
+
+namespace idr::test {
 namespace {
 
 std::string repeated(const std::string& piece, int times) {
@@ -53,4 +53,4 @@ TEST(PersonName, OnlyLettersAndTheMiddleDotMakeAName) {
 }
 
 }  // namespace
-}  // namespace idr
+}  // namespace idr::test

@@ -3,10 +3,10 @@
 // A batch run over person folders in a test's own folder, against the stand-in service, with the
 // log lines collected as the log box would hold them.
 
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "fake_ocr_server.h"
 #include "person_tree.h"
@@ -26,19 +26,25 @@ class BatchRun : public ::testing::Test {
     options.copyFolder = textPath(sur);
     options.keys = {"K", "S"};
     options.dataFolder = textPath(dir.path() / "data");
+    options.requestsPerSecond = 0;  // the stand-in has no limit unless a test gives it one
   }
 
-  // Collects the log lines as the log box would hold them.
+  // Collects the log lines as the log box would hold them, and one by one.
   struct LogRecorder : RunObserver {
-    void logLine(const Text& line) override { text += utf8(line) + "\r\n"; }
+    void logLine(const Text& line) override {
+      text += utf8(line) + "\r\n";
+      lines.push_back(utf8(line));
+    }
     std::string text;
+    std::vector<std::string> lines;
   };
 
-  // Lists the tree and runs over the rows, as they would stand in the window's list.
+  // Lists the tree and runs over the rows, as they would stand in the window's list, with a
+  // reader paced as `options` say.
   BatchSummary run(LogRecorder& into) {
     rows = listedRows(textPath(root), options.suffix);
-    CloudCardReader reader(options.service, options.keys);
-    StopFlag stop;
+    CloudCardReader reader(options.service, options.keys, std::make_shared<TokenCache>(),
+                           options.requestsPerSecond);
     return runBatchRenaming(rows, options, reader, into, stop);
   }
   BatchSummary run() { return run(recorder); }
@@ -51,6 +57,7 @@ class BatchRun : public ::testing::Test {
   fs::path sur;
   RunOptions options;
   LogRecorder recorder;
+  StopFlag stop;
   std::vector<Text> rows;
 };
 

@@ -2,7 +2,7 @@
 
 #include "workflow/captions.h"
 
-namespace idr {
+namespace idr::test {
 
 void ShownReports::pictureOpened(const Bytes& picture) {
   std::lock_guard guard(lock_);
@@ -85,4 +85,4 @@ Text ShownReports::log() {
   return log_;
 }
 
-}  // namespace idr
+}  // namespace idr::test

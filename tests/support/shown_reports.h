@@ -7,7 +7,7 @@
 #include "text/text.h"
 #include "workflow/run_observer.h"
 
-namespace idr {
+namespace idr::test {
 
 // What the window would show of the reports of runs and recognitions, kept in memory for the
 // tests that need no window: the preview picture, the status caption and whether it shows, the
@@ -41,4 +41,4 @@ class ShownReports : public RunObserver {
   Text log_;
 };
 
-}  // namespace idr
+}  // namespace idr::test

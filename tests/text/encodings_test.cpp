@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace idr {
+namespace idr::test {
 namespace {
 
 const Text kZhangSan = "\xD5\xC5\xC8\xFD";  // 张三 in code page 936
@@ -170,4 +170,4 @@ TEST(RoundTrip, PictureBytesSurviveBase64AndUrlEncoding) {
 }
 
 }  // namespace
-}  // namespace idr
+}  // namespace idr::test

@@ -1,10 +1,10 @@
 #include "text/text.h"
 
-#include <gtest/gtest.h>
-
 #include <limits>
 
-namespace idr {
+#include <gtest/gtest.h>
+
+namespace idr::test {
 namespace {
 
 // "\xD5\xC5" is 张; "\x95\x5C" is a GBK character whose second byte is a backslash.
@@ -159,4 +159,4 @@ TEST(TextInteger, ReadsLeadingDigits) {
 }
 
 }  // namespace
-}  // namespace idr
+}  // namespace idr::test

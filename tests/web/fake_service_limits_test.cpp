@@ -1,25 +1,24 @@
 // The fake OCR service's account limits: request rate, token lifetime, daily quota, latency,
-// and the counters tests read. The exchanges go through WebRequest like the recognition's.
-#include <gtest/gtest.h>
-
+// and the counters tests read. The exchanges go through webExchange like the recognition's.
 #include <chrono>
 #include <string>
 #include <thread>
 
+#include <gtest/gtest.h>
+
 #include "fake_ocr_server.h"
 #include "web/web_request.h"
 
-namespace idr {
+namespace idr::test {
 namespace {
 
-using test::FakeOcrServer;
 using Clock = std::chrono::steady_clock;
 
 std::string post(const std::string& address, const std::string& body) {
   WebRequestArgs args;
   args.method = HttpMethod::post;
   args.body = Text(body);
-  return WebRequest(Text(address), args).str();
+  return webExchange(Text(address), args).body.str();
 }
 
 std::string requestToken(const FakeOcrServer& server) {
@@ -47,6 +46,7 @@ TEST(FakeServiceLimits, RateLimitRefusesBurstsButNotAPacedClient) {
   FakeOcrServer server({.args = {"--qps-limit", "2"}});
   const std::string token = FakeOcrServer::accessToken();
   std::vector<std::string> burst;
+  burst.reserve(3);
   for (int i = 0; i < 3; ++i) burst.push_back(readCard(server, token));
   EXPECT_FALSE(hasError(burst[0], 18)) << burst[0];
   EXPECT_FALSE(hasError(burst[1], 18)) << burst[1];
@@ -123,4 +123,4 @@ TEST(FakeServiceLimits, LatencyComesBeforeEveryReply) {
 }
 
 }  // namespace
-}  // namespace idr
+}  // namespace idr::test

@@ -1,14 +1,12 @@
-// WebRequest against the project's fake OCR service: the exchanges the recognition makes.
+// webExchange against the project's fake OCR service: the exchanges the recognition makes.
 #include <gtest/gtest.h>
 
 #include "fake_ocr_server.h"
 #include "text/encodings.h"
 #include "web/web_request.h"
 
-namespace idr {
+namespace idr::test {
 namespace {
-
-using test::FakeOcrServer;
 
 Text form(const std::string& pictureBytes) {
   Text base64 = base64Encode(Bytes(pictureBytes));
@@ -20,20 +18,21 @@ TEST(WebRequestService, TokenThenRecognitionOverPlainHttp) {
   WebRequestArgs tokenArgs;
   tokenArgs.method = HttpMethod::post;
   tokenArgs.body = "grant_type=client_credentials&client_id=abc&client_secret=def";
-  Bytes token = WebRequest(Text(server.tokenAddress()), tokenArgs);
+  Bytes token = webExchange(Text(server.tokenAddress()), tokenArgs).body;
   EXPECT_NE(token.view().find("\"access_token\":\"" + FakeOcrServer::accessToken() + "\""),
             std::string::npos)
       << token.view();
 
   // A photograph's size: its form body is far beyond the small-form limits of HTTP servers.
   std::string picture = "\xFF\xD8";
-  for (unsigned i = 0; picture.size() < 450 * 1024; ++i)
+  for (unsigned i = 0; picture.size() < std::size_t{450} * 1024; ++i)
     picture += static_cast<char>(i * 7919u % 251);
   picture += "\xFF\xD9" + FakeOcrServer::identityMarker("11010519491231002X", "张三");
   WebRequestArgs idArgs;
   idArgs.method = HttpMethod::post;
   idArgs.body = form(picture);
-  Bytes reply = WebRequest(Text(server.idcardAddress() + FakeOcrServer::accessToken()), idArgs);
+  Bytes reply =
+      webExchange(Text(server.idcardAddress() + FakeOcrServer::accessToken()), idArgs).body;
   EXPECT_NE(reply.view().find("\"words\":\"11010519491231002X\""), std::string::npos)
       << reply.view();
   EXPECT_NE(reply.view().find("\"姓名\":{\"location\""), std::string::npos);
@@ -50,4 +49,4 @@ TEST(WebRequestService, TokenThenRecognitionOverPlainHttp) {
 }
 
 }  // namespace
-}  // namespace idr
+}  // namespace idr::test

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace idr {
+namespace idr::test {
 namespace {
 
 TEST(NormalizeHeaderNames, CapitalisesNamesAndDropsLinesWithoutColon) {
@@ -106,4 +106,4 @@ TEST(CookieItems, NamesListsAndDuplicates) {
 }
 
 }  // namespace
-}  // namespace idr
+}  // namespace idr::test

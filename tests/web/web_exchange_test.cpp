@@ -1,10 +1,10 @@
 // How an exchange ended: outcome, status and refused redirects, deadlines, stalls and stops.
-#include <gtest/gtest.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <string>
 #include <thread>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "fake_ocr_server.h"
 #include "loopback.h"
@@ -13,11 +13,8 @@
 #include "web/redirect_policy.h"
 #include "web/web_request.h"
 
-namespace idr {
+namespace idr::test {
 namespace {
-
-using test::FakeOcrServer;
-using test::RawHttpRecorder;
 
 const std::string kTokenForm = "grant_type=client_credentials&client_id=k&client_secret=s";
 
@@ -178,14 +175,10 @@ TEST(WebExchange, RedirectsLeaveNeitherHostNorTls) {
   }
   EXPECT_TRUE(elsewhere.requests().empty());
 
-  // Legacy calls see a failed exchange: nothing.
+  // Not following at all: the redirect itself is the reply.
   server.reset();
   server.setTokenMode("redirect");
   server.setRedirect(elsewhere.url(), 307);
-  EXPECT_TRUE(WebRequest(Text(server.tokenAddress()), tokenPost()).empty());
-  EXPECT_TRUE(elsewhere.requests().empty());
-
-  // Not following at all: the redirect itself is the reply.
   WebRequestArgs unfollowed = tokenPost();
   unfollowed.noRedirect = true;
   const WebReply kept = webExchange(Text(server.tokenAddress()), unfollowed);
@@ -235,4 +228,4 @@ TEST(RedirectPolicy, OnlyTheSameHostAndNeverDownToPlainHttp) {
 }
 
 }  // namespace
-}  // namespace idr
+}  // namespace idr::test

@@ -1,22 +1,21 @@
 // A server that never completes the handshake must not hold a call forever.
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <thread>
+#include <vector>
+
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <cstdint>
-#include <string>
-#include <vector>
-
-#include <chrono>
-#include <thread>
-
 #include "loopback.h"
 #include "platform/stop_flag.h"
 #include "web/web_request.h"
 
-namespace idr {
+namespace idr::test {
 namespace {
 
 // A listening socket whose accept queue is full: further connection attempts get no answer.
@@ -33,7 +32,8 @@ class SilentListener {
     // Fill the queue with connections that are never accepted.
     for (int i = 0; i < 4; ++i) {
       const int client = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-      connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address);
+      // Non-blocking: in progress, and never accepted.
+      (void)connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address);
       fillers_.push_back(client);
     }
     usleep(100 * 1000);
@@ -58,7 +58,7 @@ TEST(WebRequestConnect, UnansweredConnectionEndsAsAFailedExchange) {
   Text headers;
   args.returnedHeaders = &headers;
   const Bytes reply =
-      WebRequest(Text("http://127.0.0.1:" + std::to_string(listener.port()) + "/"), args);
+      webExchange(Text("http://127.0.0.1:" + std::to_string(listener.port()) + "/"), args).body;
   EXPECT_TRUE(reply.empty());
   EXPECT_EQ(headers, Text(std::string(5000, ' ')));
 }
@@ -89,4 +89,4 @@ TEST(WebRequestConnect, ConnectLimitIsATimeOutNotTheDeadline) {
 }
 
 }  // namespace
-}  // namespace idr
+}  // namespace idr::test

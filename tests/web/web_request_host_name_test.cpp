@@ -1,16 +1,16 @@
 // A certificate from a trusted authority that names another host is refused: trusting the CA
 // file must not also mean trusting any name.
-#include <gtest/gtest.h>
-#include <signal.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include <gtest/gtest.h>
+#include <signal.h>
+
 #include "temp_dir.h"
 #include "web/web_request.h"
 
-namespace idr {
+namespace idr::test {
 namespace {
 
 // tools/fake-ocr-server on 127.0.0.1 with a certificate of our own making.
@@ -70,11 +70,13 @@ TEST(WebRequestTls, CertificateForAnotherHostIsRefused) {
     post.method = HttpMethod::post;
     post.body = "grant_type=client_credentials&client_id=k&client_secret=s";
     post.caFile = Text(folder.str() + "/cert.pem");
-    const Bytes reply = WebRequest(
-        Text("https://127.0.0.1:" + std::to_string(server.tlsPort()) + "/oauth/2.0/token?"), post);
+    const Bytes reply = webExchange(Text("https://127.0.0.1:" + std::to_string(server.tlsPort()) +
+                                         "/oauth/2.0/token?"),
+                                    post)
+                            .body;
     EXPECT_EQ(reply.view().find("access_token") != std::string_view::npos, c.accepted);
   }
 }
 
 }  // namespace
-}  // namespace idr
+}  // namespace idr::test

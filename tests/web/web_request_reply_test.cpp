@@ -1,9 +1,9 @@
-// What WebRequest gives back: body, raw header block, folded and merged cookies, failures.
-#include <gtest/gtest.h>
-
+// What webExchange gives back: body, raw header block, folded and merged cookies, failures.
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "fake_ocr_server.h"
 #include "loopback.h"
@@ -11,11 +11,8 @@
 #include "sockets.h"
 #include "web/web_request.h"
 
-namespace idr {
+namespace idr::test {
 namespace {
-
-using test::FakeOcrServer;
-using test::RawHttpRecorder;
 
 const std::string kNoHeaders(5000, ' ');
 
@@ -29,7 +26,7 @@ Outcome call(const std::string& address, WebRequestArgs args = {}) {
   Outcome outcome;
   args.returnedHeaders = &outcome.headers;
   args.returnedCookies = &outcome.returnedCookies;
-  outcome.body = WebRequest(Text(address), args);
+  outcome.body = webExchange(Text(address), args).body;
   return outcome;
 }
 
@@ -252,4 +249,4 @@ TEST(WebRequestReply, CertificatesAreVerified) {
 }
 
 }  // namespace
-}  // namespace idr
+}  // namespace idr::test

@@ -1,24 +1,21 @@
-// What WebRequest puts on the wire, byte for byte, as a raw socket on 127.0.0.1 receives it.
-#include <gtest/gtest.h>
-
+// What webExchange puts on the wire, byte for byte, as a raw socket on 127.0.0.1 receives it.
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "raw_http_recorder.h"
 #include "web/web_request.h"
 
-namespace idr {
+namespace idr::test {
 namespace {
-
-using test::bodyOf;
-using test::headerSection;
-using test::RawHttpRecorder;
 
 const std::string kAgentLine = "User-Agent: Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)\r\n";
 
 // Sends one request to a fresh recorder and gives back the raw request it received.
-std::string sent(const std::string& pathAndQuery, WebRequestArgs args, RawHttpRecorder& recorder) {
-  WebRequest(Text(recorder.url() + pathAndQuery), args);
+std::string sent(const std::string& pathAndQuery, const WebRequestArgs& args,
+                 RawHttpRecorder& recorder) {
+  webExchange(Text(recorder.url() + pathAndQuery), args);
   auto requests = recorder.requests();
   return requests.empty() ? "" : requests.back();
 }
@@ -160,7 +157,7 @@ TEST(WebRequestWire, HttpProxyGetsTheWholeAddress) {
   RawHttpRecorder proxy;
   WebRequestArgs args;
   args.proxy = Text(proxyOf(proxy));
-  Bytes body = WebRequest("http://Example.TEST:81/p?q=1", args);
+  Bytes body = webExchange("http://Example.TEST:81/p?q=1", args).body;
   EXPECT_EQ(body.str(), "ok");
   std::string request = proxy.requests().at(0);
   EXPECT_EQ(headerSection(request),
@@ -178,7 +175,7 @@ TEST(WebRequestWire, SecureAddressInCapitalsTunnelsToPort443) {
   args.proxy = Text(proxyOf(proxy));
   Text headers;
   args.returnedHeaders = &headers;
-  EXPECT_TRUE(WebRequest("HTTPS://Example.TEST/p", args).empty());
+  EXPECT_TRUE(webExchange("HTTPS://Example.TEST/p", args).body.empty());
   std::string request = proxy.requests().at(0);
   EXPECT_EQ(request.substr(0, request.find("\r\n")), "CONNECT example.test:443 HTTP/1.1");
   EXPECT_NE(request.find("\r\n" + kAgentLine), std::string::npos);
@@ -190,7 +187,7 @@ TEST(WebRequestWire, SocksProxyForAnyAddress) {
   WebRequestArgs args;
   args.proxy = Text(proxyOf(recorder));
   args.socksProxy = true;
-  EXPECT_EQ(WebRequest(Text(recorder.url() + "/s"), args).str(), "ok");
+  EXPECT_EQ(webExchange(Text(recorder.url() + "/s"), args).body.str(), "ok");
   auto requests = recorder.requests();
   ASSERT_EQ(requests.size(), 2u);
   const int port = recorder.port();
@@ -208,4 +205,4 @@ TEST(WebRequestWire, SocksProxyForAnyAddress) {
 }
 
 }  // namespace
-}  // namespace idr
+}  // namespace idr::test

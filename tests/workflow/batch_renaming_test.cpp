@@ -1,9 +1,11 @@
-#include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "workflow/batch_renaming.h"
 
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "batch_run_fixture.h"
 #include "canned_service.h"
@@ -13,7 +15,6 @@
 #include "platform/content_hash.h"
 #include "recognition/cloud_card_reader.h"
 #include "temp_dir.h"
-#include "workflow/batch_renaming.h"
 #include "workflow/picture_listing.h"
 #include "workflow/run_journal.h"
 #include "workflow/run_undo.h"

@@ -1,16 +1,11 @@
-#include <gtest/gtest.h>
-
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "batch_run_fixture.h"
 #include "canned_service.h"
-#include "fake_ocr_server.h"
-#include "person_tree.h"
-#include "recognition/cloud_card_reader.h"
-#include "temp_dir.h"
-#include "workflow/batch_renaming.h"
-#include "workflow/picture_listing.h"
 
 namespace idr::test {
 namespace {
@@ -24,33 +19,14 @@ std::vector<Person> persons(int count) {
   static const char* const kNames[] = {"张甲", "张乙", "张丙", "张丁",
                                        "张戊", "张己", "张庚", "张辛"};
   std::vector<Person> list;
+  list.reserve(count);
   for (int i = 0; i < count; ++i) list.push_back({"p" + std::to_string(i), kNumbers[i], kNames[i]});
   return list;
 }
 
-class BatchService : public ::testing::Test {
+// The batch run against a stand-in service that misbehaves as each test asks.
+class BatchService : public BatchRun {
  protected:
-  void SetUp() override {
-    root = dir.path() / "人员";
-    sur = dir.path() / "sur";
-    options.service.baseUrl = gbk(server.httpUrl());
-    options.copyFolder = textPath(sur);
-    options.keys = {"K", "S"};
-    options.requestsPerSecond = 0;
-  }
-
-  struct LogRecorder : RunObserver {
-    void logLine(const Text& line) override { lines.push_back(utf8(line)); }
-    std::vector<std::string> lines;
-  };
-
-  BatchSummary run() {
-    rows = listedRows(textPath(root), options.suffix);
-    CloudCardReader reader(options.service, options.keys, std::make_shared<TokenCache>(),
-                           options.requestsPerSecond);
-    return runBatchRenaming(rows, options, reader, recorder, stop);
-  }
-
   // The card rows in the order the run meets them.
   std::vector<std::string> cardRows() const {
     std::vector<std::string> cards;
@@ -63,15 +39,6 @@ class BatchService : public ::testing::Test {
   bool untouched(const Person& person) const {
     return readFile(root / person.folder / kPortraitName) == person.portrait();
   }
-
-  TempDir dir;
-  FakeOcrServer server;
-  fs::path root;
-  fs::path sur;
-  RunOptions options;
-  LogRecorder recorder;
-  StopFlag stop;
-  std::vector<Text> rows;
 };
 
 TEST_F(BatchService, ParallelReadsAreLoggedAndCommittedInListOrder) {

@@ -1,12 +1,12 @@
 #include "workflow/journal_cleanup.h"
 
-#include <fcntl.h>
-#include <gtest/gtest.h>
-#include <sys/stat.h>
-
 #include <ctime>
 #include <filesystem>
 #include <string>
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "person_tree.h"
 #include "temp_dir.h"
@@ -14,7 +14,7 @@
 namespace idr::test {
 namespace {
 
-constexpr std::int64_t kDay = 24 * 60 * 60;
+constexpr std::int64_t kDay = std::int64_t{24} * 60 * 60;
 
 // Sets the entry's own modification time (a link's, not its target's) to `days` days ago.
 void age(const fs::path& path, int days) {

@@ -1,7 +1,7 @@
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "person_tree.h"
 #include "temp_dir.h"
@@ -99,13 +99,13 @@ TEST_F(JournalLines, ADamagedLineCostsThatLineAlone) {
 
   struct Damage {
     const char* what;
-    std::string (*apply)(std::string);
+    std::string (*apply)(const std::string&);
     std::vector<std::string> names;
     std::vector<int> damaged;
   };
   const Damage damages[] = {
       {"CR LF line ends",
-       [](std::string s) {
+       [](const std::string& s) {
          std::string out;
          for (char c : s) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
          return out;
@@ -113,14 +113,15 @@ TEST_F(JournalLines, ADamagedLineCostsThatLineAlone) {
        {"1.jpg", "4.jpg"},
        {5}},
       {"one byte changed in the last change's name",
-       [](std::string s) {
-         s[s.rfind("4.jpg")] = '5';
-         return s;
+       [](const std::string& s) {
+         std::string out = s;
+         out[out.rfind("4.jpg")] = '5';
+         return out;
        },
        {"1.jpg"},
        {5, 7}},
       {"the last line cut short by a kill",
-       [](std::string s) { return s.substr(0, s.size() - 80); },
+       [](const std::string& s) { return s.substr(0, s.size() - 80); },
        {"1.jpg"},
        {5, 7}},
   };

@@ -1,10 +1,10 @@
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "person_tree.h"
 #include "temp_dir.h"
@@ -81,7 +81,7 @@ TEST(PictureListing, SubFolderPicturesComeFirstAndOnlyTheSelectedSuffixIsListed)
 
 TEST(PictureListing, RowsAreTheReverseOfTheWalkAndSkipDotFolders) {
   TempDir dir;
-  const fs::path root = dir.path();
+  const fs::path& root = dir.path();
   for (const char* name : {"p1.jpg", "p2.JPG", "p3.Jpg", "notes.txt"}) writeFile(root / name, "x");
   writeFile(root / "张三" / kIdName, "id");
   writeFile(root / "张三" / kPortraitName, "face");

@@ -1,11 +1,10 @@
-#include <gtest/gtest.h>
-
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "canned_service.h"
 #include "fake_ocr_server.h"
 #include "person_tree.h"
-#include "picture/picture.h"
 #include "recognition/cloud_card_reader.h"
 #include "shown_reports.h"
 #include "temp_dir.h"
@@ -47,17 +46,19 @@ class Recognition : public ::testing::Test {
   }
 
   fs::path card(int width = 120) {
-    const fs::path path = dir.path() / kIdName;
+    fs::path path = dir.path() / kIdName;
     writeFile(path, jpegPicture(width, 80, std::string("FAKE-ID:") + kNumber + ":" + kName + "\n"));
     return path;
   }
 
-  // The batch run's step for one picture, with the key pair, order and separator of `options`.
-  RecognitionOutcome recognize(const fs::path& path,
-                               PictureRewrite rewrite = PictureRewrite::downscaleWide) {
+  // The batch run's step for one picture, with the key pair, order and separator of `options`:
+  // read on one of its reading threads, then shown in the order of the list.
+  RecognitionOutcome recognize(const fs::path& path) {
     CloudCardReader reader(service, options.keys, std::make_shared<TokenCache>(), 0, kQuickRetries);
-    return recognizeCardPicture(textPath(path), reader, {options.order, options.separator}, rewrite,
-                                ResultCopy::none, shown, stop);
+    shown.readingStarted();
+    const CardPictureRead read = readCardPicture(textPath(path), reader, stop);
+    shown.pictureOpened(read.picture);
+    return showCardRead(read, {options.order, options.separator}, ResultCopy::none, shown);
   }
 
   // A dropped picture, recognised with the built-in key pair.
@@ -163,32 +164,20 @@ TEST_F(Recognition, DroppedPictureIgnoresOrderAndSeparatorAndFillsTheClipboard) 
                 "&client_secret=" + builtIn.secretKey.str());
 }
 
-TEST_F(Recognition, WiderThan480IsDownscaledInPlaceWhileThisRunSendsTheOriginal) {
-  for (int width : {480, 481}) {
-    server.clearRequests();
-    const fs::path path = card(width);
-    const std::string original = readFile(path);
-    recognize(path);
-    EXPECT_EQ(server.requests()[1].body, "image=" + formPicture(original) + "&id_card_side=front");
-    if (width == 480) {
-      EXPECT_EQ(readFile(path), original);
-    } else {
-      const std::string smaller = readFile(path);
-      EXPECT_NE(smaller, original);
-      EXPECT_EQ(pictureWidth(Bytes(smaller)), 480);
-      // The next recognition of this file shows and sends the smaller picture.
-      server.clearRequests();
-      recognize(path);
-      EXPECT_EQ(server.requests()[1].body, "image=" + formPicture(smaller) + "&id_card_side=front");
-    }
-  }
-}
-
-TEST_F(Recognition, DryRunLeavesAWidePictureAlone) {
+TEST_F(Recognition, AWidePictureIsSentAndLeftAsItIs) {
+  // Shrinking the card is the batch run's journaled step after a success, never the reading's.
   const fs::path path = card(900);
   const std::string original = readFile(path);
-  EXPECT_TRUE(recognize(path, PictureRewrite::leaveAsIs).recognised());
+  EXPECT_TRUE(recognize(path).recognised());
+  EXPECT_TRUE(drop(path).recognised());
   EXPECT_EQ(readFile(path), original);
+  int recognitions = 0;
+  for (const auto& request : server.requests()) {
+    if (request.target.find("/ocr/") == std::string::npos) continue;
+    ++recognitions;
+    EXPECT_EQ(request.body, "image=" + formPicture(original) + "&id_card_side=front");
+  }
+  EXPECT_EQ(recognitions, 2);
 }
 
 TEST_F(Recognition, FailedExchangesShowTheirReasonAndLeaveTheClipboardAlone) {

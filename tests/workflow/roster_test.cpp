@@ -1,9 +1,9 @@
 #include "workflow/roster.h"
 
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "batch_run_fixture.h"
 #include "text/encodings.h"

@@ -1,10 +1,10 @@
 #include "workflow/run_plan.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "person_tree.h"
 #include "temp_dir.h"

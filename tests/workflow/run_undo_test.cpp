@@ -1,14 +1,15 @@
-#include <gtest/gtest.h>
-#include <unistd.h>
+#include "workflow/run_undo.h"
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+#include <unistd.h>
+
 #include "batch_run_fixture.h"
 #include "platform/content_hash.h"
 #include "workflow/run_journal.h"
-#include "workflow/run_undo.h"
 
 namespace idr::test {
 namespace {

@@ -1,16 +1,17 @@
-#include <gtest/gtest.h>
+#include "workflow/workflows.h"
 
 #include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "fake_ocr_server.h"
 #include "person_tree.h"
 #include "shown_reports.h"
 #include "temp_dir.h"
 #include "workflow/picture_listing.h"
-#include "workflow/workflows.h"
 
 namespace idr::test {
 namespace {

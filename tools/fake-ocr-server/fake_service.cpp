@@ -1,5 +1,11 @@
 #include "fake_service.h"
 
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <netinet/in.h>
@@ -7,12 +13,6 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <algorithm>
-#include <array>
-#include <chrono>
-#include <cstdlib>
-#include <thread>
 
 #include "replies.h"
 
@@ -310,7 +310,7 @@ void FakeService::deliver(const httplib::Request& req, httplib::Response& res,
     std::size_t size = std::max(settings.oversizeBytes, head.size() + tail.size());
     res.set_content_provider(
         size, kJsonType, [size](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-          static const std::string spaces(64 * 1024, ' ');
+          static const std::string spaces(std::size_t{64} * 1024, ' ');
           std::string piece;
           while (piece.size() < std::min<std::size_t>(length, spaces.size())) {
             std::size_t at = offset + piece.size();

@@ -143,7 +143,9 @@ int bindServer(httplib::Server& server, const std::string& host, int port) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+// A failure after the options are read ends the stand-in with the exception's message, as it
+// should: the test that started it sees it gone.
+int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
   std::signal(SIGPIPE, SIG_IGN);
   Options options;
   try {

@@ -1,6 +1,7 @@
 #include "replies.h"
 
 #include <map>
+
 #include <nlohmann/json.hpp>
 
 namespace fake_ocr {

@@ -1,5 +1,7 @@
 #include "recognition/offline/card_picture.h"
 
+#include <cstddef>
+
 #include "picture/bmp_reader.h"
 #include "picture/gif_reader.h"
 #include "picture/ico_reader.h"
@@ -35,9 +37,10 @@ class MatSink : public RowSink {
     if (y < 0 || y >= image_.rows) return;
     auto* row = image_.ptr<std::uint8_t>(y);
     for (int x = 0; x < image_.cols; ++x) {
-      row[3 * x] = rgb[3 * x + 2];
-      row[3 * x + 1] = rgb[3 * x + 1];
-      row[3 * x + 2] = rgb[3 * x];
+      const std::size_t at = 3 * static_cast<std::size_t>(x);
+      row[at] = rgb[at + 2];
+      row[at + 1] = rgb[at + 1];
+      row[at + 2] = rgb[at];
     }
   }
   cv::Mat take() { return std::move(image_); }

@@ -143,10 +143,6 @@ TextLineModel::Loaded TextLineModel::load(const Text& folder) {
   return {std::move(model), ModelLoadFailure::none, {}};
 }
 
-bool TextLineModel::knowsCharacter(std::string_view utf8) const {
-  return std::find(characters_.begin() + 1, characters_.end(), utf8) != characters_.end();
-}
-
 RecognisedLine TextLineModel::read(const cv::Mat& lineBgr, int minWidth) const {
   RecognisedLine line;
   if (lineBgr.empty() || lineBgr.rows < 4 || lineBgr.cols < 4) return line;

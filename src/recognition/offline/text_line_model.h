@@ -47,8 +47,6 @@ class TextLineModel {
   // high, but at least `minWidth` wide: a wider net sees the line with more padding, a second
   // opinion for a doubtful read.
   RecognisedLine read(const cv::Mat& lineBgr, int minWidth = 0) const;
-  // Every character the model can produce, as UTF-8 (for telling what it can never read).
-  bool knowsCharacter(std::string_view utf8) const;
 
  private:
   struct Shape;

@@ -1,11 +1,11 @@
 #pragma once
 
-#include <gtest/gtest.h>
+#include <filesystem>
+#include <string>
 
 #include <QString>
 #include <QWidget>
-#include <filesystem>
-#include <string>
+#include <gtest/gtest.h>
 
 #include "app/main_window.h"
 

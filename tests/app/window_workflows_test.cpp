@@ -1,4 +1,6 @@
-#include <gtest/gtest.h>
+#include <filesystem>
+#include <fstream>
+#include <memory>
 
 #include <QBuffer>
 #include <QClipboard>
@@ -13,9 +15,7 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTreeView>
-#include <filesystem>
-#include <fstream>
-#include <memory>
+#include <gtest/gtest.h>
 
 #include "app/log_view.h"
 #include "app/picture_preview.h"

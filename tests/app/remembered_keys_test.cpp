@@ -1,11 +1,10 @@
 #include "app/remembered_keys.h"
 
-#include <gtest/gtest.h>
-
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
+#include <gtest/gtest.h>
 
 #include "app/keychain_key_store.h"
 #include "fake_key_store.h"

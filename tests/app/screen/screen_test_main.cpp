@@ -1,6 +1,5 @@
-#include <gtest/gtest.h>
-
 #include <QApplication>
+#include <gtest/gtest.h>
 
 // Runs on a real (virtual) X display: xvfb-run starts one of the size under test.
 int main(int argc, char** argv) {

@@ -1,8 +1,7 @@
 #include "app/run_plan_model.h"
 
-#include <gtest/gtest.h>
-
 #include <QBrush>
+#include <gtest/gtest.h>
 
 namespace idr::test {
 namespace {

@@ -1,4 +1,6 @@
-#include <gtest/gtest.h>
+#include <atomic>
+#include <memory>
+#include <string>
 
 #include <QAccessible>
 #include <QCheckBox>
@@ -14,9 +16,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTreeView>
-#include <atomic>
-#include <memory>
-#include <string>
+#include <gtest/gtest.h>
 
 #include "app/log_view.h"
 #include "app/picture_list_model.h"

@@ -1,4 +1,4 @@
-#include <gtest/gtest.h>
+#include <memory>
 
 #include <QDir>
 #include <QGuiApplication>
@@ -9,7 +9,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
-#include <memory>
+#include <gtest/gtest.h>
 
 #include "app/text_conversion.h"
 #include "fake_key_store.h"

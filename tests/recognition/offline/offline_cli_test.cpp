@@ -1,16 +1,16 @@
 // The command line with the offline engine: a batch run without keys renames a folder of
 // synthetic persons on this machine alone.
 
-#include <fcntl.h>
-#include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "person_tree.h"
 #include "temp_dir.h"
@@ -58,8 +58,8 @@ struct Row {
   std::string folder, number, name;
 };
 
-// The persons the build made (tests/offline/CMakeLists.txt): 张伟, 李娜, and 王䶮, whose 䶮 the
-// recogniser cannot read.
+// The persons the build made (tests/recognition/offline/CMakeLists.txt): 张伟, 李娜, and 王䶮,
+// whose 䶮 the recogniser cannot read.
 std::vector<Row> persons() {
   std::ifstream in(std::string(IDR_TEST_CARDS) + "/persons/truth.tsv");
   std::vector<Row> rows;

@@ -1,6 +1,5 @@
-#include <gtest/gtest.h>
-
 #include <QApplication>
+#include <gtest/gtest.h>
 
 // The window needs an application object; tests run without a display.
 int main(int argc, char** argv) {

@@ -4,8 +4,14 @@
 
 #include "text/encodings.h"
 
-namespace idr::offline {
+namespace idr::test {
 namespace {
+
+using offline::FieldCrop;
+using offline::isWellFormedName;
+using offline::judgeName;
+using offline::NameDoubt;
+using offline::RecognisedLine;
 
 struct FormCase {
   const char* utf8;
@@ -89,4 +95,4 @@ TEST(NameJudgement, NeverTurnsACharacterIntoAQuestionMark) {
 }
 
 }  // namespace
-}  // namespace idr::offline
+}  // namespace idr::test

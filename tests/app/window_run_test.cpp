@@ -1,4 +1,4 @@
-#include <gtest/gtest.h>
+#include <memory>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,7 +15,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTreeView>
-#include <memory>
+#include <gtest/gtest.h>
 
 #include "app/log_view.h"
 #include "app/picture_preview.h"

@@ -1,7 +1,8 @@
 #pragma once
 
-#include <QTimer>
 #include <optional>
+
+#include <QTimer>
 
 #include "app/key_store.h"
 

@@ -1,6 +1,8 @@
-#include <gtest/gtest.h>
-
 #include "window_test_helpers.h"
+
+#include <fstream>
+#include <iterator>
+#include <memory>
 
 #include <QAbstractButton>
 #include <QBuffer>
@@ -14,9 +16,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QUrl>
-#include <fstream>
-#include <iterator>
-#include <memory>
+#include <gtest/gtest.h>
 
 #include "fake_ocr_server.h"
 

@@ -1,10 +1,9 @@
 #include "app/window_settings.h"
 
-#include <gtest/gtest.h>
-
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <gtest/gtest.h>
 
 namespace idr::test {
 namespace {

@@ -1,7 +1,5 @@
 #include "app/log_view.h"
 
-#include <gtest/gtest.h>
-
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
@@ -10,6 +8,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextBlock>
+#include <gtest/gtest.h>
 
 namespace idr::test {
 namespace {

@@ -1,10 +1,9 @@
 #include "app/qt_translations.h"
 
-#include <gtest/gtest.h>
-
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QPushButton>
+#include <gtest/gtest.h>
 
 namespace idr::test {
 namespace {

@@ -1,4 +1,4 @@
-#include <gtest/gtest.h>
+#include <map>
 
 #include <QComboBox>
 #include <QDesktopServices>
@@ -13,7 +13,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QTreeView>
-#include <map>
+#include <gtest/gtest.h>
 
 #include "app/picture_preview.h"
 #include "window_test_helpers.h"
