@@ -7,6 +7,7 @@
 #include "picture/jpeg_codec.h"
 #include "picture/orientation.h"
 #include "picture/picture_decode.h"
+#include "picture/picture_ending.h"
 #include "picture/picture_format.h"
 #include "picture/resample.h"
 #include "platform/files.h"
@@ -106,9 +107,10 @@ RequestPicture requestPicture(const Bytes& original) {
   const bool fitsSurely = (data.size() + 2) / 3 * 4 * 3 <= kServiceFormBytes;
   if (acceptedFormat && std::max(size.width, size.height) <= kServiceLongestSide &&
       (fitsSurely || serviceFormSize(data) <= kServiceFormBytes)) {
-    // Sent as it is, but only once it is known to decode: a damaged picture would just
-    // cost a request. A JPEG is checked at its smallest scale.
-    if (PictureVerdict verdict = checkPictureDecodes(data); !verdict.ok())
+    // Sent as it is once it is whole by its markers: a picture cut short would just cost a
+    // request. Decoding it here as well would double the CPU a card costs; damage inside the
+    // data, rare, is the service's (or the engine's, which decodes it) to report.
+    if (PictureVerdict verdict = checkPictureIsWhole(data); !verdict.ok())
       return refused(std::move(verdict));
     RequestPicture result;
     result.bytes = original;

@@ -42,14 +42,15 @@ struct RequestPicture {
   PictureVerdict verdict;  // when not ok, `bytes` is empty
 };
 
-// The original bytes, untouched, when they already suit the service: JPEG, PNG or BMP whose
-// header and data decode, sides between kServiceShortestSide and kServiceLongestSide, form size
-// within kServiceFormBytes. Otherwise a JPEG made in memory with the same proportions, its
-// longest side at most kRequestPictureLongestSide, smaller again until its form fits, and
-// turned upright as the EXIF orientation of the original asks (the new JPEG has no EXIF
-// block, so it must show what the original shows). Refused
-// with a verdict when the picture is over the limits, cannot be decoded, or has a side that
-// would end up shorter than kServiceShortestSide. Nothing is ever written to a file.
+// The original bytes, untouched, when they already suit the service: JPEG, PNG or BMP that is
+// whole (checkPictureIsWhole: its markers for JPEG and PNG, a decode for BMP), sides between
+// kServiceShortestSide and kServiceLongestSide, form size within kServiceFormBytes. Otherwise a
+// JPEG made in memory with the same proportions, its longest side at most
+// kRequestPictureLongestSide, smaller again until its form fits, and turned upright as the EXIF
+// orientation of the original asks (the new JPEG has no EXIF block, so it must show what the
+// original shows). Refused with a verdict when the picture is over the limits, cannot be decoded,
+// or has a side that would end up shorter than kServiceShortestSide. Nothing is ever written to a
+// file.
 RequestPicture requestPicture(const Bytes& original);
 
 }  // namespace idr
