@@ -17,6 +17,9 @@ usage:
       writes one folder per person, OUT/personNNN/身份证正面.jpg and 人脸.jpg, and OUT/truth.tsv
 
 truth.tsv columns: file, level, number, name, kind (common, uncommon, outside-gbk), upside_down.
+Each card picture ends, after the picture data, in the line "FAKE-ID:<number>:<name>" that the
+stand-in service (tools/fake-ocr-server) answers with; viewers and the offline engine ignore it.
+--no-fake-id leaves it out.
 Needs Debian's python3-pil, python3-numpy, fonts-noto-cjk and fonts-ocr-b.
 """
 
@@ -252,6 +255,8 @@ def main():
                         help="fraction of pictures taken with the card turned by 180 degrees")
     parser.add_argument("--persons", action="store_true",
                         help="write person folders (card and portrait) instead of levels")
+    parser.add_argument("--no-fake-id", action="store_true",
+                        help="leave out the FAKE-ID line the stand-in service reads")
     args = parser.parse_args()
 
     rng = random.Random(args.seed)
@@ -277,6 +282,8 @@ def main():
             if upside_down:
                 shot_card, shot_mask = card.rotate(180), mask.rotate(180)
             data, suffix = photograph(shot_card, shot_mask, level, rng)
+            if not args.no_fake_id:
+                data += f"FAKE-ID:{identity['number']}:{identity['name']}\n".encode("utf-8")
             if args.persons:
                 folder = os.path.join(args.out, f"person{i + 1:03d}")
                 os.makedirs(folder, exist_ok=True)
