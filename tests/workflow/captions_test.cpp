@@ -1,5 +1,9 @@
 #include "workflow/captions.h"
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -150,6 +154,63 @@ TEST(Captions, AFailureWithoutAProblemStillHasChineseWords) {
     SCOPED_TRACE(shown);
     EXPECT_FALSE(shown.empty());
     EXPECT_EQ(foreignWords(shown), std::vector<std::string>{});
+  }
+}
+
+// The user guide in docs/, beside the fixtures that ctest names.
+std::string userGuide() {
+  const char* fixtures = std::getenv("IDR_FIXTURES");
+  const std::filesystem::path root =
+      fixtures != nullptr
+          ? std::filesystem::path(fixtures).parent_path().parent_path()
+          : std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
+  std::ifstream in(root / "docs" / std::filesystem::path(u8"使用说明.md"), std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// A sentence as the guide lists it: without the detail a line adds (a code, a status, an address
+// after the colon) and without a colon that only leads to a detail.
+std::string withoutDetail(std::string sentence) {
+  for (const char* detail : {"（代码", "（状态码", "："}) {
+    if (const auto at = sentence.find(detail); at != std::string::npos) sentence.resize(at);
+  }
+  return sentence;
+}
+
+// Every reason a log line can give is explained in the user guide.
+TEST(Captions, TheUserGuideExplainsEveryReason) {
+  const std::string guide = userGuide();
+  ASSERT_FALSE(guide.empty());
+  std::vector<std::string> reasons;
+  for (const ProblemCase& c : everyProblem())
+    reasons.push_back(withoutDetail(utf8(captions::readProblem(c.problem))));
+  for (const auto caption : {captions::reasonTokenFailed,
+                             captions::reasonNoReply,
+                             captions::reasonNotRecognised,
+                             captions::reasonNoNumber,
+                             captions::reasonNoName,
+                             captions::reasonNoOrder,
+                             captions::reasonUnsafeName,
+                             captions::reasonPortraitMissing,
+                             captions::reasonTargetExists,
+                             captions::reasonRenameFailed,
+                             captions::reasonCopyFailed,
+                             captions::reasonSurFolderMissing,
+                             captions::reasonNameNotText,
+                             captions::reasonSameNumberPrefix,
+                             captions::reasonPortraitAmbiguous,
+                             captions::reasonJournalUnwritable,
+                             captions::reasonNotAPlainFile,
+                             captions::reasonPortraitNotAPicture,
+                             captions::stopCancelled,
+                             captions::stopRefusedKeys,
+                             captions::stopQuota,
+                             captions::stopServiceUnavailable})
+    reasons.push_back(withoutDetail(utf8(caption())));
+  reasons.push_back(utf8(captions::stopRateLimited()));
+  for (const std::string& reason : reasons) {
+    ASSERT_FALSE(reason.empty());
+    EXPECT_NE(guide.find("| " + reason + " |"), std::string::npos) << reason;
   }
 }
 
