@@ -93,6 +93,18 @@ const Text& rosterCsvFilter();
 const Text& rosterSaved();          // %1 the roster's path, %2 persons
 const Text& rosterNotSaved();       // %1 the roster's path, %2 why
 const Text& rosterExistsAlready();  // %1 the roster's path
+// The roster's own words: column headers beside the card's labels, results and notes.
+const Text& rosterOrdinalHeader();
+const Text& rosterFolderHeader();
+const Text& rosterNewNameHeader();
+const Text& rosterResultHeader();
+const Text& rosterReasonHeader();
+const Text& rosterSucceeded();
+const Text& rosterFailed();
+const Text& rosterNotProcessed();
+const Text& rosterConfirmedByHand();
+const Text& rosterUnreadPrefix();  // before the card's fields that stayed empty
+const Text& rosterPreviewNote();   // the reason of a person a preview would rename
 const Text& progressIdle();
 const Text& progressPreparing();
 const Text& progressCount();  // persons done, persons in the run
