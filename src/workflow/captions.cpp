@@ -297,6 +297,20 @@ Text serviceError(long long code) {
          words("）");
 }
 
+Text rosterWriteFailure(TableWriteFailure failure) {
+  switch (failure) {
+    case TableWriteFailure::none:
+      break;
+    case TableWriteFailure::unavailable:
+      return words("此版本不能写入 Excel 文件，请改用 CSV");
+    case TableWriteFailure::tooLarge:
+      return words("行数超过 Excel 工作表的上限");
+    case TableWriteFailure::cannotWrite:
+      return words("文件无法写入（文件夹不存在、没有写入权限或磁盘已满）");
+  }
+  return {};
+}
+
 Text pictureProblem(PictureProblem problem) {
   switch (problem) {
     case PictureProblem::none:

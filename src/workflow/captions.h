@@ -1,5 +1,6 @@
 #pragma once
 
+#include "export/table_file.h"
 #include "picture/picture_verdict.h"
 #include "recognition/read_problem.h"
 #include "text/text.h"
@@ -90,9 +91,10 @@ const Text& rosterDialogTitle();
 const Text& rosterFileName();  // the name the save dialog offers
 const Text& rosterXlsxFilter();
 const Text& rosterCsvFilter();
-const Text& rosterSaved();          // %1 the roster's path, %2 persons
-const Text& rosterNotSaved();       // %1 the roster's path, %2 why
-const Text& rosterExistsAlready();  // %1 the roster's path
+const Text& rosterSaved();                           // %1 the roster's path, %2 persons
+const Text& rosterNotSaved();                        // %1 the roster's path, %2 why
+const Text& rosterExistsAlready();                   // %1 the roster's path
+Text rosterWriteFailure(TableWriteFailure failure);  // why a roster was not saved
 // The roster's own words: column headers beside the card's labels, results and notes.
 const Text& rosterOrdinalHeader();
 const Text& rosterFolderHeader();

@@ -139,6 +139,16 @@ TEST(Captions, ServiceCodesAreSentencesWithTheCodeInBrackets) {
   EXPECT_EQ(utf8(failureReason(reading)), "识别服务错误（代码 123456）");
 }
 
+TEST(Captions, EveryRosterWriteFailureHasChineseWords) {
+  for (const TableWriteFailure failure :
+       {TableWriteFailure::unavailable, TableWriteFailure::tooLarge,
+        TableWriteFailure::cannotWrite}) {
+    const std::string shown = utf8(captions::rosterWriteFailure(failure));
+    EXPECT_FALSE(shown.empty());
+    EXPECT_EQ(foreignWords(shown), std::vector<std::string>{}) << shown;
+  }
+}
+
 // A reading that names no problem still fails in words of its own kind, never in none.
 TEST(Captions, AFailureWithoutAProblemStillHasChineseWords) {
   for (const ReadFailure failure :
@@ -208,6 +218,10 @@ TEST(Captions, TheUserGuideExplainsEveryReason) {
                              captions::stopServiceUnavailable})
     reasons.push_back(withoutDetail(utf8(caption())));
   reasons.push_back(utf8(captions::stopRateLimited()));
+  for (const TableWriteFailure failure :
+       {TableWriteFailure::unavailable, TableWriteFailure::tooLarge,
+        TableWriteFailure::cannotWrite})
+    reasons.push_back(utf8(captions::rosterWriteFailure(failure)));
   for (const std::string& reason : reasons) {
     ASSERT_FALSE(reason.empty());
     EXPECT_NE(guide.find("| " + reason + " |"), std::string::npos) << reason;
