@@ -45,7 +45,7 @@ QString latin1(std::string_view text) {
 // through that list and written back by value.
 QString readSuffix(QSettings& settings, const QString& fallback) {
   static constexpr std::string_view kListByPosition[] = {".jpg", ".png", ".bmp"};
-  const QString value = settings.value(kSuffix).toString();
+  QString value = settings.value(kSuffix).toString();
   for (std::string_view suffix : defaults::kPictureSuffixes) {
     if (value == latin1(suffix)) return value;
   }
