@@ -1,6 +1,10 @@
 #!/usr/bin/python3
 """Makes photographs of synthetic identity cards (front side) with a ground-truth file.
 
+Each card picture ends, after the picture data, in a line "FAKE-ID:<number>:<name>" that the
+stand-in service (tools/fake-ocr-server) answers with; viewers and the offline engine ignore it
+(--no-fake-id leaves it out).
+
 Every person, their name and number are invented: the numbers pass the MOD 11-2 check but the
 people do not exist. Each identity is drawn once and photographed at every chosen level:
 
@@ -17,9 +21,6 @@ usage:
       writes one folder per person, OUT/personNNN/身份证正面.jpg and 人脸.jpg, and OUT/truth.tsv
 
 truth.tsv columns: file, level, number, name, kind (common, uncommon, outside-gbk), upside_down.
-Each card picture ends, after the picture data, in the line "FAKE-ID:<number>:<name>" that the
-stand-in service (tools/fake-ocr-server) answers with; viewers and the offline engine ignore it.
---no-fake-id leaves it out.
 Needs Debian's python3-pil, python3-numpy, fonts-noto-cjk and fonts-ocr-b.
 """
 
@@ -251,12 +252,12 @@ def main():
     parser.add_argument("--levels", default="clean,mild,hard")
     parser.add_argument("--level", default="mild", help="the level of --persons pictures")
     parser.add_argument("--names", default="", help="comma-separated names for the first cards")
+    parser.add_argument("--no-fake-id", action="store_true",
+                        help="leave out the FAKE-ID line the stand-in service reads")
     parser.add_argument("--upside-down", type=float, default=0.0,
                         help="fraction of pictures taken with the card turned by 180 degrees")
     parser.add_argument("--persons", action="store_true",
                         help="write person folders (card and portrait) instead of levels")
-    parser.add_argument("--no-fake-id", action="store_true",
-                        help="leave out the FAKE-ID line the stand-in service reads")
     args = parser.parse_args()
 
     rng = random.Random(args.seed)
