@@ -12,12 +12,14 @@
 #include "app/text_conversion.h"
 #include "app/window_settings.h"
 #include "platform/core_dumps.h"
+#include "platform/memory_reuse.h"
 #include "platform/program_folder.h"
 #include "workflow/captions.h"
 
 int main(int argc, char* argv[]) {
   // Before anything secret is in memory: no crash may write the keys or ID data to a core file.
   idr::disableCoreDumps();
+  idr::keepFreedMemoryForReuse();
   idr::enterProgramFolder();
 
   QApplication app(argc, argv);

@@ -10,6 +10,7 @@
 #include "cli/commands.h"
 #include "cli/terminal_output.h"
 #include "platform/core_dumps.h"
+#include "platform/memory_reuse.h"
 #include "workflow/run_defaults.h"
 
 namespace {
@@ -53,6 +54,7 @@ int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
   using namespace idr::cli;
   // Before anything secret is in memory: no crash may write the keys or ID data to a core file.
   idr::disableCoreDumps();
+  idr::keepFreedMemoryForReuse();
   prepareTerminal();
   CLI::App app{"Renames portrait photos after the identity cards beside them."};
   app.require_subcommand(1);

@@ -2,6 +2,7 @@
 
 #include "picture/jpeg_codec.h"
 #include "picture/picture_decode.h"
+#include "picture/picture_ending.h"
 #include "picture/picture_format.h"
 #include "picture/request_picture.h"
 #include "picture/resample.h"
@@ -34,6 +35,10 @@ int pictureWidth(const Bytes& pictureOrPath) {
 
 PictureVerdict checkPictureDecodes(const Bytes& picture) {
   return checkPictureDecodes(viewOf(picture));
+}
+
+PictureVerdict checkPictureIsWhole(const Bytes& picture) {
+  return checkPictureIsWhole(viewOf(picture));
 }
 
 bool downscalePicture(const Text& source, const Text& destination) {

@@ -14,6 +14,10 @@ int pictureWidth(const Bytes& pictureOrPath);
 // Whether a picture file's bytes decode as a whole picture of a format the readers know.
 PictureVerdict checkPictureDecodes(const Bytes& picture);
 
+// Whether a picture file's bytes are a whole picture, checked by its markers where the format has
+// them (see checkPictureIsWhole in picture_ending.h): for files that are moved, not read.
+PictureVerdict checkPictureIsWhole(const Bytes& picture);
+
 // The fixed size that recognition pictures are stretched to (proportions are not kept).
 inline constexpr int kDownscaledWidth = 480;
 inline constexpr int kDownscaledHeight = 302;

@@ -51,19 +51,19 @@ ReadProblemKind problemOf(WebOutcome outcome) {
 }
 
 // A picture of several megabytes on a slow line takes a while to send; the reply does not.
-int deadlineFor(const ServiceEndpoint& service, const Text& body) {
+int deadlineFor(const ServiceEndpoint& service, const Bytes& body) {
   constexpr long long kSlowUploadBytesPerSecond = 64LL * 1024;
-  const long long upload = static_cast<long long>(body.length()) * 1000 / kSlowUploadBytesPerSecond;
+  const long long upload = static_cast<long long>(body.size()) * 1000 / kSlowUploadBytesPerSecond;
   return static_cast<int>(std::min<long long>(service.deadlineMs + upload, 10LL * 60 * 1000));
 }
 
 }  // namespace
 
-ServiceReply postToService(const ServiceEndpoint& service, const Text& pathAndQuery,
-                           const Text& body, const StopFlag& stop) {
+ServiceReply postToService(const ServiceEndpoint& service, const Text& pathAndQuery, Bytes body,
+                           const StopFlag& stop) {
   WebRequestArgs args;
   args.method = HttpMethod::post;
-  args.body = body;
+  args.bodyBytes = &body;
   args.caFile = service.caFile;
   args.noRedirect = true;
   args.connectTimeoutMs = service.connectTimeoutMs;

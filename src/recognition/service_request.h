@@ -27,7 +27,8 @@ inline constexpr std::size_t kLargestServiceReply = std::size_t{1} << 20;
 // No redirect is followed: the service's own paths never move, and following one would send
 // the picture and the keys wherever it points. A status other than 2xx is a failure whatever
 // the body says.
-ServiceReply postToService(const ServiceEndpoint& service, const Text& pathAndQuery,
-                           const Text& body, const StopFlag& stop);
+// The body is taken, not copied: a card's form is a third larger than its picture.
+ServiceReply postToService(const ServiceEndpoint& service, const Text& pathAndQuery, Bytes body,
+                           const StopFlag& stop);
 
 }  // namespace idr

@@ -48,10 +48,11 @@ AccessToken fetchAccessToken(const ServiceEndpoint& service, const KeyPair& keys
     result.problem = ReadProblem::of(ReadProblemKind::keyNotSendable);
     return result;
   }
-  ServiceReply reply = postToService(
-      service, "/oauth/2.0/token?",
-      "grant_type=client_credentials&client_id=" + keys.apiKey + "&client_secret=" + keys.secretKey,
-      stop);
+  ServiceReply reply = postToService(service, "/oauth/2.0/token?",
+                                     ("grant_type=client_credentials&client_id=" + keys.apiKey +
+                                      "&client_secret=" + keys.secretKey)
+                                         .toBytes(),
+                                     stop);
   if (reply.failure != ReadFailure::none) {
     result.failure = reply.failure;
     result.problem = reply.problem;

@@ -181,7 +181,7 @@ class PersonRun {
     if (!isPlainFile(portraitFile)) return fail(result, captions::reasonNotAPlainFile());
     const PictureFile portraitBytes = readPictureFile(portraitFile);
     const PictureVerdict verdict = portraitBytes.verdict.ok()
-                                       ? checkPictureDecodes(portraitBytes.bytes)
+                                       ? checkPictureIsWhole(portraitBytes.bytes)
                                        : portraitBytes.verdict;
     if (!verdict.ok())
       return fail(result, captions::reasonPortraitNotAPicture() +
