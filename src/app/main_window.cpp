@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include <algorithm>
 #include <limits>
 
 #include <QCheckBox>
@@ -242,7 +243,8 @@ void MainWindow::connectControls() {
 void MainWindow::applySettings(const WindowSettings& settings) {
   lastFolder_ = settings.folder;
   rosterFolder_ = settings.rosterFolder;
-  suffixCombo_->setCurrentIndex(settings.suffixIndex);
+  // An unknown or empty suffix leaves the list at its first entry.
+  suffixCombo_->setCurrentIndex(std::max(0, suffixCombo_->findText(settings.suffix)));
   idKeywordEdit_->setText(settings.idKeyword);
   portraitKeywordEdit_->setText(settings.portraitKeyword);
   separatorEdit_->setText(settings.separator);
@@ -256,7 +258,7 @@ WindowSettings MainWindow::currentSettings() const {
   WindowSettings settings;
   settings.folder = lastFolder_;
   settings.rosterFolder = rosterFolder_;
-  settings.suffixIndex = suffixCombo_->currentIndex();
+  settings.suffix = suffixCombo_->currentText();
   settings.idKeyword = idKeywordEdit_->text();
   settings.portraitKeyword = portraitKeywordEdit_->text();
   settings.separator = separatorEdit_->text();

@@ -73,7 +73,8 @@ void MainWindow::onRosterClicked() {
   const TableWrite written = writeRosterFile(fromQString(path), roster, *format);
   if (!written.ok()) {
     const QString message =
-        toQString(captions::rosterNotSaved()).arg(path, toQString(written.reason));
+        toQString(captions::rosterNotSaved())
+            .arg(path, toQString(captions::rosterWriteFailure(written.failure)));
     logView_->appendLine(message, LogLineKind::failed);
     showMessage_(this, message);
     return;

@@ -1,12 +1,16 @@
 #include "app/window_settings.h"
 
+#include <iterator>
+#include <string_view>
+
 #include <QSettings>
+
+#include "workflow/run_defaults.h"
 
 namespace idr {
 
 namespace {
 
-constexpr int kSuffixCount = 3;
 constexpr int kMaxQueriesPerSecond = 1000;
 
 const QString kFolder = QStringLiteral("window/folder");
@@ -32,13 +36,33 @@ int readInt(QSettings& settings, const QString& key, int low, int high, int fall
   return ok && value >= low && value <= high ? value : fallback;
 }
 
+QString latin1(std::string_view text) {
+  return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The suffix is kept by value, so a suffix added to the list never changes a saved choice.
+// Earlier versions kept the position in the list as it then was; such a setting is read once
+// through that list and written back by value.
+QString readSuffix(QSettings& settings, const QString& fallback) {
+  static constexpr std::string_view kListByPosition[] = {".jpg", ".png", ".bmp"};
+  QString value = settings.value(kSuffix).toString();
+  for (std::string_view suffix : defaults::kPictureSuffixes) {
+    if (value == latin1(suffix)) return value;
+  }
+  bool isPosition = false;
+  const int position = value.toInt(&isPosition);
+  if (isPosition && position >= 0 && position < static_cast<int>(std::size(kListByPosition)))
+    return latin1(kListByPosition[position]);
+  return fallback;
+}
+
 }  // namespace
 
 WindowSettings loadWindowSettings(QSettings& settings, const WindowSettings& defaults) {
   WindowSettings values = defaults;
   values.folder = readText(settings, kFolder, defaults.folder);
   values.rosterFolder = readText(settings, kRosterFolder, defaults.rosterFolder);
-  values.suffixIndex = readInt(settings, kSuffix, 0, kSuffixCount - 1, defaults.suffixIndex);
+  values.suffix = readSuffix(settings, defaults.suffix);
   values.idKeyword = readText(settings, kIdKeyword, defaults.idKeyword);
   values.portraitKeyword = readText(settings, kPortraitKeyword, defaults.portraitKeyword);
   values.separator = readText(settings, kSeparator, defaults.separator);
@@ -59,7 +83,7 @@ WindowSettings loadWindowSettings(QSettings& settings, const WindowSettings& def
 void saveWindowSettings(QSettings& settings, const WindowSettings& values) {
   settings.setValue(kFolder, values.folder);
   settings.setValue(kRosterFolder, values.rosterFolder);
-  settings.setValue(kSuffix, values.suffixIndex);
+  settings.setValue(kSuffix, values.suffix);
   settings.setValue(kIdKeyword, values.idKeyword);
   settings.setValue(kPortraitKeyword, values.portraitKeyword);
   settings.setValue(kSeparator, values.separator);

@@ -17,7 +17,7 @@ enum class EngineChoice { cloud, offline };
 struct WindowSettings {
   QString folder;        // the folder last listed; empty: none yet
   QString rosterFolder;  // the folder a roster was last saved in; empty: none yet
-  int suffixIndex = 0;
+  QString suffix;        // one of defaults::kPictureSuffixes, e.g. ".jpg"; empty: the first
   QString idKeyword;
   QString portraitKeyword;
   QString separator;

@@ -4,6 +4,7 @@
 #include "platform/files.h"
 #include "platform/native_path.h"
 #include "text/encodings.h"
+#include "workflow/captions.h"
 
 namespace idr::cli {
 
@@ -53,7 +54,8 @@ std::optional<RosterTarget> rosterTarget(const std::string& argument, ExistingRo
 bool writeRoster(const RosterTarget& target, const Roster& roster) {
   const TableWrite written = writeRosterFile(target.path, roster, target.format);
   if (!written.ok()) {
-    printError("the roster " + shown(target.path) + " was not written: " + shown(written.reason));
+    printError("the roster " + shown(target.path) +
+               " was not written: " + shown(captions::rosterWriteFailure(written.failure)));
     return false;
   }
   write(stdout, "roster: " + shown(target.path) + " (" + std::to_string(roster.persons.size()) +

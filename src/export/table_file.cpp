@@ -19,7 +19,7 @@ TableWrite writeTableFile(const Text& path, const Table& table, TableFormat form
   }
   if (!content.write.ok()) return content.write;
   if (!writePrivateFileAtomically(path, content.bytes))
-    return {TableWriteFailure::cannotWrite, textFromUtf8("文件无法写入")};
+    return {TableWriteFailure::cannotWrite, Text("the file could not be written in place")};
   return {};
 }
 

@@ -17,7 +17,7 @@ enum class TableWriteFailure {
 
 struct TableWrite {
   TableWriteFailure failure = TableWriteFailure::none;
-  Text reason;  // plain words for the user; empty on success
+  Text reason;  // what failed, for a developer; the user reads the failure in the captions' words
   bool ok() const { return failure == TableWriteFailure::none; }
 };
 

@@ -94,8 +94,8 @@ std::optional<double> countOf(const std::string& cell) {
   return static_cast<double>(std::stoll(cell));
 }
 
-TableBytes failed(TableWriteFailure failure, const char* utf8Reason) {
-  return {{}, {failure, textFromUtf8(utf8Reason)}};
+TableBytes failed(TableWriteFailure failure, const char* note) {
+  return {{}, {failure, Text(note)}};
 }
 
 Text folderOf(const Text& path) {
@@ -108,11 +108,13 @@ Text folderOf(const Text& path) {
 
 TableBytes xlsxBytes(const Table& table, const Text& destination) {
   if (table.rows.size() + 1 > LXW_ROW_MAX)
-    return failed(TableWriteFailure::tooLarge, "行数超过 Excel 工作表的上限");
+    return failed(TableWriteFailure::tooLarge, "more rows than a worksheet holds");
   const std::string folder = nativePath(folderOf(destination));
-  if (folder.empty()) return failed(TableWriteFailure::cannotWrite, "文件夹名无法使用");
+  if (folder.empty())
+    return failed(TableWriteFailure::cannotWrite, "the folder name has no native form");
   const ScratchFolder scratch(folder);
-  if (!scratch.valid()) return failed(TableWriteFailure::cannotWrite, "无法在目标文件夹中写入");
+  if (!scratch.valid())
+    return failed(TableWriteFailure::cannotWrite, "no scratch folder beside the file");
   const std::string file = scratch.path() + "/table.xlsx";
   // The library's own temporaries go into the private folder too, not into the shared one.
   std::string scratchPath = scratch.path();
@@ -121,12 +123,12 @@ TableBytes xlsxBytes(const Table& table, const Text& destination) {
   options.tmpdir = scratchPath.data();
   options.use_zip64 = LXW_FALSE;
   Workbook workbook(workbook_new_opt(file.c_str(), &options));
-  if (!workbook) return failed(TableWriteFailure::cannotWrite, "无法在目标文件夹中写入");
+  if (!workbook) return failed(TableWriteFailure::cannotWrite, "workbook_new_opt failed");
 
   lxw_worksheet* sheet = workbook_add_worksheet(workbook.get(), sheetName(table.title).c_str());
   if (!sheet) sheet = workbook_add_worksheet(workbook.get(), nullptr);
   lxw_format* header = workbook_add_format(workbook.get());
-  if (!sheet || !header) return failed(TableWriteFailure::cannotWrite, "Excel 文件无法生成");
+  if (!sheet || !header) return failed(TableWriteFailure::cannotWrite, "no worksheet or format");
   format_set_bold(header);
 
   const auto columns = static_cast<lxw_col_t>(table.columns.size());
@@ -150,7 +152,7 @@ TableBytes xlsxBytes(const Table& table, const Text& destination) {
       written = written && error == LXW_NO_ERROR;
     }
   }
-  if (!written) return failed(TableWriteFailure::cannotWrite, "Excel 文件无法生成");
+  if (!written) return failed(TableWriteFailure::cannotWrite, "a cell could not be written");
   for (lxw_col_t c = 0; c < columns; ++c) {
     const double width =
         std::clamp(widths[c] + kFilterButtonWidth, kMinColumnWidth, kMaxColumnWidth);
@@ -167,11 +169,12 @@ TableBytes xlsxBytes(const Table& table, const Text& destination) {
     worksheet_autofilter(sheet, 0, 0, static_cast<lxw_row_t>(table.rows.size()), columns - 1);
 
   if (workbook_close(workbook.release()) != LXW_NO_ERROR)
-    return failed(TableWriteFailure::cannotWrite, "Excel 文件无法写入");
+    return failed(TableWriteFailure::cannotWrite, "workbook_close failed");
   const std::optional<Text> workbookFile = textFromNativeName(file);
   TableBytes result;
   if (workbookFile) result.bytes = readWholeFile(*workbookFile);
-  if (result.bytes.empty()) return failed(TableWriteFailure::cannotWrite, "Excel 文件无法读回");
+  if (result.bytes.empty())
+    return failed(TableWriteFailure::cannotWrite, "the workbook could not be read back");
   return result;
 }
 

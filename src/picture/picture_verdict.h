@@ -17,7 +17,8 @@ enum class PictureProblem {
   cannotEncode,   // no JPEG could be made (out of memory)
 };
 
-// The verdict on a picture: fine, or the problem with a sentence for the log (ASCII).
+// The verdict on a picture: fine, or the problem with a note for developers (ASCII). The user
+// sees the problem in the captions' words, never the note.
 struct PictureVerdict {
   PictureProblem problem = PictureProblem::none;
   Text reason;

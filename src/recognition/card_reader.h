@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/stop_flag.h"
+#include "recognition/read_problem.h"
 #include "text/bytes.h"
 #include "text/text.h"
 
@@ -48,14 +49,15 @@ struct CardField {
 // internal code page.
 struct CardReading {
   ReadFailure failure = ReadFailure::none;
-  Text reason;  // plain words for the log line when failure != none
-  Text number;  // the citizen identity number, 18 characters, upper-case X
+  ReadProblem problem;  // what exactly failed, for the captions to put in words
+  Text reason;          // an engine's own words for the log when `problem` names nothing
+  Text number;          // the citizen identity number, 18 characters, upper-case X
   Text name;
   std::vector<CardField> fields;  // every field the engine saw, in the order it gave them
   Text imageStatus;               // "normal", "reversed_side", ...; empty when not given
   std::optional<int> numberType;  // the service's idcard_number_type when given
   long long serviceCode = 0;      // the service's error_code; 0 when none
-  Text serviceMessage;            // the service's error_msg or error_description
+  Text serviceMessage;            // the service's error_msg or error_description: never shown
   ServiceStep failedStep = ServiceStep::none;
   // The service counts the fields it read (words_result_num, at most 100 believed); the result
   // text gives each counted field a line: the words at that position of words_result, empty when

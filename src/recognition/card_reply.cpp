@@ -109,11 +109,12 @@ CardReading readCardReply(const Text& reply) {
   const bool isJson = isJsonObjectText(reply);
   if (!isJson) {
     reading.failure = reply.empty() ? ReadFailure::network : ReadFailure::badReply;
+    reading.problem = ReadProblem::of(ReadProblemKind::replyUnreadable);
     return reading;
   }
   if (holdsEscapedZero(reply)) {
     reading.failure = ReadFailure::badReply;
-    reading.reason = textFromUtf8("识别结果含有空字符，可能被截断");
+    reading.problem = ReadProblem::of(ReadProblemKind::replyHoldsZero);
     return reading;
   }
   JsonObject document;
@@ -142,7 +143,7 @@ CardReading readCardReply(const Text& reply) {
   if (coded ? code != "0" : !message.empty()) {
     reading.serviceCode = code.toInteger();
     reading.serviceMessage = message;
-    reading.reason = message;
+    reading.problem = ReadProblem::withCode(ReadProblemKind::serviceError, reading.serviceCode);
     reading.failure = failureOfCode(reading.serviceCode);
   } else if (reading.number.empty() || reading.name.empty()) {
     reading.failure = ReadFailure::incomplete;

@@ -7,7 +7,6 @@
 
 #include "recognition/card_exchange.h"
 #include "recognition/card_reply.h"
-#include "text/encodings.h"
 
 namespace idr {
 
@@ -28,7 +27,7 @@ CardReading failedAtToken(const AccessToken& token) {
   reading.failedStep = ServiceStep::token;
   reading.serviceMessage = token.message;
   reading.serviceCode = token.code;
-  reading.reason = token.message;
+  reading.problem = token.problem;
   return reading;
 }
 
@@ -36,7 +35,7 @@ CardReading failedExchange(const ServiceReply& reply) {
   CardReading reading;
   reading.failure = reply.failure;
   reading.failedStep = ServiceStep::card;
-  reading.reason = reply.reason;
+  reading.problem = reply.problem;
   return reading;
 }
 
@@ -59,7 +58,7 @@ CardReading CloudCardReader::read(const Bytes& picture, const StopFlag& stop) {
     CardReading reading;
     reading.failure = ReadFailure::badReply;
     reading.failedStep = ServiceStep::card;
-    reading.reason = textFromUtf8("内存不足，无法处理识别服务的回复");
+    reading.problem = ReadProblem::of(ReadProblemKind::outOfMemory);
     return reading;
   }
 }

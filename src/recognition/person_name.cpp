@@ -105,22 +105,4 @@ NameCheck checkPersonName(const Text& name) {
   return checkPersonNameUtf8(utf8.view());
 }
 
-Text nameCheckReason(NameCheck check) {
-  switch (check) {
-    case NameCheck::ok:
-      return {};
-    case NameCheck::empty:
-      return textFromUtf8("姓名为空");
-    case NameCheck::tooLong:
-      return textFromUtf8("姓名超过30个字");
-    case NameCheck::notALetter:
-      return textFromUtf8("姓名含有非文字字符");
-    case NameCheck::controlCharacter:
-      return textFromUtf8("姓名含有控制字符");
-    case NameCheck::notText:
-      return textFromUtf8("姓名不是有效文字");
-  }
-  return {};
-}
-
 }  // namespace idr

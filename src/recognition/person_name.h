@@ -22,7 +22,4 @@ enum class NameCheck {
 NameCheck checkPersonNameUtf8(std::string_view utf8);
 NameCheck checkPersonName(const Text& name);
 
-// Plain words for the log line of a name that fails the check.
-Text nameCheckReason(NameCheck check);
-
 }  // namespace idr

@@ -2,22 +2,17 @@
 
 #include <algorithm>
 
-#include "text/encodings.h"
 #include "web/web_request.h"
 
 namespace idr {
 
 namespace {
 
-Text caption(const char* utf8) {
-  return textFromUtf8(utf8);
-}
-
 // Where a redirect pointed, without its path and query: those would carry the access token
-// into the log.
+// into the log. Empty when the address is not one.
 Text originOf(const Text& location) {
   const int schemeEnd = location.find("://");
-  if (schemeEnd <= 0) return caption("（无效地址）");
+  if (schemeEnd <= 0) return {};
   int end = location.find("/", schemeEnd + 3);
   const int query = location.find("?", schemeEnd + 3);
   if (query > 0 && (end < 0 || query < end)) end = query;
@@ -25,34 +20,34 @@ Text originOf(const Text& location) {
   // The address is the service's text: only printable ASCII goes into a log line.
   for (int i = 1; i <= origin.length(); ++i) {
     const auto byte = origin.byteAt(i);
-    if (byte <= 0x20 || byte >= 0x7F) return caption("（无效地址）");
+    if (byte <= 0x20 || byte >= 0x7F) return {};
   }
   return origin.left(200);
 }
 
-Text outcomeReason(WebOutcome outcome) {
+ReadProblemKind problemOf(WebOutcome outcome) {
   switch (outcome) {
     case WebOutcome::cannotConnect:
-      return caption("无法连接识别服务");
+      return ReadProblemKind::cannotConnect;
     case WebOutcome::tlsFailure:
-      return caption("与识别服务的安全连接失败");
+      return ReadProblemKind::secureConnectionFailed;
     case WebOutcome::timedOut:
-      return caption("识别服务无响应（超时）");
+      return ReadProblemKind::noAnswer;
     case WebOutcome::deadline:
-      return caption("识别服务回复超过时限");
+      return ReadProblemKind::pastDeadline;
     case WebOutcome::cancelled:
-      return caption("已取消");
+      return ReadProblemKind::cancelled;
     case WebOutcome::tooLarge:
-      return caption("识别服务的回复过大");
+      return ReadProblemKind::replyTooLarge;
     case WebOutcome::cutOff:
-      return caption("识别服务的回复不完整");
+      return ReadProblemKind::replyCutOff;
     case WebOutcome::redirectRefused:
     case WebOutcome::tooManyRedirects:
     case WebOutcome::failed:
     case WebOutcome::ok:
       break;
   }
-  return caption("与识别服务通信失败");
+  return ReadProblemKind::exchangeFailed;
 }
 
 // A picture of several megabytes on a slow line takes a while to send; the reply does not.
@@ -82,14 +77,15 @@ ServiceReply postToService(const ServiceEndpoint& service, const Text& pathAndQu
   reply.status = exchange.status;
   if (exchange.outcome == WebOutcome::cancelled || stop.requested()) {
     reply.failure = ReadFailure::cancelled;
-    reply.reason = outcomeReason(WebOutcome::cancelled);
+    reply.problem = ReadProblem::of(ReadProblemKind::cancelled);
   } else if (!exchange.location.empty() || exchange.outcome == WebOutcome::redirectRefused ||
              (exchange.status >= 300 && exchange.status < 400)) {
     reply.failure = ReadFailure::redirected;
-    reply.reason = caption("识别服务把请求转向了别处：") + originOf(exchange.location);
+    reply.problem =
+        ReadProblem::withWords(ReadProblemKind::redirected, originOf(exchange.location));
   } else if (exchange.outcome != WebOutcome::ok) {
     reply.failure = ReadFailure::network;
-    reply.reason = outcomeReason(exchange.outcome);
+    reply.problem = ReadProblem::of(problemOf(exchange.outcome));
     // A refused connection or a connection closed early is often a passing fault; a stalled
     // or endless reply is not retried, so one person cannot hold a run several deadlines long.
     reply.transient = exchange.outcome == WebOutcome::cannotConnect ||
@@ -97,7 +93,7 @@ ServiceReply postToService(const ServiceEndpoint& service, const Text& pathAndQu
                       exchange.outcome == WebOutcome::failed;
   } else if (exchange.status < 200 || exchange.status > 299) {
     reply.failure = ReadFailure::httpStatus;
-    reply.reason = caption("识别服务回复HTTP状态 ") + Text::fromInteger(exchange.status);
+    reply.problem = ReadProblem::withCode(ReadProblemKind::httpStatus, exchange.status);
     reply.transient = exchange.status == 429 || exchange.status >= 500;
   } else {
     reply.body = std::move(exchange.body);

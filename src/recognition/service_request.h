@@ -14,7 +14,7 @@ namespace idr {
 struct ServiceReply {
   Bytes body;                               // empty unless failure == none
   ReadFailure failure = ReadFailure::none;  // network, cancelled, redirected or httpStatus
-  Text reason;                              // plain words for the log when failure != none
+  ReadProblem problem;                      // what failed, when failure != none
   int status = 0;                           // the HTTP status; 0 when none arrived
   bool transient = false;                   // worth another try a little later
 };

@@ -5,7 +5,6 @@
 #include "json/json_check.h"
 #include "json/json_object.h"
 #include "recognition/service_request.h"
-#include "text/encodings.h"
 
 namespace idr {
 
@@ -28,12 +27,25 @@ bool isWellFormedToken(const Text& token) {
   return true;
 }
 
+namespace {
+
+// The service's documented answers to a key pair it refuses, and otherwise its error code.
+ReadProblem refusal(const Text& description, long long code) {
+  if (description == "unknown client id") return ReadProblem::of(ReadProblemKind::unknownApiKey);
+  if (description == "Client authentication failed")
+    return ReadProblem::of(ReadProblemKind::wrongSecretKey);
+  if (code != 0) return ReadProblem::withCode(ReadProblemKind::serviceError, code);
+  return ReadProblem::of(ReadProblemKind::keysRefused);
+}
+
+}  // namespace
+
 AccessToken fetchAccessToken(const ServiceEndpoint& service, const KeyPair& keys,
                              const StopFlag& stop) {
   AccessToken result;
   if (!isSendableKey(keys.apiKey) || !isSendableKey(keys.secretKey)) {
     result.failure = ReadFailure::badKeys;
-    result.message = textFromUtf8("密钥含有控制字符");
+    result.problem = ReadProblem::of(ReadProblemKind::keyNotSendable);
     return result;
   }
   ServiceReply reply = postToService(service, "/oauth/2.0/token?",
@@ -43,7 +55,7 @@ AccessToken fetchAccessToken(const ServiceEndpoint& service, const KeyPair& keys
                                      stop);
   if (reply.failure != ReadFailure::none) {
     result.failure = reply.failure;
-    result.message = reply.reason;
+    result.problem = reply.problem;
     result.transient = reply.transient;
     return result;
   }
@@ -59,13 +71,14 @@ AccessToken fetchAccessToken(const ServiceEndpoint& service, const KeyPair& keys
     result.message = document.getText("error_description");
     if (result.message.empty()) result.message = document.getText("error_msg");
     result.code = document.getText("error_code").toInteger();
-    if (!isJson) result.message = textFromUtf8("取令牌的回复不是JSON");
+    result.problem = isJson ? refusal(result.message, result.code)
+                            : ReadProblem::of(ReadProblemKind::tokenReplyUnreadable);
     // The service's quota and rate errors on this path are still the account's limits.
     if (result.code == 17 || result.code == 19) result.failure = ReadFailure::quota;
   } else if (!isWellFormedToken(result.token)) {
     result.token = Text();
     result.failure = ReadFailure::badReply;
-    result.message = textFromUtf8("访问令牌含有不允许的字符");
+    result.problem = ReadProblem::of(ReadProblemKind::tokenMalformed);
   } else {
     result.expiresInSeconds =
         std::clamp(document.getText("expires_in").toInteger(), 0LL, kLongestTokenLifetimeSeconds);

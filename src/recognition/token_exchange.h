@@ -13,7 +13,8 @@ struct AccessToken {
   // none with a token; badKeys, refusedKeys, network, cancelled, redirected, httpStatus or
   // badReply (no JSON, or a token with characters no token has) otherwise
   ReadFailure failure = ReadFailure::none;
-  Text message;                    // the reply's error_description or error_msg, else plain words
+  ReadProblem problem;             // what failed, when failure != none
+  Text message;                    // the reply's error_description or error_msg: never shown
   long long code = 0;              // the reply's error_code when given
   long long expiresInSeconds = 0;  // the reply's expires_in, at most 30 days; 0 when not given
   bool transient = false;          // a passing network fault: worth another try

@@ -104,15 +104,15 @@ Text stopReason(RunStop stop) {
     case RunStop::none:
       return {};
     case RunStop::cancelled:
-      return textFromUtf8("运行已停止");
+      return captions::stopCancelled();
     case RunStop::refusedKeys:
-      return textFromUtf8("密钥不可用，运行已停止");
+      return captions::stopRefusedKeys();
     case RunStop::quota:
-      return textFromUtf8("账户的调用额度已用完，运行已停止");
+      return captions::stopQuota();
     case RunStop::serviceUnavailable:
-      return textFromUtf8("识别服务不可用，运行已停止");
+      return captions::stopServiceUnavailable();
     case RunStop::rateLimited:
-      return textFromUtf8("识别服务一再回复请求过于频繁，运行已停止：请调低每秒请求数");
+      return captions::stopRateLimited();
   }
   return {};
 }
@@ -156,7 +156,7 @@ class PersonRun {
     // One identity, one person: a second folder with the same card would take the first one's
     // names and replace its copy.
     const auto [first, added] = identities_.try_emplace(outcome.number, folder);
-    if (!added) return fail(result, textFromUtf8("与前面的文件夹身份证号相同：") + first->second);
+    if (!added) return fail(result, captions::reasonSameNumberPrefix() + first->second);
 
     Text portraitName;
     const PortraitLookup lookup =
@@ -183,7 +183,9 @@ class PersonRun {
     const PictureVerdict verdict = portraitBytes.verdict.ok()
                                        ? checkPictureIsWhole(portraitBytes.bytes)
                                        : portraitBytes.verdict;
-    if (!verdict.ok()) return fail(result, captions::reasonPortraitNotAPicture() + verdict.reason);
+    if (!verdict.ok())
+      return fail(result, captions::reasonPortraitNotAPicture() +
+                              captions::pictureProblem(verdict.problem));
     // Read once: the journal's record of the portrait is the content just checked.
     const KnownContent portraitContent = sha256Hex(portraitBytes.bytes.view());
 
@@ -255,7 +257,7 @@ class PersonRun {
 
   // A person the run stopped before: reported as not renamed, with the reason of the stop.
   void notAttempted(const Text& path, const Text& reason) {
-    log(shownInLog(path + textFromUtf8(" 未处理：") + reason));
+    log(shownInLog(path + captions::logNotAttemptedPrefix() + reason));
     report_ = PersonReport{};
     report_.card = path;
     report_.reason = reason;

@@ -1,5 +1,6 @@
 #include "workflow/captions.h"
 
+#include "recognition/identity_number.h"
 #include "text/encodings.h"
 #include "workflow/run_defaults.h"
 
@@ -23,8 +24,18 @@ IDR_CAPTION(logDryRunRename, " 改名为 ")
 IDR_CAPTION(logDryRunThenCopy, "，复制到 ")
 IDR_CAPTION(logDryRunCopy, " 复制到 ")
 IDR_CAPTION(logNotListedPrefix, " 未列出：")
+IDR_CAPTION(logNotAttemptedPrefix, " 未处理：")
+IDR_CAPTION(stopCancelled, "运行已停止")
+IDR_CAPTION(stopRefusedKeys, "密钥不可用，运行已停止")
+IDR_CAPTION(stopQuota, "账户的调用额度已用完，运行已停止")
+IDR_CAPTION(stopServiceUnavailable, "识别服务不可用，运行已停止")
+IDR_CAPTION(stopRateLimited, "识别服务一再回复请求过于频繁，运行已停止：请调低每秒请求数")
+IDR_CAPTION(reasonSameNumberPrefix, "与前面的文件夹身份证号相同：")
 IDR_CAPTION(reasonTokenFailed, "取访问令牌失败")
-IDR_CAPTION(reasonNoReply, "识别服务无回复或回复不是JSON")
+IDR_CAPTION(reasonNoReply, "识别服务无回复或回复无法解读")
+IDR_CAPTION(reasonCancelled, "已取消")
+IDR_CAPTION(reasonRetriesPrefix, "（已重试")
+IDR_CAPTION(reasonRetriesSuffix, "次）")
 IDR_CAPTION(reasonNotRecognised, "未识别到证件号码和姓名")
 IDR_CAPTION(reasonNoNumber, "未识别到证件号码")
 IDR_CAPTION(reasonNoName, "未识别到姓名")
@@ -36,7 +47,7 @@ IDR_CAPTION(reasonTargetExists, "目标文件已存在")
 IDR_CAPTION(reasonRenameFailed, "重命名失败")
 IDR_CAPTION(reasonCopyFailed, "复制失败")
 IDR_CAPTION(reasonSurFolderMissing, "无法创建复制目标文件夹")
-IDR_CAPTION(reasonNameNotText, "名称不是有效的 UTF-8 文字，无法处理")
+IDR_CAPTION(reasonNameNotText, "名称含有无法识别的文字编码，无法处理")
 IDR_CAPTION(windowTitle, "证件识别 - idcard-renamer 开源版")
 IDR_CAPTION(windowCredit, "idcard-renamer 开源版")
 IDR_CAPTION(folderDialogTitle, "请选择文件夹:")
@@ -113,6 +124,17 @@ IDR_CAPTION(rosterCsvFilter, "CSV 表格 (*.csv)")
 IDR_CAPTION(rosterSaved, "名册已保存：%1（%2 人）")
 IDR_CAPTION(rosterNotSaved, "名册没能保存到 %1：%2")
 IDR_CAPTION(rosterExistsAlready, "%1 已存在，名册没有保存：请另选一个名字")
+IDR_CAPTION(rosterOrdinalHeader, "序号")
+IDR_CAPTION(rosterFolderHeader, "文件夹")
+IDR_CAPTION(rosterNewNameHeader, "新文件名")
+IDR_CAPTION(rosterResultHeader, "结果")
+IDR_CAPTION(rosterReasonHeader, "原因")
+IDR_CAPTION(rosterSucceeded, "成功")
+IDR_CAPTION(rosterFailed, "失败")
+IDR_CAPTION(rosterNotProcessed, "未处理")
+IDR_CAPTION(rosterConfirmedByHand, "人工确认")
+IDR_CAPTION(rosterUnreadPrefix, "未识别：")
+IDR_CAPTION(rosterPreviewNote, "预览，尚未更改")
 IDR_CAPTION(undoFinished, "撤销完成：已撤销 %1 项，保留 %2 项")
 IDR_CAPTION(progressIdle, "未开始")
 IDR_CAPTION(progressPreparing, "准备中…")
@@ -162,5 +184,222 @@ IDR_CAPTION(undoTip, "撤销 %1 在 %2 的运行，共 %3 项改动")
 IDR_CAPTION(undoNothingTip, "没有可撤销的运行（撤销之后的重做请用命令行）")
 
 #undef IDR_CAPTION
+
+namespace {
+
+Text words(const char* utf8) {
+  return textFromUtf8(utf8);
+}
+
+// The service's documented error codes; the code itself follows in brackets.
+const char* serviceSentence(long long code) {
+  switch (code) {
+    case 1:
+      return "识别服务出现未知错误";
+    case 2:
+      return "识别服务暂时不可用";
+    case 4:
+      return "识别服务的请求总量超出限制，请稍后再试";
+    case 6:
+      return "账号没有开通身份证识别的权限";
+    case 17:
+      return "账号今天的调用次数已用完";
+    case 18:
+      return "请求过于频繁，超出账号的每秒请求数";
+    case 19:
+      return "账号的调用总量已用完";
+    case 100:
+    case 216100:
+      return "识别请求的参数无效";
+    case 110:
+      return "访问令牌无效";
+    case 111:
+      return "访问令牌已过期";
+    case 216101:
+      return "识别请求缺少参数";
+    case 216200:
+      return "上传的图片为空";
+    case 216201:
+      return "图片格式不被识别服务接受";
+    case 216202:
+      return "图片大小不符合识别服务的要求";
+    case 216630:
+      return "识别出错";
+    case 216633:
+      return "照片不是可识别的身份证正面";
+    case 282000:
+      return "识别服务内部错误";
+    default:
+      return nullptr;
+  }
+}
+
+Text imageStatusSentence(const Text& status) {
+  static const struct {
+    const char* status;
+    const char* utf8;
+  } kStatuses[] = {
+      {"reversed_side", "照片是身份证反面"},
+      {"non_idcard", "照片不是身份证"},
+      {"blurred", "身份证照片模糊"},
+      {"other_type_card", "照片是其他类型的证件"},
+      {"over_exposure", "身份证关键字段反光或过曝"},
+      {"over_dark", "身份证照片过暗"},
+      {"unknown", "身份证照片状态未知"},
+  };
+  for (const auto& known : kStatuses) {
+    if (status == known.status) return words(known.utf8);
+  }
+  // A value outside the list is the service's own word: not shown.
+  return words("身份证照片状态异常");
+}
+
+Text numberTypeSentence(long long type) {
+  switch (type) {
+    case -1:
+      return words("身份证正面的字段全为空");
+    case 0:
+      return words("识别服务认为身份证号不合法");
+    case 2:
+      return words("身份证号与性别、出生日期都不一致");
+    case 3:
+      return words("身份证号与出生日期不一致");
+    case 4:
+      return words("身份证号与性别不一致");
+    default:
+      return words("识别服务给出的号码类型异常");
+  }
+}
+
+Text nameCheckSentence(NameCheck check) {
+  switch (check) {
+    case NameCheck::ok:
+      break;
+    case NameCheck::empty:
+      return words("姓名为空");
+    case NameCheck::tooLong:
+      return words("姓名超过30个字");
+    case NameCheck::notALetter:
+      return words("姓名含有非文字字符");
+    case NameCheck::controlCharacter:
+      return words("姓名含有控制字符");
+    case NameCheck::notText:
+      return words("姓名不是有效文字");
+  }
+  return {};
+}
+
+}  // namespace
+
+Text serviceError(long long code) {
+  const char* sentence = serviceSentence(code);
+  return words(sentence ? sentence : "识别服务错误") + words("（代码 ") + Text::fromInteger(code) +
+         words("）");
+}
+
+Text rosterWriteFailure(TableWriteFailure failure) {
+  switch (failure) {
+    case TableWriteFailure::none:
+      break;
+    case TableWriteFailure::unavailable:
+      return words("此版本不能写入 Excel 文件，请改用 CSV");
+    case TableWriteFailure::tooLarge:
+      return words("行数超过 Excel 工作表的上限");
+    case TableWriteFailure::cannotWrite:
+      return words("文件无法写入（文件夹不存在、没有写入权限或磁盘已满）");
+  }
+  return {};
+}
+
+Text pictureProblem(PictureProblem problem) {
+  switch (problem) {
+    case PictureProblem::none:
+      break;
+    case PictureProblem::cannotRead:
+      return words("图片文件不存在或无法读取");
+    case PictureProblem::fileTooLarge:
+      return words("图片文件过大，超出可处理的大小");
+    case PictureProblem::unknownFormat:
+      return words("不是本程序能读取的图片格式");
+    case PictureProblem::corrupt:
+      return words("图片数据已损坏或不完整");
+    case PictureProblem::tooManyPixels:
+      return words("图片像素过多，无法处理");
+    case PictureProblem::tooMuchMemory:
+      return words("图片过大，处理所需的内存超出限制");
+    case PictureProblem::tooSmall:
+      return words("图片太小，最短边不足15像素");
+    case PictureProblem::cannotEncode:
+      return words("内存不足，图片无法转换为上传的格式");
+  }
+  return {};
+}
+
+Text readProblem(const ReadProblem& problem) {
+  switch (problem.kind) {
+    case ReadProblemKind::none:
+      break;
+    case ReadProblemKind::cancelled:
+      return reasonCancelled();
+    case ReadProblemKind::notAPlainFile:
+      return reasonNotAPlainFile();
+    case ReadProblemKind::picture:
+      return pictureProblem(problem.picture);
+    case ReadProblemKind::cannotConnect:
+      return words("无法连接识别服务");
+    case ReadProblemKind::secureConnectionFailed:
+      return words("与识别服务的安全连接失败");
+    case ReadProblemKind::noAnswer:
+      return words("识别服务无响应（超时）");
+    case ReadProblemKind::pastDeadline:
+      return words("识别服务回复超过时限");
+    case ReadProblemKind::replyTooLarge:
+      return words("识别服务的回复过大");
+    case ReadProblemKind::replyCutOff:
+      return words("识别服务的回复不完整");
+    case ReadProblemKind::exchangeFailed:
+      return words("与识别服务通信失败");
+    case ReadProblemKind::redirected:
+      return words("识别服务把请求转向了别处：") +
+             (problem.words.empty() ? words("（无效地址）") : problem.words);
+    case ReadProblemKind::httpStatus:
+      return words("识别服务回复了异常状态（状态码 ") + Text::fromInteger(problem.code) +
+             words("）");
+    case ReadProblemKind::keyNotSendable:
+      return words("密钥含有控制字符");
+    case ReadProblemKind::tokenReplyUnreadable:
+      return words("取令牌的回复无法解读");
+    case ReadProblemKind::tokenMalformed:
+      return words("访问令牌含有不允许的字符");
+    case ReadProblemKind::unknownApiKey:
+      return words("API Key 不正确，识别服务没有这个密钥");
+    case ReadProblemKind::wrongSecretKey:
+      return words("Secret Key 与 API Key 不匹配");
+    case ReadProblemKind::keysRefused:
+      return words("识别服务拒绝了这对密钥");
+    case ReadProblemKind::replyUnreadable:
+      return reasonNoReply();
+    case ReadProblemKind::replyHoldsZero:
+      return words("识别结果含有空字符，可能被截断");
+    case ReadProblemKind::outOfMemory:
+      return words("内存不足，无法处理识别服务的回复");
+    case ReadProblemKind::serviceError:
+      return problem.code == 0 ? words("识别服务报告了错误，但没有给出代码")
+                               : serviceError(problem.code);
+    case ReadProblemKind::imageStatus:
+      return imageStatusSentence(problem.words);
+    case ReadProblemKind::numberType:
+      return numberTypeSentence(problem.code);
+    case ReadProblemKind::numberCheck:
+      return numberCheckReason(problem.numberCheck);
+    case ReadProblemKind::birthDateDisagrees:
+      return words("出生日期与身份证号不符");
+    case ReadProblemKind::sexDisagrees:
+      return words("性别与身份证号不符");
+    case ReadProblemKind::nameCheck:
+      return nameCheckSentence(problem.nameCheck);
+  }
+  return {};
+}
 
 }  // namespace idr::captions

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "export/table_file.h"
+#include "picture/picture_verdict.h"
+#include "recognition/read_problem.h"
 #include "text/text.h"
 
 namespace idr::captions {
@@ -11,17 +14,28 @@ const Text& statusRecognising();   // statusLabel while a recognition runs
 const Text& statusFailedPrefix();  // statusLabel after a failed recognition, before the reason
 const Text& defaultIdKeyword();
 const Text& defaultPortraitKeyword();
-const Text& logSucceeded();        // after the result in the log line
-const Text& logFailedPrefix();     // after the result (or path), before the reason
-const Text& logDryRunPrefix();     // after the result, before what would be done
-const Text& logDryRunRename();     // between the portrait and its new name
-const Text& logDryRunThenCopy();   // after the new name, before the copy
-const Text& logDryRunCopy();       // between an already renamed portrait and its copy
-const Text& logNotListedPrefix();  // after a path the listing left out, before the reason
+const Text& logSucceeded();           // after the result in the log line
+const Text& logFailedPrefix();        // after the result (or path), before the reason
+const Text& logDryRunPrefix();        // after the result, before what would be done
+const Text& logDryRunRename();        // between the portrait and its new name
+const Text& logDryRunThenCopy();      // after the new name, before the copy
+const Text& logDryRunCopy();          // between an already renamed portrait and its copy
+const Text& logNotListedPrefix();     // after a path the listing left out, before the reason
+const Text& logNotAttemptedPrefix();  // after a path the run stopped before, before the reason
+
+// Why a run stopped before its last person.
+const Text& stopCancelled();
+const Text& stopRefusedKeys();
+const Text& stopQuota();
+const Text& stopServiceUnavailable();
+const Text& stopRateLimited();
 
 // Plain failure reasons.
-const Text& reasonTokenFailed();    // the token exchange gave no usable reply
-const Text& reasonNoReply();        // the recognition exchange gave no reply or no JSON
+const Text& reasonTokenFailed();  // the token exchange gave no usable reply
+const Text& reasonNoReply();      // the recognition exchange gave no reply or none readable
+const Text& reasonCancelled();
+const Text& reasonRetriesPrefix();  // after a reason, before how often a read was tried again
+const Text& reasonRetriesSuffix();
 const Text& reasonNotRecognised();  // neither number nor name in the reply
 const Text& reasonNoNumber();
 const Text& reasonNoName();
@@ -33,6 +47,7 @@ const Text& reasonRenameFailed();
 const Text& reasonCopyFailed();
 const Text& reasonSurFolderMissing();  // the copy folder could not be created
 const Text& reasonNameNotText();       // a file or folder name that is not UTF-8
+const Text& reasonSameNumberPrefix();  // before the folder that had the same number first
 
 // The window's own texts (titles, labels, buttons).
 const Text& windowTitle();
@@ -76,9 +91,22 @@ const Text& rosterDialogTitle();
 const Text& rosterFileName();  // the name the save dialog offers
 const Text& rosterXlsxFilter();
 const Text& rosterCsvFilter();
-const Text& rosterSaved();          // %1 the roster's path, %2 persons
-const Text& rosterNotSaved();       // %1 the roster's path, %2 why
-const Text& rosterExistsAlready();  // %1 the roster's path
+const Text& rosterSaved();                           // %1 the roster's path, %2 persons
+const Text& rosterNotSaved();                        // %1 the roster's path, %2 why
+const Text& rosterExistsAlready();                   // %1 the roster's path
+Text rosterWriteFailure(TableWriteFailure failure);  // why a roster was not saved
+// The roster's own words: column headers beside the card's labels, results and notes.
+const Text& rosterOrdinalHeader();
+const Text& rosterFolderHeader();
+const Text& rosterNewNameHeader();
+const Text& rosterResultHeader();
+const Text& rosterReasonHeader();
+const Text& rosterSucceeded();
+const Text& rosterFailed();
+const Text& rosterNotProcessed();
+const Text& rosterConfirmedByHand();
+const Text& rosterUnreadPrefix();  // before the card's fields that stayed empty
+const Text& rosterPreviewNote();   // the reason of a person a preview would rename
 const Text& progressIdle();
 const Text& progressPreparing();
 const Text& progressCount();  // persons done, persons in the run
@@ -157,5 +185,12 @@ const Text& logOldCopyKeptAt();      // then: before where the old copy is kept
 const Text& undoLeftPrefix();        // after a path undo left, before the reason
 
 const Text& fullWidthColon();  // between a reason and its detail
+
+// A problem's kind with its detail in the user's words; empty for none.
+Text readProblem(const ReadProblem& problem);
+Text pictureProblem(PictureProblem problem);
+// The service's error code as a sentence with the code in brackets, e.g.
+// "账号今天的调用次数已用完（代码 17）"; a code without a sentence "识别服务错误（代码 N）".
+Text serviceError(long long code);
 
 }  // namespace idr::captions

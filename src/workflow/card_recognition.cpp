@@ -3,7 +3,6 @@
 #include "picture/request_picture.h"
 #include "platform/files.h"
 #include "recognition/card_checks.h"
-#include "text/encodings.h"
 #include "workflow/captions.h"
 
 namespace idr {
@@ -30,6 +29,26 @@ ResultPieces resultPieces(const CardReading& reading, const ResultFormat& format
   return pieces;
 }
 
+ReadProblem pictureProblemOf(const PictureVerdict& verdict) {
+  ReadProblem problem = ReadProblem::of(ReadProblemKind::picture);
+  problem.picture = verdict.problem;
+  return problem;
+}
+
+// A failed reading that names no problem: the engine's own words, or what its kind says.
+Text reasonWithoutProblem(const CardReading& reading) {
+  if (reading.failure == ReadFailure::incomplete) {
+    if (reading.number.empty() && reading.name.empty()) return captions::reasonNotRecognised();
+    return reading.number.empty() ? captions::reasonNoNumber() : captions::reasonNoName();
+  }
+  if (!reading.reason.empty()) return reading.reason;
+  if (reading.failure == ReadFailure::cancelled) return captions::reasonCancelled();
+  if (reading.failure == ReadFailure::network || reading.failure == ReadFailure::badReply)
+    return captions::reasonNoReply();
+  // A failure is never shown as an empty reason, which would read as success.
+  return captions::reasonNotRecognised();
+}
+
 }  // namespace
 
 Text ResultPieces::joined() const {
@@ -41,37 +60,15 @@ Text ResultPieces::joined() const {
 
 Text failureReason(const CardReading& reading) {
   if (reading.ok()) return {};
-  Text reason;
-  if (reading.failedStep == ServiceStep::token) {
-    reason = withDetail(captions::reasonTokenFailed(), reading.serviceMessage);
-  } else {
-    switch (reading.failure) {
-      case ReadFailure::network:
-      case ReadFailure::badReply:
-        reason = reading.reason.empty() ? captions::reasonNoReply() : reading.reason;
-        break;
-      case ReadFailure::incomplete:
-        if (reading.number.empty() && reading.name.empty()) {
-          reason = captions::reasonNotRecognised();
-        } else {
-          reason = reading.number.empty() ? captions::reasonNoNumber() : captions::reasonNoName();
-        }
-        break;
-      default:
-        if (!reading.reason.empty()) {
-          reason = reading.reason;
-        } else if (!reading.serviceMessage.empty()) {
-          reason = reading.serviceMessage;
-        } else {
-          // A failure is never shown as an empty reason, which would read as success.
-          reason = captions::reasonNotRecognised();
-        }
-    }
-  }
+  Text reason = captions::readProblem(reading.problem);
+  if (reason.empty()) reason = reasonWithoutProblem(reading);
+  if (reading.failedStep == ServiceStep::token)
+    reason = withDetail(captions::reasonTokenFailed(), reason);
   // Passing faults are tried again without a word; only a read that failed in the end says how
   // often it was tried.
   if (reading.retries > 0)
-    reason += textFromUtf8("（已重试") + Text::fromInteger(reading.retries) + textFromUtf8("次）");
+    reason += captions::reasonRetriesPrefix() + Text::fromInteger(reading.retries) +
+              captions::reasonRetriesSuffix();
   return reason;
 }
 
@@ -84,20 +81,20 @@ CardPictureRead readCardPicture(const Text& path, CardReader& reader, const Stop
   // A link could lead to any file of the user's, which would then be sent away as a card.
   if (!isPlainFile(path)) {
     read.reading.failure = ReadFailure::badPicture;
-    read.reading.reason = captions::reasonNotAPlainFile();
+    read.reading.problem = ReadProblem::of(ReadProblemKind::notAPlainFile);
     return read;
   }
   PictureFile file = readPictureFile(path);
   read.picture = std::move(file.bytes);
   if (!file.verdict.ok()) {
     read.reading.failure = ReadFailure::badPicture;
-    read.reading.reason = file.verdict.reason;
+    read.reading.problem = pictureProblemOf(file.verdict);
     return read;
   }
   const RequestPicture request = requestPicture(read.picture);
   if (!request.verdict.ok()) {
     read.reading.failure = ReadFailure::badPicture;
-    read.reading.reason = request.verdict.reason;
+    read.reading.problem = pictureProblemOf(request.verdict);
     return read;
   }
   read.reading = reader.read(request.bytes, stop);

@@ -5,6 +5,7 @@
 #include "platform/native_path.h"
 #include "recognition/identity_number.h"
 #include "text/encodings.h"
+#include "workflow/captions.h"
 
 namespace idr {
 
@@ -58,13 +59,13 @@ Text shownFolder(const Text& folder, Text runFolder) {
 Text resultWords(RosterResult result) {
   switch (result) {
     case RosterResult::succeeded:
-      return textFromUtf8("成功");
+      return captions::rosterSucceeded();
     case RosterResult::failed:
-      return textFromUtf8("失败");
+      return captions::rosterFailed();
     case RosterResult::notProcessed:
-      return textFromUtf8("未处理");
+      return captions::rosterNotProcessed();
     case RosterResult::confirmedByHand:
-      return textFromUtf8("人工确认");
+      return captions::rosterConfirmedByHand();
   }
   return {};
 }
@@ -83,7 +84,7 @@ Text unreadFields(const RosterPerson& person) {
     if (!list.empty()) list += textFromUtf8("、");
     list += textFromUtf8(f.label);
   }
-  return list.empty() ? Text() : textFromUtf8("未识别：") + list;
+  return list.empty() ? Text() : captions::rosterUnreadPrefix() + list;
 }
 
 }  // namespace
@@ -119,7 +120,7 @@ RosterPerson rosterPersonOf(const PersonReport& report) {
   person.newFileName = nameOf(report.newPath);
   person.reason = unreadFields(person);
   if (report.outcome == PersonOutcome::planned) {
-    const Text preview = textFromUtf8("预览，尚未更改");
+    const Text& preview = captions::rosterPreviewNote();
     person.reason = person.reason.empty() ? preview : preview + textFromUtf8("；") + person.reason;
   }
   return person;
@@ -127,10 +128,15 @@ RosterPerson rosterPersonOf(const PersonReport& report) {
 
 Table rosterTable(const Roster& roster) {
   Table table;
-  table.title = roster.runFolder.empty() ? textFromUtf8("名册") : lastNameOf(roster.runFolder);
-  for (const char* header : {"序号", "文件夹", "姓名", "性别", "民族", "出生", "住址",
-                             "公民身份号码", "新文件名", "结果", "原因"})
-    table.columns.push_back({textFromUtf8(header), ColumnKind::text});
+  table.title =
+      roster.runFolder.empty() ? captions::rosterFileName() : lastNameOf(roster.runFolder);
+  // The card's fields under the labels the card itself prints.
+  const auto label = [](const char* utf8) { return textFromUtf8(utf8); };
+  for (const Text& header : {captions::rosterOrdinalHeader(), captions::rosterFolderHeader(),
+                             label("姓名"), label("性别"), label("民族"), label("出生"),
+                             label("住址"), label("公民身份号码"), captions::rosterNewNameHeader(),
+                             captions::rosterResultHeader(), captions::rosterReasonHeader()})
+    table.columns.push_back({header, ColumnKind::text});
   table.columns.front().kind = ColumnKind::count;
   table.rows.reserve(roster.persons.size());
   long long ordinal = 0;

@@ -505,9 +505,9 @@ TEST_F(WindowRosterTest, AFileThatCannotBeWrittenOrIsThereUnaskedIsSaidAndLeftAl
   exportTo(work.path() / "不存在" / "名册.xlsx");
   EXPECT_FALSE(fs::exists(work.path() / "不存在"));
   ASSERT_EQ(messages.size(), 1);
-  EXPECT_TRUE(messages[0].startsWith(
-      "名册没能保存到 " + QDir::toNativeSeparators(utf8(work.path() / "不存在" / "名册.xlsx"))))
-      << messages[0].toStdString();
+  EXPECT_EQ(messages[0], "名册没能保存到 " +
+                             QDir::toNativeSeparators(utf8(work.path() / "不存在" / "名册.xlsx")) +
+                             "：文件无法写入（文件夹不存在、没有写入权限或磁盘已满）");
   EXPECT_EQ(logLinesContaining("名册已保存"), 0);
 
   // The dialog asked about "旧名册", not about the "旧名册.xlsx" the suffix makes of it.

@@ -26,7 +26,7 @@ TEST_F(WindowSettingsTest, WhatIsSavedComesBackAtTheNextStart) {
   WindowSettings saved = defaults();
   saved.folder = QStringLiteral("/home/user/照片");
   saved.rosterFolder = QStringLiteral("/home/user/名册");
-  saved.suffixIndex = 2;
+  saved.suffix = QStringLiteral(".bmp");
   saved.idKeyword = QStringLiteral("证");
   saved.portraitKeyword = QStringLiteral("像");
   saved.separator = QStringLiteral("_");
@@ -41,7 +41,7 @@ TEST_F(WindowSettingsTest, WhatIsSavedComesBackAtTheNextStart) {
   const WindowSettings loaded = loadWindowSettings(settings, defaults());
   EXPECT_EQ(loaded.folder, saved.folder);
   EXPECT_EQ(loaded.rosterFolder, saved.rosterFolder);
-  EXPECT_EQ(loaded.suffixIndex, 2);
+  EXPECT_EQ(loaded.suffix, QStringLiteral(".bmp"));
   EXPECT_EQ(loaded.idKeyword, saved.idKeyword);
   EXPECT_EQ(loaded.portraitKeyword, saved.portraitKeyword);
   EXPECT_EQ(loaded.separator, saved.separator);
@@ -55,7 +55,7 @@ TEST_F(WindowSettingsTest, FirstStartGivesTheDefaults) {
   const WindowSettings loaded = loadWindowSettings(settings, defaults());
   EXPECT_TRUE(loaded.folder.isEmpty());
   EXPECT_TRUE(loaded.rosterFolder.isEmpty());
-  EXPECT_EQ(loaded.suffixIndex, 0);
+  EXPECT_TRUE(loaded.suffix.isEmpty());
   EXPECT_EQ(loaded.idKeyword, QStringLiteral("身份证正面"));
   EXPECT_EQ(loaded.portraitKeyword, QStringLiteral("人脸"));
   EXPECT_EQ(loaded.separator, QStringLiteral("-"));
@@ -70,10 +70,44 @@ TEST_F(WindowSettingsTest, DamagedValuesFallBackToTheDefaults) {
   file.close();
   QSettings settings(path, QSettings::IniFormat);
   const WindowSettings loaded = loadWindowSettings(settings, defaults());
-  EXPECT_EQ(loaded.suffixIndex, 0);
+  EXPECT_TRUE(loaded.suffix.isEmpty());
   EXPECT_EQ(loaded.order, NameOrder::numberFirst);
   EXPECT_FALSE(loaded.engine.has_value());
   EXPECT_EQ(loaded.queriesPerSecond, 0);
+}
+
+// The file holds the suffix itself; a file from before holds its position in the list of then,
+// which is read through that list once and saved back as the suffix.
+TEST_F(WindowSettingsTest, TheSuffixIsKeptByValueAndAnOldPositionIsReadOnce) {
+  struct Case {
+    const char* line;
+    QString suffix;
+  } cases[] = {
+      {"suffix=.png", QStringLiteral(".png")},
+      {"suffix=.bmp", QStringLiteral(".bmp")},
+      {"suffix=0", QStringLiteral(".jpg")},
+      {"suffix=1", QStringLiteral(".png")},
+      {"suffix=2", QStringLiteral(".bmp")},
+      {"suffix=3", QString()},
+      {"suffix=.gif", QString()},
+      {"suffix=-1", QString()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    QFile::remove(path);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray("[window]\n") + c.line + "\n");
+    file.close();
+    {
+      QSettings settings(path, QSettings::IniFormat);
+      const WindowSettings loaded = loadWindowSettings(settings, defaults());
+      EXPECT_EQ(loaded.suffix, c.suffix);
+      saveWindowSettings(settings, loaded);
+    }
+    QSettings settings(path, QSettings::IniFormat);
+    EXPECT_EQ(settings.value(QStringLiteral("window/suffix")).toString(), c.suffix);
+  }
 }
 
 TEST_F(WindowSettingsTest, KeepDaysComeFromTheFileOrTheDefaultWhichIsWrittenThere) {

@@ -164,7 +164,8 @@ TEST_F(CommandLine, BatchSettingsAndFailuresShowInOutputAndExitCode) {
   const ProgramRun run = this->run(batchArgs({"--order", "name-first", "--separator", "_"}));
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_NE(run.out.find("张三_" + kZhang.number + " 处理成功\n"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find((root / "空" / kIdName).string() + " 处理失败：recognize idcard error\n"),
+  EXPECT_NE(run.out.find((root / "空" / kIdName).string() +
+                         " 处理失败：照片不是可识别的身份证正面（代码 216633）\n"),
             std::string::npos)
       << run.out;
   EXPECT_NE(run.out.find("\n2 persons, 1 succeeded, 1 failed\n"), std::string::npos) << run.out;
@@ -251,7 +252,7 @@ TEST_F(CommandLine, RecognizePrintsTheResultAndFailsWithoutACard) {
                     "--api-key", "K", "--secret-key", "S"});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.out, "-\n");
-  EXPECT_EQ(run.err, "识别失败：recognize idcard error\n");
+  EXPECT_EQ(run.err, "识别失败：照片不是可识别的身份证正面（代码 216633）\n");
   EXPECT_EQ(server.requests().back().path, "/rest/2.0/ocr/v1/idcard");
   EXPECT_EQ(server.requests().at(4).body,
             "grant_type=client_credentials&client_id=K&client_secret=S");
@@ -696,7 +697,7 @@ TEST_F(CommandLine, BatchWritesARosterOfEveryPersonForItsOwnerAndSaysWhere) {
   const std::string zhang =
       "张三,张三,女,汉,\t1949-12-31,北京市东城区景山前街4号,\t11010519491231002X,"
       "11010519491231002X-张三.jpg,成功,\r\n";
-  const std::string empty = "空,,,,,,,,失败,recognize idcard error\r\n";
+  const std::string empty = "空,,,,,,,,失败,照片不是可识别的身份证正面（代码 216633）\r\n";
   const bool zhangFirst = run.out.find("张三 处理成功") < run.out.find("处理失败");
   EXPECT_EQ(readFile(roster),
             "\xEF\xBB\xBF序号,文件夹,姓名,性别,民族,出生,住址,公民身份号码,新文件名,结果,原因\r\n" +

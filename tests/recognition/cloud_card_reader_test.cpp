@@ -64,19 +64,23 @@ TEST_F(CloudReader, TellsWhichExchangeFailedAndWhy) {
     ReadFailure failure;
     ServiceStep step;
     long long code;
-    const char* message;
+    ReadProblemKind problem;
   } cases[] = {
-      {"token=bad-key", ReadFailure::refusedKeys, ServiceStep::token, 0, "unknown client id"},
-      {"token=drop", ReadFailure::network, ServiceStep::token, 0, "识别服务的回复不完整"},
+      {"token=bad-key", ReadFailure::refusedKeys, ServiceStep::token, 0,
+       ReadProblemKind::unknownApiKey},
+      {"token=bad-secret", ReadFailure::refusedKeys, ServiceStep::token, 0,
+       ReadProblemKind::wrongSecretKey},
+      {"token=drop", ReadFailure::network, ServiceStep::token, 0, ReadProblemKind::replyCutOff},
       {"idcard=token-expired", ReadFailure::tokenInvalid, ServiceStep::card, 111,
-       "Access token expired"},
+       ReadProblemKind::serviceError},
       {"idcard=qps-limit", ReadFailure::rateLimit, ServiceStep::card, 18,
-       "Open api qps request limit reached"},
+       ReadProblemKind::serviceError},
       {"idcard=no-card", ReadFailure::notACard, ServiceStep::card, 216633,
-       "recognize idcard error"},
-      {"idcard=empty-result", ReadFailure::incomplete, ServiceStep::card, 0, ""},
-      {"idcard=malformed-json", ReadFailure::badReply, ServiceStep::card, 0, ""},
-      {"idcard=drop", ReadFailure::network, ServiceStep::card, 0, ""},
+       ReadProblemKind::serviceError},
+      {"idcard=empty-result", ReadFailure::incomplete, ServiceStep::card, 0, ReadProblemKind::none},
+      {"idcard=malformed-json", ReadFailure::badReply, ServiceStep::card, 0,
+       ReadProblemKind::replyUnreadable},
+      {"idcard=drop", ReadFailure::network, ServiceStep::card, 0, ReadProblemKind::replyCutOff},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.control);
@@ -86,7 +90,9 @@ TEST_F(CloudReader, TellsWhichExchangeFailedAndWhy) {
     EXPECT_EQ(reading.failure, c.failure);
     EXPECT_EQ(reading.failedStep, c.step);
     EXPECT_EQ(reading.serviceCode, c.code);
-    EXPECT_EQ(utf8(reading.serviceMessage), c.message);
+    EXPECT_EQ(reading.problem.kind, c.problem);
+    // The service's own words are kept for a developer, never put in the reason.
+    EXPECT_TRUE(reading.reason.empty());
   }
 }
 

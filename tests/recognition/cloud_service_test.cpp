@@ -189,7 +189,8 @@ TEST_F(CloudService, AnAnswerWithAnErrorStatusIsAFailureWhateverItsBody) {
   const CardReading reading = reader().read(picture, stop);
   EXPECT_EQ(reading.failure, ReadFailure::httpStatus);
   EXPECT_TRUE(reading.number.empty());
-  EXPECT_EQ(utf8(reading.reason), "识别服务回复HTTP状态 404");
+  EXPECT_EQ(reading.problem.kind, ReadProblemKind::httpStatus);
+  EXPECT_EQ(reading.problem.code, 404);
 }
 
 TEST_F(CloudService, ARedirectIsAFailureNamingWhereItPointedWithoutFollowingIt) {
@@ -199,8 +200,8 @@ TEST_F(CloudService, ARedirectIsAFailureNamingWhereItPointedWithoutFollowingIt) 
   const CardReading reading = reader().read(picture, stop);
   EXPECT_EQ(reading.failure, ReadFailure::redirected);
   // Where it pointed, but not the token in the address it named.
-  EXPECT_EQ(utf8(reading.reason),
-            "识别服务把请求转向了别处：http://localhost:" + std::to_string(elsewhere.port()));
+  EXPECT_EQ(reading.problem.kind, ReadProblemKind::redirected);
+  EXPECT_EQ(utf8(reading.problem.words), "http://localhost:" + std::to_string(elsewhere.port()));
   EXPECT_TRUE(elsewhere.requests().empty());
   EXPECT_EQ(cardRequests(), 1);
 }
@@ -212,7 +213,7 @@ TEST_F(CloudService, AReplyDrippingInEndsAtTheExchangesDeadline) {
   CloudCardReader cards(service, {"K", "S"}, tokens, 0, kQuickRetries);
   const CardReading reading = cards.read(picture, stop);
   EXPECT_EQ(reading.failure, ReadFailure::network);
-  EXPECT_EQ(utf8(reading.reason), "识别服务回复超过时限");
+  EXPECT_EQ(reading.problem.kind, ReadProblemKind::pastDeadline);
   EXPECT_EQ(cardRequests(), 1);  // an endless reply is not tried again
 }
 

@@ -23,9 +23,13 @@
 namespace idr::test {
 namespace {
 
+std::string kindNumber(ReadProblemKind kind) {
+  return "problem " + std::to_string(static_cast<int>(kind));
+}
+
 // Reads cards on `reads` threads at once in a child process under a 1 GiB address-space limit
 // (none in sanitizer builds, whose shadow memory needs terabytes of address space). Each read's
-// reason comes back as one line; a child that dies is a failure of the test.
+// problem comes back as one line; a child that dies is a failure of the test.
 std::vector<std::string> readsInBoundedChild(const ServiceEndpoint& service, int reads) {
   int pipeFds[2];
   if (::pipe(pipeFds) != 0) throw std::runtime_error("pipe failed");
@@ -47,7 +51,7 @@ std::vector<std::string> readsInBoundedChild(const ServiceEndpoint& service, int
         StopFlag stop;
         const CardReading reading = reader.read(picture, stop);
         std::lock_guard guard(lock);
-        report += (reading.ok() ? std::string("ok") : utf8(reading.reason)) + "\n";
+        report += (reading.ok() ? std::string("ok") : kindNumber(reading.problem.kind)) + "\n";
       });
     }
     for (std::thread& thread : threads) thread.join();
@@ -80,7 +84,7 @@ TEST(ServiceMemory, HugeRepliesOnManyThreadsAreRefusedInBoundedMemory) {
   service.baseUrl = gbk(server.httpUrl());
 
   const std::vector<std::string> reasons = readsInBoundedChild(service, 16);
-  EXPECT_EQ(reasons, std::vector<std::string>(16, "识别服务的回复过大"));
+  EXPECT_EQ(reasons, std::vector<std::string>(16, kindNumber(ReadProblemKind::replyTooLarge)));
 }
 
 }  // namespace

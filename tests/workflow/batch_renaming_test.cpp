@@ -103,7 +103,8 @@ TEST_F(BatchRun, FailuresAreLoggedWithTheirReasonAndChangeNothing) {
   line(slash.result() + " 处理失败：姓名含有非文字字符");
   line(pipe.result() + " 处理失败：姓名含有非文字字符");
   line(backslash.result() + " 处理失败：姓名含有非文字字符");
-  line((root / "无证件" / kIdName).string() + " 处理失败：recognize idcard error");
+  line((root / "无证件" / kIdName).string() +
+       " 处理失败：照片不是可识别的身份证正面（代码 216633）");
   EXPECT_EQ(text.find("处理成功"), std::string::npos);
 
   for (const Person& person : {taken, slash, pipe, backslash})
@@ -114,14 +115,15 @@ TEST_F(BatchRun, FailuresAreLoggedWithTheirReasonAndChangeNothing) {
   EXPECT_FALSE(fs::exists(sur) && !fs::is_empty(sur));
 }
 
-TEST_F(BatchRun, AReasonFromTheServiceStaysOnItsPersonsLine) {
+// The service's own words (here with line breaks in them) never reach the log: its code does.
+TEST_F(BatchRun, TheServicesCodeNotItsWordsIsOnThePersonsLine) {
   writePerson(root, kZhang);
   CannedService canned(R"({"access_token": "t"})",
                        R"({"error_code": 17, "error_msg": "daily\r\nlimit\nreached"})");
   options.service.baseUrl = gbk(canned.url());
   EXPECT_EQ(run().failed, 1);
-  EXPECT_EQ(log(),
-            (root / kZhang.folder / kIdName).string() + " 处理失败：daily  limit reached\r\n");
+  EXPECT_EQ(log(), (root / kZhang.folder / kIdName).string() +
+                       " 处理失败：账号今天的调用次数已用完（代码 17）\r\n");
 }
 
 TEST_F(BatchRun, AFailedCopyGivesThePortraitItsNameBack) {
@@ -266,7 +268,7 @@ TEST_F(BatchRun, OnlyPlainFilesThatArePicturesAreReadRenamedOrCopied) {
   for (const std::string& line :
        {linked.result() + " 处理失败：不是普通文件（链接、设备或管道），不予处理",
         fifo.result() + " 处理失败：不是普通文件（链接、设备或管道），不予处理",
-        text.result() + " 处理失败：人脸照片不是可读的图片：not a picture format read here"})
+        text.result() + " 处理失败：人脸照片不是可读的图片：不是本程序能读取的图片格式"})
     EXPECT_NE(log().find(line + "\r\n"), std::string::npos) << line << "\n" << log();
   EXPECT_FALSE(fs::exists(sur));
   EXPECT_TRUE(fs::is_symlink(root / linked.folder / kPortraitName));

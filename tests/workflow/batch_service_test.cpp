@@ -87,7 +87,7 @@ TEST_F(BatchService, RefusedKeysStopTheRunAfterTheFirstPerson) {
   const std::vector<std::string> cards = cardRows();
   ASSERT_EQ(recorder.lines.size(), 4u);
   EXPECT_EQ(recorder.lines[0],
-            cards[0] + " 处理失败：取访问令牌失败：Client authentication failed");
+            cards[0] + " 处理失败：取访问令牌失败：Secret Key 与 API Key 不匹配");
   for (std::size_t i = 1; i < 4; ++i)
     EXPECT_EQ(recorder.lines[i], cards[i] + " 未处理：密钥不可用，运行已停止");
   for (const Person& person : people) EXPECT_TRUE(untouched(person));
@@ -106,7 +106,7 @@ TEST_F(BatchService, AUsedUpQuotaStopsTheRun) {
   EXPECT_EQ(summary.stop, RunStop::quota);
   const std::vector<std::string> cards = cardRows();
   ASSERT_EQ(recorder.lines.size(), 3u);
-  EXPECT_EQ(recorder.lines[1], cards[1] + " 处理失败：Open api daily request limit reached");
+  EXPECT_EQ(recorder.lines[1], cards[1] + " 处理失败：账号今天的调用次数已用完（代码 17）");
   EXPECT_EQ(recorder.lines[2], cards[2] + " 未处理：账户的调用额度已用完，运行已停止");
 }
 

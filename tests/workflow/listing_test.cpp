@@ -187,7 +187,7 @@ TEST(PictureListing, ANameThatIsNotUtf8IsLoggedNotListedUnderAnotherName) {
   listPictureFolder(controls, textPath(dir.path()));
   EXPECT_EQ(rowsOf(controls), (std::vector<std::string>{dir.str() + "/A?/" + kIdName}));
   const std::string log = controls.log;
-  EXPECT_NE(log.find(dir.str() + "/A\\xFF 未列出：名称不是有效的 UTF-8 文字，无法处理\r\n"),
+  EXPECT_NE(log.find(dir.str() + "/A\\xFF 未列出：名称含有无法识别的文字编码，无法处理\r\n"),
             std::string::npos)
       << log;
   EXPECT_NE(log.find(dir.str() + "/p\\xFE.jpg 未列出："), std::string::npos) << log;

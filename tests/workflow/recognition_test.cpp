@@ -186,15 +186,15 @@ TEST_F(Recognition, FailedExchangesShowTheirReasonAndLeaveTheClipboardAlone) {
     const char* control;  // switch of the fake service
     std::string reason;
   } cases[] = {
-      {"token=bad-key", "取访问令牌失败：unknown client id"},
-      {"token=bad-secret", "取访问令牌失败：Client authentication failed"},
+      {"token=bad-key", "取访问令牌失败：API Key 不正确，识别服务没有这个密钥"},
+      {"token=bad-secret", "取访问令牌失败：Secret Key 与 API Key 不匹配"},
       {"token=drop", "取访问令牌失败：识别服务的回复不完整（已重试3次）"},
-      {"idcard=token-expired", "Access token expired"},
-      {"idcard=qps-limit", "Open api qps request limit reached（已重试5次）"},
-      {"idcard=no-card", "recognize idcard error"},
+      {"idcard=token-expired", "访问令牌已过期（代码 111）"},
+      {"idcard=qps-limit", "请求过于频繁，超出账号的每秒请求数（代码 18）（已重试5次）"},
+      {"idcard=no-card", "照片不是可识别的身份证正面（代码 216633）"},
       {"idcard=empty-result", "未识别到证件号码和姓名"},
-      {"idcard=malformed-json", "识别服务无回复或回复不是JSON"},
-      {"idcard=truncated-json", "识别服务无回复或回复不是JSON"},
+      {"idcard=malformed-json", "识别服务无回复或回复无法解读"},
+      {"idcard=truncated-json", "识别服务无回复或回复无法解读"},
       {"idcard=drop", "识别服务的回复不完整（已重试3次）"},
       {"idcard=drop-mid", "识别服务的回复不完整（已重试3次）"},
   };
@@ -224,7 +224,7 @@ TEST_F(Recognition, RepliesThatAreScriptButNotJsonAreNeverRun) {
     CannedService canned(token, reply);
     service.baseUrl = gbk(canned.url());
     const RecognitionOutcome outcome = recognize(path);
-    EXPECT_EQ(utf8(outcome.failure), "识别服务无回复或回复不是JSON") << reply;
+    EXPECT_EQ(utf8(outcome.failure), "识别服务无回复或回复无法解读") << reply;
     EXPECT_EQ(utf8(outcome.resultText), "-");
   }
   // A count far beyond the fields of a card does not keep the run busy.

@@ -1,6 +1,10 @@
 #!/usr/bin/python3
 """Makes photographs of synthetic identity cards (front side) with a ground-truth file.
 
+Each card picture ends, after the picture data, in a line "FAKE-ID:<number>:<name>" that the
+stand-in service (tools/fake-ocr-server) answers with; viewers and the offline engine ignore it
+(--no-fake-id leaves it out).
+
 Every person, their name and number are invented: the numbers pass the MOD 11-2 check but the
 people do not exist. Each identity is drawn once and photographed at every chosen level:
 
@@ -248,6 +252,8 @@ def main():
     parser.add_argument("--levels", default="clean,mild,hard")
     parser.add_argument("--level", default="mild", help="the level of --persons pictures")
     parser.add_argument("--names", default="", help="comma-separated names for the first cards")
+    parser.add_argument("--no-fake-id", action="store_true",
+                        help="leave out the FAKE-ID line the stand-in service reads")
     parser.add_argument("--upside-down", type=float, default=0.0,
                         help="fraction of pictures taken with the card turned by 180 degrees")
     parser.add_argument("--persons", action="store_true",
@@ -277,6 +283,8 @@ def main():
             if upside_down:
                 shot_card, shot_mask = card.rotate(180), mask.rotate(180)
             data, suffix = photograph(shot_card, shot_mask, level, rng)
+            if not args.no_fake_id:
+                data += f"FAKE-ID:{identity['number']}:{identity['name']}\n".encode("utf-8")
             if args.persons:
                 folder = os.path.join(args.out, f"person{i + 1:03d}")
                 os.makedirs(folder, exist_ok=True)

@@ -1,0 +1,110 @@
+#pragma once
+
+#include <utility>
+
+#include "picture/picture_verdict.h"
+#include "recognition/identity_number.h"
+#include "recognition/person_name.h"
+#include "text/text.h"
+
+namespace idr {
+
+// What exactly went wrong with a reading. No layer below the captions writes a sentence for the
+// user: it names the kind and passes the detail as data, and the captions put it in words.
+enum class ReadProblemKind {
+  none,
+  cancelled,
+  // The picture, before any engine saw it.
+  notAPlainFile,  // a link, device or pipe
+  picture,        // detail: picture
+  // One exchange with the service.
+  cannotConnect,
+  secureConnectionFailed,
+  noAnswer,      // the service stopped answering (stall time-out)
+  pastDeadline,  // the reply took longer than the exchange may
+  replyTooLarge,
+  replyCutOff,
+  exchangeFailed,  // any other fault of the connection
+  redirected,      // detail: words, the origin it pointed to (empty when no usable address)
+  httpStatus,      // detail: code, the status
+  // The token exchange.
+  keyNotSendable,        // a key holds a control character
+  tokenReplyUnreadable,  // the reply is not one JSON object
+  tokenMalformed,        // the token has characters no token has
+  unknownApiKey,         // the service does not know the API key
+  wrongSecretKey,        // the secret key does not match the API key
+  keysRefused,           // the service gave no token for another reason
+  // The card exchange.
+  replyUnreadable,  // no reply body, or not one JSON object
+  replyHoldsZero,   // an escaped zero character that would cut a string short
+  outOfMemory,
+  serviceError,  // detail: code, the service's error_code (0 when it gave a message alone)
+  // The checks of a reading.
+  imageStatus,  // detail: words, the service's image_status
+  numberType,   // detail: code, the service's idcard_number_type
+  numberCheck,  // detail: numberCheck
+  birthDateDisagrees,
+  sexDisagrees,
+  nameCheck,  // detail: nameCheck
+};
+
+// Every kind, for the tables that must cover them all.
+inline constexpr ReadProblemKind kReadProblemKinds[] = {
+    ReadProblemKind::none,
+    ReadProblemKind::cancelled,
+    ReadProblemKind::notAPlainFile,
+    ReadProblemKind::picture,
+    ReadProblemKind::cannotConnect,
+    ReadProblemKind::secureConnectionFailed,
+    ReadProblemKind::noAnswer,
+    ReadProblemKind::pastDeadline,
+    ReadProblemKind::replyTooLarge,
+    ReadProblemKind::replyCutOff,
+    ReadProblemKind::exchangeFailed,
+    ReadProblemKind::redirected,
+    ReadProblemKind::httpStatus,
+    ReadProblemKind::keyNotSendable,
+    ReadProblemKind::tokenReplyUnreadable,
+    ReadProblemKind::tokenMalformed,
+    ReadProblemKind::unknownApiKey,
+    ReadProblemKind::wrongSecretKey,
+    ReadProblemKind::keysRefused,
+    ReadProblemKind::replyUnreadable,
+    ReadProblemKind::replyHoldsZero,
+    ReadProblemKind::outOfMemory,
+    ReadProblemKind::serviceError,
+    ReadProblemKind::imageStatus,
+    ReadProblemKind::numberType,
+    ReadProblemKind::numberCheck,
+    ReadProblemKind::birthDateDisagrees,
+    ReadProblemKind::sexDisagrees,
+    ReadProblemKind::nameCheck,
+};
+
+// A problem's kind with its detail; only the member its kind names is set.
+struct ReadProblem {
+  ReadProblemKind kind = ReadProblemKind::none;
+  long long code = 0;  // an HTTP status, the service's error_code or idcard_number_type
+  Text words;          // a redirect's origin or an image_status (as the service wrote them)
+  PictureProblem picture = PictureProblem::none;
+  NumberCheck numberCheck = NumberCheck::valid;
+  NameCheck nameCheck = NameCheck::ok;
+
+  static ReadProblem of(ReadProblemKind kind) {
+    ReadProblem problem;
+    problem.kind = kind;
+    return problem;
+  }
+  static ReadProblem withCode(ReadProblemKind kind, long long code) {
+    ReadProblem problem = of(kind);
+    problem.code = code;
+    return problem;
+  }
+  static ReadProblem withWords(ReadProblemKind kind, Text words) {
+    ReadProblem problem = of(kind);
+    problem.words = std::move(words);
+    return problem;
+  }
+};
+
+}  // namespace idr

@@ -1,0 +1,403 @@
+#include "workflow/captions.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "recognition/card_reader.h"
+#include "text/encodings.h"
+#include "utf8_text.h"
+#include "workflow/card_recognition.h"
+
+namespace idr::test {
+namespace {
+
+// ASCII words a user may meet in the program's texts: product and format names, the key names
+// of the cloud account (the secret key's label keeps its own spelling), and the suffixes of the
+// file names the save dialogs offer.
+const std::set<std::string, std::less<>> kAllowedWords = {
+    "idcard", "renamer", "API", "Key", "Secret", "ASecret", "Excel", "CSV", "xlsx", "csv", "txt"};
+
+// The runs of ASCII letters in `text` that are not allowed; `address` (a detail the caller
+// passed in, such as a redirect's origin) is left out first.
+std::vector<std::string> foreignWords(const std::string& text, const std::string& address = {}) {
+  std::string rest = text;
+  if (!address.empty()) {
+    if (const auto at = rest.find(address); at != std::string::npos) rest.erase(at, address.size());
+  }
+  std::vector<std::string> found;
+  std::string word;
+  for (std::size_t i = 0; i <= rest.size(); ++i) {
+    const char c = i < rest.size() ? rest[i] : ' ';
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) {
+      word += c;
+      continue;
+    }
+    if (!word.empty() && !kAllowedWords.contains(word)) found.push_back(word);
+    word.clear();
+  }
+  return found;
+}
+
+struct ProblemCase {
+  ReadProblem problem;
+  std::string address;  // an address the sentence may carry
+};
+
+// Every kind with each detail it can carry: all picture problems, number and name checks, the
+// service's documented codes and statuses and some it never documented.
+std::vector<ProblemCase> everyProblem() {
+  std::vector<ProblemCase> cases;
+  for (const ReadProblemKind kind : kReadProblemKinds) {
+    ReadProblem problem = ReadProblem::of(kind);
+    switch (kind) {
+      case ReadProblemKind::none:
+        break;
+      case ReadProblemKind::picture:
+        for (int p = 1; p <= static_cast<int>(PictureProblem::cannotEncode); ++p) {
+          problem.picture = static_cast<PictureProblem>(p);
+          cases.push_back({problem, {}});
+        }
+        break;
+      case ReadProblemKind::numberCheck:
+        for (int c = 1; c <= static_cast<int>(NumberCheck::badCheckCharacter); ++c) {
+          problem.numberCheck = static_cast<NumberCheck>(c);
+          cases.push_back({problem, {}});
+        }
+        break;
+      case ReadProblemKind::nameCheck:
+        for (int c = 1; c <= static_cast<int>(NameCheck::notText); ++c) {
+          problem.nameCheck = static_cast<NameCheck>(c);
+          cases.push_back({problem, {}});
+        }
+        break;
+      case ReadProblemKind::serviceError:
+        for (long long code : {0LL,      1LL,      2LL,      4LL,      6LL,      17LL,     18LL,
+                               19LL,     100LL,    110LL,    111LL,    216100LL, 216101LL, 216200LL,
+                               216201LL, 216202LL, 216630LL, 216633LL, 282000LL, 999999LL, -3LL})
+          cases.push_back({ReadProblem::withCode(kind, code), {}});
+        break;
+      case ReadProblemKind::imageStatus:
+        for (const char* status : {"reversed_side", "non_idcard", "blurred", "other_type_card",
+                                   "over_exposure", "over_dark", "unknown", "odd_new_status"})
+          cases.push_back({ReadProblem::withWords(kind, Text(status)), {}});
+        break;
+      case ReadProblemKind::numberType:
+        for (long long type : {-1LL, 0LL, 2LL, 3LL, 4LL, 9LL})
+          cases.push_back({ReadProblem::withCode(kind, type), {}});
+        break;
+      case ReadProblemKind::httpStatus:
+        cases.push_back({ReadProblem::withCode(kind, 503), {}});
+        break;
+      case ReadProblemKind::redirected:
+        cases.push_back({ReadProblem::withWords(kind, Text("https://elsewhere.example:8443")),
+                         "https://elsewhere.example:8443"});
+        cases.push_back({problem, {}});
+        break;
+      default:
+        cases.push_back({problem, {}});
+    }
+  }
+  return cases;
+}
+
+TEST(Captions, EveryProblemReadsInChineseInTheLogAndTheStatus) {
+  const std::vector<ProblemCase> cases = everyProblem();
+  ASSERT_GT(cases.size(), std::size(kReadProblemKinds));
+  for (const ProblemCase& c : cases) {
+    for (const ServiceStep step : {ServiceStep::card, ServiceStep::token}) {
+      CardReading reading;
+      reading.failure = ReadFailure::serviceError;
+      reading.problem = c.problem;
+      reading.failedStep = step;
+      reading.retries = 2;
+      reading.serviceMessage = Text("Open api qps request limit reached");
+      const std::string shown = utf8(failureReason(reading));
+      SCOPED_TRACE(shown);
+      EXPECT_FALSE(utf8(captions::readProblem(c.problem)).empty());
+      EXPECT_EQ(foreignWords(shown, c.address), std::vector<std::string>{});
+      EXPECT_TRUE(shown.ends_with("（已重试2次）"));
+    }
+  }
+}
+
+TEST(Captions, ServiceCodesAreSentencesWithTheCodeInBrackets) {
+  EXPECT_EQ(utf8(captions::serviceError(17)), "账号今天的调用次数已用完（代码 17）");
+  EXPECT_EQ(utf8(captions::serviceError(216633)), "照片不是可识别的身份证正面（代码 216633）");
+  // A code the service never documented: its own message is not shown, only the code.
+  EXPECT_EQ(utf8(captions::serviceError(123456)), "识别服务错误（代码 123456）");
+  CardReading reading;
+  reading.failure = ReadFailure::serviceError;
+  reading.problem = ReadProblem::withCode(ReadProblemKind::serviceError, 123456);
+  reading.serviceMessage = Text("some new error");
+  EXPECT_EQ(utf8(failureReason(reading)), "识别服务错误（代码 123456）");
+}
+
+TEST(Captions, EveryRosterWriteFailureHasChineseWords) {
+  for (const TableWriteFailure failure :
+       {TableWriteFailure::unavailable, TableWriteFailure::tooLarge,
+        TableWriteFailure::cannotWrite}) {
+    const std::string shown = utf8(captions::rosterWriteFailure(failure));
+    EXPECT_FALSE(shown.empty());
+    EXPECT_EQ(foreignWords(shown), std::vector<std::string>{}) << shown;
+  }
+}
+
+// A reading that names no problem still fails in words of its own kind, never in none.
+TEST(Captions, AFailureWithoutAProblemStillHasChineseWords) {
+  for (const ReadFailure failure :
+       {ReadFailure::cancelled, ReadFailure::network, ReadFailure::badKeys,
+        ReadFailure::refusedKeys, ReadFailure::tokenInvalid, ReadFailure::quota,
+        ReadFailure::rateLimit, ReadFailure::serviceError, ReadFailure::redirected,
+        ReadFailure::httpStatus, ReadFailure::badReply, ReadFailure::notACard,
+        ReadFailure::badPicture, ReadFailure::needsReview, ReadFailure::engineMissing,
+        ReadFailure::incomplete}) {
+    CardReading reading;
+    reading.failure = failure;
+    const std::string shown = utf8(failureReason(reading));
+    SCOPED_TRACE(shown);
+    EXPECT_FALSE(shown.empty());
+    EXPECT_EQ(foreignWords(shown), std::vector<std::string>{});
+  }
+}
+
+// The user guide in docs/, beside the fixtures that ctest names.
+std::string userGuide() {
+  const char* fixtures = std::getenv("IDR_FIXTURES");
+  const std::filesystem::path root =
+      fixtures != nullptr
+          ? std::filesystem::path(fixtures).parent_path().parent_path()
+          : std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
+  std::ifstream in(root / "docs" / std::filesystem::path(u8"使用说明.md"), std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// A sentence as the guide lists it: without the detail a line adds (a code, a status, an address
+// after the colon) and without a colon that only leads to a detail.
+std::string withoutDetail(std::string sentence) {
+  for (const char* detail : {"（代码", "（状态码", "："}) {
+    if (const auto at = sentence.find(detail); at != std::string::npos) sentence.resize(at);
+  }
+  return sentence;
+}
+
+// Every reason a log line can give is explained in the user guide.
+TEST(Captions, TheUserGuideExplainsEveryReason) {
+  const std::string guide = userGuide();
+  ASSERT_FALSE(guide.empty());
+  std::vector<std::string> reasons;
+  for (const ProblemCase& c : everyProblem())
+    reasons.push_back(withoutDetail(utf8(captions::readProblem(c.problem))));
+  for (const auto caption : {captions::reasonTokenFailed,
+                             captions::reasonNoReply,
+                             captions::reasonNotRecognised,
+                             captions::reasonNoNumber,
+                             captions::reasonNoName,
+                             captions::reasonNoOrder,
+                             captions::reasonUnsafeName,
+                             captions::reasonPortraitMissing,
+                             captions::reasonTargetExists,
+                             captions::reasonRenameFailed,
+                             captions::reasonCopyFailed,
+                             captions::reasonSurFolderMissing,
+                             captions::reasonNameNotText,
+                             captions::reasonSameNumberPrefix,
+                             captions::reasonPortraitAmbiguous,
+                             captions::reasonJournalUnwritable,
+                             captions::reasonNotAPlainFile,
+                             captions::reasonPortraitNotAPicture,
+                             captions::stopCancelled,
+                             captions::stopRefusedKeys,
+                             captions::stopQuota,
+                             captions::stopServiceUnavailable})
+    reasons.push_back(withoutDetail(utf8(caption())));
+  reasons.push_back(utf8(captions::stopRateLimited()));
+  for (const TableWriteFailure failure :
+       {TableWriteFailure::unavailable, TableWriteFailure::tooLarge,
+        TableWriteFailure::cannotWrite})
+    reasons.push_back(utf8(captions::rosterWriteFailure(failure)));
+  for (const std::string& reason : reasons) {
+    ASSERT_FALSE(reason.empty());
+    EXPECT_NE(guide.find("| " + reason + " |"), std::string::npos) << reason;
+  }
+}
+
+TEST(Captions, NoCaptionHoldsAnEnglishWord) {
+  using Caption = const Text& (*)();
+  const Caption all[] = {
+      captions::statusWaiting,
+      captions::statusRecognising,
+      captions::statusFailedPrefix,
+      captions::logSucceeded,
+      captions::logFailedPrefix,
+      captions::logDryRunPrefix,
+      captions::logDryRunRename,
+      captions::logDryRunThenCopy,
+      captions::logDryRunCopy,
+      captions::logNotListedPrefix,
+      captions::logNotAttemptedPrefix,
+      captions::stopCancelled,
+      captions::stopRefusedKeys,
+      captions::stopQuota,
+      captions::stopServiceUnavailable,
+      captions::stopRateLimited,
+      captions::reasonTokenFailed,
+      captions::reasonNoReply,
+      captions::reasonCancelled,
+      captions::reasonRetriesPrefix,
+      captions::reasonRetriesSuffix,
+      captions::reasonNotRecognised,
+      captions::reasonNoNumber,
+      captions::reasonNoName,
+      captions::reasonNoOrder,
+      captions::reasonUnsafeName,
+      captions::reasonPortraitMissing,
+      captions::reasonTargetExists,
+      captions::reasonRenameFailed,
+      captions::reasonCopyFailed,
+      captions::reasonSurFolderMissing,
+      captions::reasonNameNotText,
+      captions::reasonSameNumberPrefix,
+      captions::windowTitle,
+      captions::windowCredit,
+      captions::folderDialogTitle,
+      captions::previewGroupTitle,
+      captions::resultGroupTitle,
+      captions::apiKeyLabel,
+      captions::secretKeyLabel,
+      captions::suffixLabel,
+      captions::idKeywordLabel,
+      captions::portraitKeywordLabel,
+      captions::separatorLabel,
+      captions::idFirstRadio,
+      captions::nameFirstRadio,
+      captions::openFolderButton,
+      captions::startButton,
+      captions::pictureListHeader,
+      captions::programDescription,
+      captions::showSecretButton,
+      captions::rememberKeysBox,
+      captions::rememberKeysTip,
+      captions::noKeyringTip,
+      captions::keyringUnavailable,
+      captions::engineLabel,
+      captions::engineCloud,
+      captions::engineOffline,
+      captions::engineOfflineMissing,
+      captions::qpsLabel,
+      captions::qpsTip,
+      captions::previewButton,
+      captions::previewButtonTip,
+      captions::stopButton,
+      captions::undoButton,
+      captions::undoFinished,
+      captions::rosterButton,
+      captions::rosterButtonTip,
+      captions::rosterDialogTitle,
+      captions::rosterFileName,
+      captions::rosterXlsxFilter,
+      captions::rosterCsvFilter,
+      captions::rosterSaved,
+      captions::rosterNotSaved,
+      captions::rosterExistsAlready,
+      captions::rosterOrdinalHeader,
+      captions::rosterFolderHeader,
+      captions::rosterNewNameHeader,
+      captions::rosterResultHeader,
+      captions::rosterReasonHeader,
+      captions::rosterSucceeded,
+      captions::rosterFailed,
+      captions::rosterNotProcessed,
+      captions::rosterConfirmedByHand,
+      captions::rosterUnreadPrefix,
+      captions::rosterPreviewNote,
+      captions::progressIdle,
+      captions::progressPreparing,
+      captions::progressCount,
+      captions::progressDone,
+      captions::progressStopped,
+      captions::progressStopping,
+      captions::progressClosing,
+      captions::queuedDrops,
+      captions::needKeysForCloud,
+      captions::halfKeyPair,
+      captions::logNotSaved,
+      captions::saveLogTitle,
+      captions::saveLogName,
+      captions::saveLogFilter,
+      captions::copyLogButton,
+      captions::saveLogButton,
+      captions::summaryDone,
+      captions::summaryStopped,
+      captions::summaryCopies,
+      captions::previewSummaryDone,
+      captions::previewSummaryStopped,
+      captions::planCard,
+      captions::planPortrait,
+      captions::planNewName,
+      captions::planStatus,
+      captions::planWillRename,
+      captions::planRenamed,
+      captions::planCannotRename,
+      captions::planName,
+      captions::planNameTip,
+      captions::planFailuresOnly,
+      captions::logNameConfirmed,
+      captions::logInFolder,
+      captions::logRunEngine,
+      captions::logRunLimit,
+      captions::clearListButton,
+      captions::copyFolderLabel,
+      captions::chooseCopyFolderButton,
+      captions::openCopyFolderButton,
+      captions::copyFolderDialogTitle,
+      captions::undoTip,
+      captions::undoNothingTip,
+      captions::reasonPortraitAmbiguous,
+      captions::reasonJournalUnwritable,
+      captions::logOldJournalsRemovedPrefix,
+      captions::logOldJournalsRemovedSuffix,
+      captions::logCardNotShrunk,
+      captions::folderMissingPrefix,
+      captions::notAFolderPrefix,
+      captions::undoReasonGone,
+      captions::undoReasonChanged,
+      captions::undoReasonOldNameTaken,
+      captions::undoRenamedBack,
+      captions::undoReasonCannotRemove,
+      captions::undoRemoved,
+      captions::undoReasonOriginalGone,
+      captions::undoReasonCannotRestore,
+      captions::undoRestored,
+      captions::undoReasonPlaceTaken,
+      captions::undoReasonKeptGone,
+      captions::undoReasonCannotPutBack,
+      captions::undoPutBack,
+      captions::undoJournalFailed,
+      captions::undoReasonJournalUnwritable,
+      captions::undoReasonDamagedLine,
+      captions::undoLineSuffix,
+      captions::undoReasonRelativePath,
+      captions::undoReasonOutside,
+      captions::undoReasonLink,
+      captions::reasonNotAPlainFile,
+      captions::reasonPortraitNotAPicture,
+      captions::logReplacedOtherCopy,
+      captions::logOldCopyKeptAt,
+      captions::undoLeftPrefix,
+  };
+  for (const Caption caption : all) {
+    const std::string text = utf8(caption());
+    EXPECT_FALSE(text.empty());
+    EXPECT_EQ(foreignWords(text), std::vector<std::string>{}) << text;
+  }
+}
+
+}  // namespace
+}  // namespace idr::test
