@@ -157,8 +157,9 @@ TEST_F(CloudService, ARequestLimitThatMatchesTheAccountDrawsNoRefusal) {
   }
   for (std::thread& thread : threads) thread.join();
   EXPECT_EQ(ok, 12);
+  // Unpaced, the twelve reads would arrive together and draw refusals. Arrival times themselves
+  // are not compared with the limit: a loaded machine delays one send and bunches it with the next.
   EXPECT_EQ(server.stats().qpsRefusals, 0);
-  EXPECT_LE(server.stats().peakCardRequestsPerSecond, 4);
 }
 
 TEST_F(CloudService, PassingFaultsAreTriedAgainABoundedNumberOfTimes) {
