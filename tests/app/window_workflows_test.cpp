@@ -37,6 +37,7 @@ class WindowWorkflowsTest : public ::testing::Test {
     RunOptions options;
     options.service.baseUrl = server.httpUrl();
     options.copyFolder = textFromUtf8(sur.string());
+    options.dataFolder = textFromUtf8((work.path() / "data").string());  // not the user's journals
     window = std::make_unique<MainWindow>(options);
     window->setFolderChooser([this](QWidget*, const QString& start) {
       dialogStarts << start;

@@ -32,6 +32,7 @@ class HostileService : public ::testing::Test {
     sur = dir.path() / "sur";
     options.service.baseUrl = gbk(server.httpUrl());
     options.copyFolder = textPath(sur);
+    options.dataFolder = textPath(dir.path() / "data");  // the journals, not in the user's
     options.keys = {"K", "S"};
     options.parallelReads = 1;
   }

@@ -144,6 +144,7 @@ class WindowOnScreen : public ::testing::Test {
     RunOptions options;
     options.service.baseUrl = server.httpUrl();
     options.copyFolder = fromQString(utf8(work.path() / "sur"));
+    options.dataFolder = fromQString(utf8(work.path() / "data"));  // not the user's journals
     WindowServices services;
     services.keyStore = &keyStore;
     // As on a machine with the offline engine installed: the window starts with it until keys

@@ -24,7 +24,8 @@ struct ProgramRun {
   std::string err;
 };
 
-// Runs the program without any key in its environment.
+// Runs the program without any key in its environment, and with data and settings folders of
+// its own: the journals stay out of the user's, and no settings file of the user's brings keys.
 ProgramRun runProgram(const std::vector<std::string>& args) {
   TempDir scratch;
   const fs::path outPath = scratch.path() / "out";
@@ -33,6 +34,8 @@ ProgramRun runProgram(const std::vector<std::string>& args) {
   if (pid == 0) {
     unsetenv("IDR_API_KEY");
     unsetenv("IDR_SECRET_KEY");
+    setenv("XDG_DATA_HOME", (scratch.path() / "data").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (scratch.path() / "config").c_str(), 1);
     const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     dup2(out, 1);
