@@ -12,6 +12,7 @@
 #include "recognition/offline/card_layout.h"
 #include "recognition/offline/card_picture.h"
 #include "recognition/offline/name_check.h"
+#include "recognition/offline/number_read.h"
 #include "recognition/offline/text_line_model.h"
 #include "text/encodings.h"
 
@@ -89,7 +90,8 @@ class OfflineCardReader : public CardReader {
           const auto crop = offline::cropField(card, CardArea::number);
           if (crop.line.empty()) continue;
           const RecognisedLine line = model_->read(crop.line);
-          const Text read = normalizeIdentityNumber(utf8ToText(Bytes(line.utf8())));
+          const Text read =
+              normalizeIdentityNumber(utf8ToText(Bytes(offline::asciiNumberRead(line.utf8()))));
           const NumberSearch found = findIdentityNumber(read);
           if (!found.number.empty()) return readName(card, found.number, stop);
           if (firstReading.empty() && !read.empty()) {
