@@ -1,11 +1,13 @@
 #pragma once
 
+#include <vector>
+
 #include <opencv2/core.hpp>
 
 namespace idr::offline {
 
 // The fields the engine reads, at their fixed places on the straightened 856 x 540 card.
-enum class CardArea { name, number };
+enum class CardArea { name, ethnicity, birth, address, number };
 
 // One field cut from the card: the line of text with a margin, as the recogniser wants it, and
 // the size of its ink, which the name check compares with what was read.
@@ -15,7 +17,11 @@ struct FieldCrop {
   int inkHeight = 0;  // of the text line's band
 };
 
-// Cuts the field's area and shrinks it to its dark ink (labels are blue and stay out).
+// Cuts the field's area and shrinks it to its dark ink (labels are blue and stay out): the
+// tallest line of text in it.
 FieldCrop cropField(const cv::Mat& card, CardArea area);
+
+// Every line of text in the field's area, top to bottom (the address takes up to three).
+std::vector<FieldCrop> cropLines(const cv::Mat& card, CardArea area);
 
 }  // namespace idr::offline

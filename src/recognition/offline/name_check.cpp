@@ -1,8 +1,11 @@
 #include "recognition/offline/name_check.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <vector>
 
+#include "recognition/offline/field_words.h"
 #include "recognition/offline/utf8_text.h"
 #include "recognition/person_name.h"
 #include "text/encodings.h"
@@ -24,6 +27,14 @@ double emWidth(char32_t c) {
   if (c == kMiddleDot) return 0.45;
   if (isHan(c) || (c >= 0xA000 && c <= 0xA48C)) return 1.0;
   return 0.6;
+}
+
+constexpr char32_t kTraditionalForms[] = {
+#include "recognition/offline/traditional_forms.inc"
+};
+
+bool isTraditionalForm(char32_t c) {
+  return std::binary_search(std::begin(kTraditionalForms), std::end(kTraditionalForms), c);
 }
 
 char32_t unifiedDot(char32_t c) {
@@ -69,6 +80,14 @@ NameVerdict judgeName(const RecognisedLine& line, const FieldCrop& crop) {
   }
   if (!isWellFormedName(verdict.readUtf8)) {
     verdict.doubt = NameDoubt::notAName;
+    return verdict;
+  }
+  if (isCardWord(verdict.readUtf8)) {
+    verdict.doubt = NameDoubt::cardWord;
+    return verdict;
+  }
+  if (std::any_of(cps.begin(), cps.end(), isTraditionalForm)) {
+    verdict.doubt = NameDoubt::traditionalForm;
     return verdict;
   }
   if (line.lowestConfidence() < kMinNameConfidence) {

@@ -13,7 +13,9 @@ namespace idr::offline {
 enum class NameDoubt {
   none,
   nothingRead,
-  notAName,          // a character that is neither a letter nor the middle dot, or too long
+  notAName,  // a character that is neither a letter nor the middle dot, or too long
+  cardWord,  // a label of the card, 男 or 女, or an ethnic group: what stands beside a name
+  traditionalForm,   // cards print simplified characters: a look-alike of one the recogniser lacks
   lowConfidence,     // the recogniser was unsure of a character
   inkDisagrees,      // the ink is wider or narrower than the characters read would be
   notRepresentable,  // a character the program's code page cannot hold
