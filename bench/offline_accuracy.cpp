@@ -218,13 +218,14 @@ int main(int argc, char** argv) {
     }
     row.renamed += o.renamed;
     row.wrong += o.wrongRename;
-    row.ethnicity.add(o.ethnicity, truth[i].ethnicity);
-    row.birth.add(o.birth, truth[i].birth);
-    row.address.add(o.address, truth[i].address);
     if (verbose && (!o.nameRight || !o.numberRight || o.wrongRename)) {
       std::printf("%-14s %-8s %s %s -> %s\n", truth[i].file.c_str(), truth[i].kind.c_str(),
                   truth[i].number.c_str(), truth[i].name.c_str(), o.detail.c_str());
     }
+    if (truth[i].number.empty()) continue;  // a trap: its fields are no person's
+    row.ethnicity.add(o.ethnicity, truth[i].ethnicity);
+    row.birth.add(o.birth, truth[i].birth);
+    row.address.add(o.address, truth[i].address);
     if (verbose && !o.ethnicity.empty() && o.ethnicity != truth[i].ethnicity)
       std::printf("%-14s 民族 %s -> %s\n", truth[i].file.c_str(), truth[i].ethnicity.c_str(),
                   o.ethnicity.c_str());

@@ -19,10 +19,11 @@ usage:
   make-cards.py OUT --traps [--count N] [--seed S]
       writes OUT/traps/NNN.jpg, pictures that must not rename anything: two cards side by side,
       a card with a label word, 男/女 or an ethnic group in the name's place, card-shaped
-      things and pages that carry a valid number without the card's labels
+      things and pages that carry a valid number without the card's labels, a card whose printed
+      birth date is not the number's
 
 truth.tsv columns: file, level, number, name, kind (common, uncommon, outside-gbk, named, or the
-trap: two-cards, card-word-name, unlabelled-card, page), upside_down, sex, ethnicity, birth
+trap: two-cards, card-word-name, unlabelled-card, page, birth-disagrees), upside_down, sex, ethnicity, birth
 (YYYY-MM-DD), address.
 Needs Debian's python3-pil, python3-numpy, fonts-noto-cjk and fonts-ocr-b.
 """
@@ -339,6 +340,11 @@ def phone_photo(cards, rng):
     out = backdrop
     share = rng.uniform(0.45, 0.75) / len(cards)
     for i, (card, mask) in enumerate(cards):
+        # The card's cut edge, which a photograph shows as a thin line of another shade.
+        card = card.copy()
+        rim = rng.randint(150, 200)
+        ImageDraw.Draw(card).rounded_rectangle([0, 0, CARD_W - 1, CARD_H - 1], radius=32,
+                                               outline=(rim, rim, rim + 4), width=4)
         card_w = share * size[0]
         card_h = card_w * CARD_H / CARD_W
         slot = (size[0] / len(cards), size[1])
@@ -363,7 +369,7 @@ def phone_photo(cards, rng):
     return jpeg(out, rng.randint(60, 85)), ".jpg"
 
 
-TRAP_KINDS = ["two-cards", "card-word-name", "unlabelled-card", "page"]
+TRAP_KINDS = ["two-cards", "card-word-name", "unlabelled-card", "page", "birth-disagrees"]
 
 
 def page_photo(identity, fonts, rng):
@@ -400,6 +406,11 @@ def trap(kind, rng, fonts):
         return jpeg(img.filter(ImageFilter.GaussianBlur(0.8)), 75), ".jpg"
     if kind == "card-word-name":
         identity["name"] = rng.choice(CARD_WORDS)
+        card, mask = draw_card(identity, fonts, rng)
+        return photograph(card, mask, rng.choice(["clean", "mild"]), rng)
+    if kind == "birth-disagrees":
+        year, month, day = identity["birth"]
+        identity["birth"] = (year, month, day % 28 + 1)
         card, mask = draw_card(identity, fonts, rng)
         return photograph(card, mask, rng.choice(["clean", "mild"]), rng)
     if kind == "unlabelled-card":

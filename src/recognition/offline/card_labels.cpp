@@ -17,7 +17,7 @@ const std::array<cv::Rect, 6> kLabelPlaces = {{
     {40, 260, 100, 54},   // 住址
     {40, 432, 180, 54},   // 公民身份号码
 }};
-constexpr int kMaxMissingLabels = 1;
+constexpr int kMaxMissingLabels = 2;
 
 // Ink at least this much darker than the paper around it, in grey levels.
 constexpr double kMinInkContrast = 28;

@@ -1,6 +1,7 @@
 #include "recognition/offline/card_layout.h"
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 #include <opencv2/imgproc.hpp>
@@ -27,6 +28,9 @@ cv::Rect areaRect(CardArea area) {
 
 // Minimum difference between paper and ink, in grey levels, for the area to count as written.
 constexpr double kMinContrast = 45;
+// Straight lines of ink at least this long (pixels on the card) are edges, not characters.
+constexpr int kMinRuleLength = 80;
+constexpr int kMinRuleHeight = 50;
 
 struct Run {
   int begin;
@@ -61,6 +65,13 @@ cv::Mat inkOf(const cv::Mat& region) {
   if (cv::countNonZero(ink) == 0 || paper - darkest < kMinContrast || paper - threshold < 20) {
     return {};
   }
+  // Long straight lines are no writing: the card's edge, a shadow, a crease. The longest strokes
+  // of the card's characters are shorter than these.
+  for (const cv::Size length : {cv::Size(kMinRuleLength, 1), cv::Size(1, kMinRuleHeight)}) {
+    cv::Mat rules;
+    cv::morphologyEx(ink, rules, cv::MORPH_OPEN, cv::getStructuringElement(cv::MORPH_RECT, length));
+    ink -= rules;
+  }
   // Specks smaller than a stroke are noise.
   cv::Mat labels, stats, centroids;
   const int count = cv::connectedComponentsWithStats(ink, labels, stats, centroids, 8);
@@ -77,7 +88,8 @@ cv::Mat inkOf(const cv::Mat& region) {
 
 // The line of text in one band of inked rows: its columns, without marks that stand far apart
 // from the rest, cut from the card with a margin.
-FieldCrop lineIn(const cv::Mat& card, const cv::Rect& rect, const cv::Mat& kept, Run band) {
+FieldCrop lineIn(const cv::Mat& card, CardArea area, const cv::Rect& rect, const cv::Mat& kept,
+                 Run band) {
   FieldCrop crop;
   const int bandHeight = band.end - band.begin;
   std::vector<int> columnCounts(kept.cols, 0);
@@ -87,9 +99,13 @@ FieldCrop lineIn(const cv::Mat& card, const cv::Rect& rect, const cv::Mat& kept,
   }
   const auto columnRuns = runs(columnCounts, 1, std::max(4, bandHeight * 3 / 2));
   if (columnRuns.empty()) return crop;
-  const Run line = *std::max_element(columnRuns.begin(), columnRuns.end(), [](Run a, Run b) {
-    return a.end - a.begin < b.end - b.begin;
-  });
+  Run line = *std::max_element(columnRuns.begin(), columnRuns.end(),
+                               [](Run a, Run b) { return a.end - a.begin < b.end - b.begin; });
+  // The birth date's numbers stand apart, with the blue 年 月 日 between them; glare may break an
+  // address line, whose every character counts.
+  if (area == CardArea::birth || area == CardArea::address) {
+    line = {columnRuns.front().begin, columnRuns.back().end};
+  }
 
   crop.inkWidth = line.end - line.begin;
   crop.inkHeight = bandHeight;
@@ -99,6 +115,7 @@ FieldCrop lineIn(const cv::Mat& card, const cv::Rect& rect, const cv::Mat& kept,
                crop.inkWidth + 2 * marginX, bandHeight + 2 * marginY);
   box &= cv::Rect(0, 0, card.cols, card.rows);
   crop.line = card(box).clone();
+  crop.box = box;
   return crop;
 }
 
@@ -124,7 +141,37 @@ FieldCrop cropField(const cv::Mat& card, CardArea area) {
   if (bands.empty()) return {};
   const Run band = *std::max_element(
       bands.begin(), bands.end(), [](Run a, Run b) { return a.end - a.begin < b.end - b.begin; });
-  return lineIn(card, rect, kept, band);
+  return lineIn(card, area, rect, kept, band);
+}
+
+FieldCrop cropBand(const cv::Mat& card, CardArea area) {
+  FieldCrop crop = cropField(card, area);
+  if (crop.line.empty()) return crop;
+  const cv::Rect rect = areaRect(area) & cv::Rect(0, 0, card.cols, card.rows);
+  // The crop's rows, across the whole area.
+  const int top = crop.box.y;
+  crop.box =
+      cv::Rect(rect.x, top, rect.width, crop.box.height) & cv::Rect(0, 0, card.cols, card.rows);
+  crop.line = card(crop.box).clone();
+  return crop;
+}
+
+std::array<cv::Mat, 2> splitAtMiddleGap(const cv::Mat& line) {
+  cv::Mat grey;
+  cv::cvtColor(line, grey, cv::COLOR_BGR2GRAY);
+  cv::Mat columnDarkness;
+  cv::reduce(255 - grey, columnDarkness, 0, cv::REDUCE_SUM, CV_32S);
+  const int from = line.cols * 2 / 5;
+  const int to = line.cols * 3 / 5;
+  int cut = line.cols / 2;
+  for (int x = from; x < to; ++x) {
+    if (columnDarkness.at<int>(0, x) < columnDarkness.at<int>(0, cut)) cut = x;
+  }
+  const int overlap = std::max(1, line.rows / 10);  // the gap's own width, so no stroke is cut
+  return {line(cv::Rect(0, 0, std::min(line.cols, cut + overlap), line.rows)).clone(),
+          line(cv::Rect(std::max(0, cut - overlap), 0, line.cols - std::max(0, cut - overlap),
+                        line.rows))
+              .clone()};
 }
 
 std::vector<FieldCrop> cropLines(const cv::Mat& card, CardArea area) {
@@ -135,7 +182,7 @@ std::vector<FieldCrop> cropLines(const cv::Mat& card, CardArea area) {
   if (kept.empty()) return lines;
   // The address's lines stand a third of a line apart.
   for (const Run band : bandsOf(kept, 10, 5)) {
-    FieldCrop line = lineIn(card, rect, kept, band);
+    FieldCrop line = lineIn(card, area, rect, kept, band);
     if (!line.line.empty()) lines.push_back(std::move(line));
   }
   return lines;

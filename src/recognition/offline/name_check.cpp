@@ -22,10 +22,11 @@ bool isHan(char32_t c) {
 }
 
 // Width of a character in ems as the card's typeface sets it: Han characters are square, the
-// middle dot and Latin letters narrow.
+// middle dot, digits and Latin letters narrow.
 double emWidth(char32_t c) {
   if (c == kMiddleDot) return 0.45;
   if (isHan(c) || (c >= 0xA000 && c <= 0xA48C)) return 1.0;
+  if (c >= '0' && c <= '9') return 0.5;
   return 0.6;
 }
 
@@ -52,6 +53,14 @@ char32_t unifiedDot(char32_t c) {
 }
 
 }  // namespace
+
+bool inkFits(std::string_view utf8, const FieldCrop& crop, double toleranceEms) {
+  double ems = 0;
+  for (const char32_t cp : codePoints(utf8)) ems += emWidth(unifiedDot(cp));
+  const double emPixels = crop.inkHeight / 0.95;  // the tallest Han glyph nearly fills its em
+  const double inkEms = emPixels > 0 ? (crop.inkWidth + 0.1 * emPixels) / emPixels : 0;
+  return std::abs(inkEms - ems) <= toleranceEms;
+}
 
 bool isWellFormedName(std::string_view utf8) {
   if (checkPersonNameUtf8(utf8) != NameCheck::ok) return false;
@@ -95,12 +104,8 @@ NameVerdict judgeName(const RecognisedLine& line, const FieldCrop& crop) {
     return verdict;
   }
   // A character the recogniser does not know is usually dropped or swapped for a narrower one;
-  // the ink still shows its width. Half an em either way is the tolerance.
-  double ems = 0;
-  for (char32_t cp : cps) ems += emWidth(cp);
-  const double emPixels = crop.inkHeight / 0.95;  // the tallest Han glyph nearly fills its em
-  const double inkEms = emPixels > 0 ? (crop.inkWidth + 0.1 * emPixels) / emPixels : 0;
-  if (std::abs(inkEms - ems) > 0.5) {
+  // the ink still shows its width.
+  if (!inkFits(verdict.readUtf8, crop, kNameInkToleranceEms)) {
     verdict.doubt = NameDoubt::inkDisagrees;
     return verdict;
   }

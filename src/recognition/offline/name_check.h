@@ -32,6 +32,13 @@ inline constexpr float kMinNameConfidence = 0.90f;
 
 NameVerdict judgeName(const RecognisedLine& line, const FieldCrop& crop);
 
+// Half an em either way: a dropped or an added character shows.
+inline constexpr double kNameInkToleranceEms = 0.5;
+
+// Whether the characters read (UTF-8) are as wide as the line's ink, within `toleranceEms`: Han
+// characters are square, digits, Latin letters and the middle dot narrower.
+bool inkFits(std::string_view utf8, const FieldCrop& crop, double toleranceEms);
+
 // A name's text as the card prints it: 1 to 30 characters, letters of any script and the middle
 // dot "·" between them. Takes UTF-8, after the middle-dot look-alikes became U+00B7.
 bool isWellFormedName(std::string_view utf8);

@@ -28,7 +28,7 @@ using offline::RecognisedLine;
 using offline::TextLineModel;
 
 // Card outlines tried before giving up; each in both orientations.
-constexpr std::size_t kMaxCandidates = 3;
+constexpr std::size_t kMaxCandidates = 5;
 // The net width of the second look at a name the first read was unsure of.
 constexpr int kSecondLookWidth = 320;
 // Another card in the photograph: an outline of at least this share of the card's area (or at
@@ -37,6 +37,9 @@ constexpr double kOtherCardMinShare = 0.4;
 constexpr double kOtherCardMaxOverlap = 0.1;
 // The card prints the address on at most three lines.
 constexpr std::size_t kMaxAddressLines = 3;
+// An address line is longer than a name: more room for the sum of its widths, yet less than two
+// digits' width.
+constexpr double kAddressInkToleranceEms = 0.8;
 
 Text words(const char* utf8) {
   return textFromUtf8(utf8);
@@ -87,7 +90,12 @@ class OfflineCardReader : public CardReader {
     Text firstReading;
     NumberCheck firstCheck = NumberCheck::wrongLength;
     for (auto search : {offline::CardSearch::quick, offline::CardSearch::thorough}) {
-      const auto candidates = offline::findCardCandidates(photo, search);
+      auto candidates = offline::findCardCandidates(photo, search);
+      // Outlines that show a card's labels first: the thorough search finds many shapes.
+      std::stable_partition(candidates.begin(), candidates.end(), [&](const auto& corners) {
+        return offline::showsCardLabels(offline::straightenCard(photo, corners, false)) ||
+               offline::showsCardLabels(offline::straightenCard(photo, corners, true));
+      });
       for (const auto& corners : candidates) {
         const bool seen = std::any_of(tried.begin(), tried.end(), [&](const auto& other) {
           return offline::sameCard(corners, other, photo.size());
@@ -99,10 +107,21 @@ class OfflineCardReader : public CardReader {
           const cv::Mat card = offline::straightenCard(photo, corners, upsideDown);
           const auto crop = offline::cropField(card, CardArea::number);
           if (crop.line.empty()) continue;
-          const RecognisedLine line = model_->read(crop.line);
-          const Text read =
-              normalizeIdentityNumber(utf8ToText(Bytes(offline::asciiNumberRead(line.utf8()))));
-          const NumberSearch found = findIdentityNumber(read);
+          Text read = numberRead(crop.line);
+          NumberSearch found = findIdentityNumber(read);
+          if (found.number.empty() && offline::showsCardLabels(card)) {
+            // A second look at a card: the line in two halves, each read without squeezing,
+            // then the line across the whole area, for a number that glare broke apart.
+            const auto halves = offline::splitAtMiddleGap(crop.line);
+            for (const Text& again : {numberRead(halves[0]) + numberRead(halves[1]),
+                                      numberRead(offline::cropBand(card, CardArea::number).line)}) {
+              if (const NumberSearch second = findIdentityNumber(again); !second.number.empty()) {
+                found = second;
+                read = again;
+                break;
+              }
+            }
+          }
           if (!found.number.empty()) {
             // An 18-digit number is not yet a card: the labels must stand where the card
             // prints them, and no other card may share the photograph, whose number or name
@@ -148,6 +167,12 @@ class OfflineCardReader : public CardReader {
       }
     }
     return false;
+  }
+
+  Text numberRead(const cv::Mat& lineBgr) const {
+    if (lineBgr.empty()) return {};
+    const RecognisedLine line = model_->read(lineBgr);
+    return normalizeIdentityNumber(utf8ToText(Bytes(offline::asciiNumberRead(line.utf8()))));
   }
 
   RecognisedLine readArea(const cv::Mat& card, CardArea area) const {
@@ -212,7 +237,7 @@ class OfflineCardReader : public CardReader {
     if (lines.empty() || lines.size() > kMaxAddressLines) return {};
     for (const auto& crop : lines) {
       const auto line = offline::addressLineOf(model_->read(crop.line));
-      if (!line) return {};
+      if (!line || !offline::inkFits(*line, crop, kAddressInkToleranceEms)) return {};
       address += *line;
     }
     return address;
