@@ -157,6 +157,7 @@ FieldCrop cropBand(const cv::Mat& card, CardArea area) {
 }
 
 std::array<cv::Mat, 2> splitAtMiddleGap(const cv::Mat& line) {
+  if (line.cols < 8) return {line.clone(), cv::Mat()};
   cv::Mat grey;
   cv::cvtColor(line, grey, cv::COLOR_BGR2GRAY);
   cv::Mat columnDarkness;
@@ -167,11 +168,9 @@ std::array<cv::Mat, 2> splitAtMiddleGap(const cv::Mat& line) {
   for (int x = from; x < to; ++x) {
     if (columnDarkness.at<int>(0, x) < columnDarkness.at<int>(0, cut)) cut = x;
   }
-  const int overlap = std::max(1, line.rows / 10);  // the gap's own width, so no stroke is cut
-  return {line(cv::Rect(0, 0, std::min(line.cols, cut + overlap), line.rows)).clone(),
-          line(cv::Rect(std::max(0, cut - overlap), 0, line.cols - std::max(0, cut - overlap),
-                        line.rows))
-              .clone()};
+  // Cut exactly there: an overlap could show the edge of a digit twice.
+  return {line(cv::Rect(0, 0, cut, line.rows)).clone(),
+          line(cv::Rect(cut, 0, line.cols - cut, line.rows)).clone()};
 }
 
 std::vector<FieldCrop> cropLines(const cv::Mat& card, CardArea area) {

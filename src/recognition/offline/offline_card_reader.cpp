@@ -113,13 +113,15 @@ class OfflineCardReader : public CardReader {
             // A second look at a card: the line in two halves, each read without squeezing,
             // then the line across the whole area, for a number that glare broke apart.
             const auto halves = offline::splitAtMiddleGap(crop.line);
-            for (const Text& again : {numberRead(halves[0]) + numberRead(halves[1]),
-                                      numberRead(offline::cropBand(card, CardArea::number).line)}) {
-              if (const NumberSearch second = findIdentityNumber(again); !second.number.empty()) {
-                found = second;
-                read = again;
-                break;
-              }
+            Text again = numberRead(halves[0]) + numberRead(halves[1]);
+            NumberSearch second = findIdentityNumber(again);
+            if (second.number.empty()) {
+              again = numberRead(offline::cropBand(card, CardArea::number).line);
+              second = findIdentityNumber(again);
+            }
+            if (!second.number.empty()) {
+              found = second;
+              read = again;
             }
           }
           if (!found.number.empty()) {
