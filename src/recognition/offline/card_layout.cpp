@@ -106,6 +106,8 @@ FieldCrop lineIn(const cv::Mat& card, CardArea area, const cv::Rect& rect, const
   if (area == CardArea::birth || area == CardArea::address) {
     line = {columnRuns.front().begin, columnRuns.back().end};
   }
+  // The date ends in a blue 日: the recogniser is surer of the last digit when it sees it whole.
+  if (area == CardArea::birth) line.end = std::min(kept.cols, line.end + bandHeight);
 
   crop.inkWidth = line.end - line.begin;
   crop.inkHeight = bandHeight;

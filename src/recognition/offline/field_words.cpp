@@ -25,10 +25,11 @@ enum class Spaces { drop, keep };
 
 // The recogniser's characters, or nothing when one is unsure. Its space class marks a gap
 // between glyphs, which only the date needs (between its numbers).
-std::optional<std::vector<char32_t>> sureCodePoints(const RecognisedLine& line, Spaces spaces) {
+std::optional<std::vector<char32_t>> sureCodePoints(const RecognisedLine& line, Spaces spaces,
+                                                    float minConfidence = kMinFieldConfidence) {
   std::vector<char32_t> cps;
   for (const auto& c : line.characters) {
-    if (c.confidence < kMinFieldConfidence) return std::nullopt;
+    if (c.confidence < minConfidence) return std::nullopt;
     for (const char32_t cp : codePoints(c.utf8)) {
       if (spaces == Spaces::keep || (cp != ' ' && cp != 0x3000)) cps.push_back(cp);
     }
@@ -73,20 +74,22 @@ bool isCardWord(std::string_view utf8) {
   return false;
 }
 
-std::optional<std::string> birthDateOf(const RecognisedLine& line) {
-  const auto cps = sureCodePoints(line, Spaces::keep);
-  if (!cps) return std::nullopt;
-  // Three runs of digits: year, month, day; whatever stands between them (年 月 日, or nothing
-  // the recogniser saw) only separates them.
+std::optional<std::string> birthDateOf(const RecognisedLine& line, float minConfidence) {
+  // Three runs of digits: year, month, day. Whatever stands between them (the blue 年 月 日, a
+  // gap, part of a label at the crop's edge) only separates them, so only the digits must be
+  // sure.
   std::vector<std::string> parts;
   bool inDigits = false;
-  for (const char32_t cp : *cps) {
-    if (isDigit(cp)) {
+  for (const auto& c : line.characters) {
+    for (const char32_t cp : codePoints(c.utf8)) {
+      if (!isDigit(cp)) {
+        inDigits = false;
+        continue;
+      }
+      if (c.confidence < minConfidence) return std::nullopt;
       if (!inDigits) parts.emplace_back();
       parts.back() += static_cast<char>(cp);
       inDigits = true;
-    } else {
-      inDigits = false;
     }
   }
   if (parts.size() == 1 && parts[0].size() == 8) {

@@ -17,16 +17,17 @@ std::optional<std::string> ethnicGroupOf(const RecognisedLine& line);
 // (with or without 族). Takes UTF-8.
 bool isCardWord(std::string_view utf8);
 
+// The least probability a character of an accepted field may have (the name has its own gate).
+inline constexpr float kMinFieldConfidence = 0.90f;
+
 // The printed birth date ("1949年12月31日", with or without the 年月日 between) as "19491231"
-// when the recogniser read it surely and it is a date; otherwise nothing.
-std::optional<std::string> birthDateOf(const RecognisedLine& line);
+// when every digit was read with at least `minConfidence` and it is a date; otherwise nothing.
+std::optional<std::string> birthDateOf(const RecognisedLine& line,
+                                       float minConfidence = kMinFieldConfidence);
 
 // One line of the address, when the recogniser was sure of every character and the characters
 // are those an address is written in (Han, digits, Latin letters, a few marks); otherwise
 // nothing.
 std::optional<std::string> addressLineOf(const RecognisedLine& line);
-
-// The least probability a character of an accepted field may have (the name has its own gate).
-inline constexpr float kMinFieldConfidence = 0.90f;
 
 }  // namespace idr::offline

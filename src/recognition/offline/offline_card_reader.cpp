@@ -186,7 +186,9 @@ class OfflineCardReader : public CardReader {
     if (stop.requested()) return failed(ReadFailure::cancelled, words("已取消"));
     const offline::NameVerdict verdict = readName(card);
     const auto ethnicity = offline::ethnicGroupOf(readArea(card, CardArea::ethnicity));
-    const auto birth = offline::birthDateOf(readArea(card, CardArea::birth));
+    const RecognisedLine birthLine = readArea(card, CardArea::birth);
+    const auto birth = offline::birthDateOf(birthLine);
+    const auto unsureBirth = offline::birthDateOf(birthLine, 0);
     const std::string address = readAddress(card);
 
     // The fields in the card's order; one the engine is not sure of stays empty.
@@ -203,6 +205,13 @@ class OfflineCardReader : public CardReader {
     if (birth && Text(*birth) != number.mid(7, 8)) {
       reading.failure = ReadFailure::badReply;
       reading.reason = words("出生日期与身份证号不符");
+      return reading;
+    }
+    // An unsure read of the date that differs from the number may be a misread or a card that
+    // contradicts itself: a person compares the two.
+    if (!birth && unsureBirth && Text(*unsureBirth) != number.mid(7, 8)) {
+      reading.failure = ReadFailure::needsReview;
+      reading.reason = words("出生日期需人工确认：") + Text(*unsureBirth);
       return reading;
     }
     if (verdict.doubt != offline::NameDoubt::none) {

@@ -72,6 +72,11 @@ TEST(FieldGates, AnUnsureCharacterEmptiesTheField) {
   auto line = readAs("1949年12月31日");
   line.characters[3].confidence = 0.6f;
   EXPECT_FALSE(offline::birthDateOf(line));
+  EXPECT_EQ(offline::birthDateOf(line, 0).value_or(""), "19491231");  // for the comparison
+  // The 年 月 日 between the numbers are no data: an unsure 日 at the crop's edge does not count.
+  auto cut = readAs("1949年12月31日");
+  cut.characters.back().confidence = 0.6f;
+  EXPECT_EQ(offline::birthDateOf(cut).value_or(""), "19491231");
   EXPECT_FALSE(offline::ethnicGroupOf(readAs("汉", 0.7f)));
   EXPECT_FALSE(offline::addressLineOf(readAs("北京市朝阳区", 0.8f)));
   EXPECT_TRUE(offline::addressLineOf(readAs("北京市朝阳区", 0.95f)));

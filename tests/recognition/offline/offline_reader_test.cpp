@@ -131,7 +131,9 @@ TEST_F(OfflineReader, TrapPicturesRenameNothing) {
       EXPECT_EQ(reading.failure, ReadFailure::notACard);
     } else {
       ASSERT_EQ(trap.kind, "birth-disagrees");
-      EXPECT_EQ(reason, "出生日期与身份证号不符");
+      // Read surely, the date fails the card; read unsure, a person compares it.
+      EXPECT_TRUE(reason == "出生日期与身份证号不符" || reason.starts_with("出生日期需人工确认："))
+          << reason;
     }
   }
 }
