@@ -1,7 +1,9 @@
 // Accuracy and speed of the offline engine on synthetic cards made by
-// tools/synthetic-cards/make-cards.py: exact-match rates of number and name per level, wrong
-// results that would have renamed a portrait, cards per second over N threads, peak memory and
-// model load time.
+// tools/synthetic-cards/make-cards.py: exact-match rates of number and name per level (names
+// counted among those whose characters the recogniser knows), the other fields filled right and
+// wrong, results that would have renamed a portrait wrongly (traps included: pictures that must
+// rename nothing), cards per second over N threads, peak memory and model load time. Each
+// reading passes the same checks as in a batch run.
 //
 // usage: offline_accuracy CARDS_FOLDER [MODEL_FOLDER] [--threads N] [--opencv-threads N]
 // [--verbose]
@@ -12,6 +14,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -21,18 +24,34 @@
 #include <sys/resource.h>
 
 #include "platform/files.h"
+#include "recognition/card_checks.h"
 #include "recognition/offline/offline_card_reader.h"
 #include "text/encodings.h"
 
 namespace {
 
 struct Truth {
-  std::string file, level, number, name, kind;
+  std::string file, level, number, name, kind, upsideDown, sex, ethnicity, birth, address;
+};
+
+// Per field: filled and right, filled and wrong (an empty field is neither).
+struct FieldScore {
+  int right = 0, wrong = 0;
+  void add(const std::string& read, const std::string& truth) {
+    if (read.empty()) return;
+    (read == truth ? right : wrong)++;
+  }
 };
 
 struct Outcome {
   bool numberRight = false, nameRight = false, renamed = false, wrongRename = false;
+  std::string ethnicity, birth, address;
   std::string detail;
+};
+
+struct LevelScore {
+  int cards = 0, numbers = 0, knownNames = 0, names = 0, renamed = 0, wrong = 0;
+  FieldScore ethnicity, birth, address;
 };
 
 std::vector<Truth> readTruth(const std::string& folder) {
@@ -48,6 +67,11 @@ std::vector<Truth> readTruth(const std::string& folder) {
     std::getline(fields, t.number, '\t');
     std::getline(fields, t.name, '\t');
     std::getline(fields, t.kind, '\t');
+    std::getline(fields, t.upsideDown, '\t');
+    std::getline(fields, t.sex, '\t');
+    std::getline(fields, t.ethnicity, '\t');
+    std::getline(fields, t.birth, '\t');
+    std::getline(fields, t.address, '\t');
     rows.push_back(t);
   }
   return rows;
@@ -71,6 +95,37 @@ long peakMemoryKb() {
 
 std::string utf8(const idr::Text& text) {
   return idr::textToUtf8(text).str();
+}
+
+std::string fieldOf(const idr::CardReading& reading, const char* label) {
+  for (const auto& field : reading.fields) {
+    if (utf8(field.label) == label) return utf8(field.words);
+  }
+  return {};
+}
+
+// "19491231" as the roster shows it.
+std::string dashedDate(const std::string& digits) {
+  if (digits.size() != 8) return digits;
+  return digits.substr(0, 4) + "-" + digits.substr(4, 2) + "-" + digits.substr(6, 2);
+}
+
+// The recogniser's characters, one a line.
+std::set<std::string> characterList(const std::string& modelFolder) {
+  std::ifstream in(modelFolder + "/ppocr_keys_v1.txt");
+  std::set<std::string> characters;
+  for (std::string line; std::getline(in, line);) characters.insert(line);
+  return characters;
+}
+
+bool knowsEvery(const std::set<std::string>& characters, const std::string& name) {
+  for (std::size_t i = 0; i < name.size();) {
+    const auto c = static_cast<unsigned char>(name[i]);
+    const std::size_t length = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    if (!characters.count(name.substr(i, length))) return false;
+    i += length;
+  }
+  return !name.empty();
 }
 
 }  // namespace
@@ -125,8 +180,12 @@ int main(int argc, char** argv) {
   for (int w = 0; w < threads; ++w) {
     workers.emplace_back([&] {
       for (std::size_t i; (i = next++) < truth.size();) {
-        const auto reading = engine.reader->read(pictures[i], stop);
+        auto reading = engine.reader->read(pictures[i], stop);
+        idr::checkCardReading(reading);
         Outcome& o = outcomes[i];
+        o.ethnicity = fieldOf(reading, "民族");
+        o.birth = dashedDate(fieldOf(reading, "出生"));
+        o.address = fieldOf(reading, "住址");
         const std::string number = utf8(reading.number);
         const std::string name = utf8(reading.name);
         o.numberRight = number == truth[i].number;
@@ -146,27 +205,48 @@ int main(int argc, char** argv) {
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const double cpuMs = (processCpuSeconds() - cpuStart) * 1000 / truth.size();
 
-  std::map<std::string, std::array<int, 5>> perLevel;  // cards, numbers, names, renamed, wrong
+  const auto known = characterList(utf8(engine.modelFolder));
+  std::map<std::string, LevelScore> perLevel;
   for (std::size_t i = 0; i < truth.size(); ++i) {
+    const Outcome& o = outcomes[i];
     auto& row = perLevel[truth[i].level];
-    row[0]++;
-    row[1] += outcomes[i].numberRight;
-    row[2] += outcomes[i].nameRight;
-    row[3] += outcomes[i].renamed;
-    row[4] += outcomes[i].wrongRename;
-    if (verbose && (!outcomes[i].nameRight || !outcomes[i].numberRight)) {
-      std::printf("%-14s %-8s %s %s -> %s\n", truth[i].file.c_str(), truth[i].kind.c_str(),
-                  truth[i].number.c_str(), truth[i].name.c_str(), outcomes[i].detail.c_str());
+    row.cards++;
+    row.numbers += o.numberRight;
+    if (knowsEvery(known, truth[i].name)) {
+      row.knownNames++;
+      row.names += o.nameRight;
     }
+    row.renamed += o.renamed;
+    row.wrong += o.wrongRename;
+    if (verbose && (!o.nameRight || !o.numberRight || o.wrongRename)) {
+      std::printf("%-14s %-8s %s %s -> %s\n", truth[i].file.c_str(), truth[i].kind.c_str(),
+                  truth[i].number.c_str(), truth[i].name.c_str(), o.detail.c_str());
+    }
+    if (truth[i].number.empty()) continue;  // a trap: its fields are no person's
+    row.ethnicity.add(o.ethnicity, truth[i].ethnicity);
+    row.birth.add(o.birth, truth[i].birth);
+    row.address.add(o.address, truth[i].address);
+    if (verbose && !o.ethnicity.empty() && o.ethnicity != truth[i].ethnicity)
+      std::printf("%-14s 民族 %s -> %s\n", truth[i].file.c_str(), truth[i].ethnicity.c_str(),
+                  o.ethnicity.c_str());
+    if (verbose && !o.address.empty() && o.address != truth[i].address)
+      std::printf("%-14s 住址 %s -> %s\n", truth[i].file.c_str(), truth[i].address.c_str(),
+                  o.address.c_str());
   }
-  std::printf("| level | cards | number exact | name exact | renamed | wrong renames |\n");
-  std::printf("|---|---|---|---|---|---|\n");
-  for (const char* level : {"clean", "mild", "hard"}) {
+  const auto share = [](int part, int whole) { return whole ? 100.0 * part / whole : 0.0; };
+  std::printf(
+      "| level | cards | number exact | name exact (of names the recogniser can read) | "
+      "renamed | wrong renames | 民族 right / wrong | 出生 right / wrong | 住址 right / wrong |\n");
+  std::printf("|---|---|---|---|---|---|---|---|---|\n");
+  for (const char* level : {"clean", "mild", "hard", "traps"}) {
     const auto it = perLevel.find(level);
     if (it == perLevel.end()) continue;
     const auto& r = it->second;
-    std::printf("| %s | %d | %d (%.0f%%) | %d (%.0f%%) | %d | %d |\n", level, r[0], r[1],
-                100.0 * r[1] / r[0], r[2], 100.0 * r[2] / r[0], r[3], r[4]);
+    std::printf(
+        "| %s | %d | %d (%.0f%%) | %d of %d (%.0f%%) | %d | %d | %d / %d | %d / %d | %d / %d |\n",
+        level, r.cards, r.numbers, share(r.numbers, r.cards), r.names, r.knownNames,
+        share(r.names, r.knownNames), r.renamed, r.wrong, r.ethnicity.right, r.ethnicity.wrong,
+        r.birth.right, r.birth.wrong, r.address.right, r.address.wrong);
   }
   std::printf(
       "\n%zu cards in %.2f s on %d threads: %.1f cards/s; %.0f ms of CPU per card; model load "

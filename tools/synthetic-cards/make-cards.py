@@ -10,8 +10,9 @@ people do not exist. Each identity is drawn once and photographed at every chose
 
   clean  the card alone as PNG
   mild   rotation up to 3 degrees, corners moved up to 1.5 %, grey border, blur, JPEG q70
-  hard   the card at half size on a textured backdrop, rotation up to 8 degrees, corners moved
-         up to 5 %, uneven light, blur, noise, JPEG q50
+  hard   a phone photograph: 1 to 3 megapixels, the card seen 10 to 25 degrees off square and
+         turned up to 15 degrees, on wood, paper or a keyboard, with its shadow, uneven light,
+         glare on the laminate in most shots, blur, noise, JPEG q60 to q85
 
 usage:
   make-cards.py OUT [--count N] [--seed S] [--levels clean,mild,hard] [--names A,B,...]
@@ -19,8 +20,15 @@ usage:
       writes OUT/<level>/NNN.png|jpg and OUT/truth.tsv
   make-cards.py OUT --persons [--count N] [--level mild] ...
       writes one folder per person, OUT/personNNN/身份证正面.jpg and 人脸.jpg, and OUT/truth.tsv
+  make-cards.py OUT --traps [--count N] [--seed S]
+      writes OUT/traps/NNN.jpg, pictures that must not rename anything: two cards side by side,
+      a card with a label word, 男/女 or an ethnic group in the name's place, card-shaped
+      things and pages that carry a valid number without the card's labels, a card whose printed
+      birth date is not the number's
 
-truth.tsv columns: file, level, number, name, kind (common, uncommon, outside-gbk), upside_down.
+truth.tsv columns: file, level, number, name, kind (common, uncommon, outside-gbk, named, or the
+trap: two-cards, card-word-name, unlabelled-card, page, birth-disagrees), upside_down, sex, ethnicity, birth
+(YYYY-MM-DD), address.
 Needs Debian's python3-pil, python3-numpy, fonts-noto-cjk and fonts-ocr-b.
 """
 
@@ -57,6 +65,14 @@ OUTSIDE_GBK = ["䶮", "𬌗", "𫖯", "𬍛", "𬀩", "𬱖", "𬘡"]
 REGIONS = ["110105", "110108", "310104", "320583", "330106", "440304", "440106", "510107",
            "420111", "370202", "610113", "500103", "350203", "210102", "430104", "120101"]
 STREETS = ["建设路", "人民大道", "中山北路", "解放街", "和平里", "文化路", "新华街", "光明路"]
+ETHNIC_GROUPS = [
+    "汉", "蒙古", "回", "藏", "维吾尔", "苗", "彝", "壮", "布依", "朝鲜", "满", "侗", "瑶", "白",
+    "土家", "哈尼", "哈萨克", "傣", "黎", "傈僳", "佤", "畲", "高山", "拉祜", "水", "东乡", "纳西",
+    "景颇", "柯尔克孜", "土", "达斡尔", "仫佬", "羌", "布朗", "撒拉", "毛南", "仡佬", "锡伯", "阿昌",
+    "普米", "塔吉克", "怒", "乌孜别克", "俄罗斯", "鄂温克", "德昂", "保安", "裕固", "京", "塔塔尔",
+    "独龙", "鄂伦春", "赫哲", "门巴", "珞巴", "基诺"]
+CARD_WORDS = ["男", "女", "姓名", "性别", "民族", "出生", "住址", "公民身份号码", "汉", "汉族", "回族",
+              "蒙古族", "号码", "身份"]
 CITIES = ["北京市朝阳区", "上海市徐汇区", "广州市天河区", "成都市武侯区", "杭州市西湖区",
           "武汉市洪山区", "青岛市市南区", "西安市雁塔区"]
 
@@ -93,7 +109,8 @@ def make_identity(rng, force_x=False):
     address = rng.choice(CITIES) + rng.choice(STREETS) + f"{rng.randint(1, 300)}号"
     if rng.random() < 0.5:
         address += f"{rng.randint(1, 30)}栋{rng.randint(1, 6)}单元{rng.randint(101, 2802)}室"
-    return {"name": name, "number": number, "kind": kind, "sex": sex,
+    ethnicity = "汉" if rng.random() < 0.6 else rng.choice(ETHNIC_GROUPS)
+    return {"name": name, "number": number, "kind": kind, "sex": sex, "ethnicity": ethnicity,
             "birth": (year, month, day), "address": address}
 
 
@@ -114,7 +131,8 @@ def card_background(rng):
     return Image.fromarray(np.clip(base, 0, 255).astype(np.uint8), "RGB")
 
 
-def draw_card(identity, fonts, rng):
+def draw_card(identity, fonts, rng, labels=True):
+    """The card's front; without `labels`, a card-shaped thing that carries the same text."""
     card = card_background(rng)
     d = ImageDraw.Draw(card)
     d.rounded_rectangle([560, 64, 800, 380], radius=6, fill=(200, 202, 206))
@@ -122,7 +140,8 @@ def draw_card(identity, fonts, rng):
     d.rounded_rectangle([592, 240, 768, 380], radius=60, fill=(150, 152, 158))
 
     def label(y, text, x=LABEL_X):
-        d.text((x, y), text, font=fonts.label, fill=LABEL_COLOUR)
+        if labels:
+            d.text((x, y), text, font=fonts.label, fill=LABEL_COLOUR)
 
     name_font = fonts.name_bold if rng.random() < 0.5 else fonts.name
     label(66, "姓  名")
@@ -130,15 +149,15 @@ def draw_card(identity, fonts, rng):
     label(138, "性  别")
     d.text((VALUE_X, 134), identity["sex"], font=fonts.value, fill=INK)
     label(138, "民  族", x=258)
-    d.text((348, 134), "汉", font=fonts.value, fill=INK)
+    d.text((348, 134), identity["ethnicity"], font=fonts.value, fill=INK)
     year, month, day = identity["birth"]
     label(206, "出  生")
     d.text((VALUE_X, 202), f"{year}", font=fonts.value, fill=INK)
-    d.text((VALUE_X + 78, 206), "年", font=fonts.label, fill=LABEL_COLOUR)
+    label(206, "年", x=VALUE_X + 78)
     d.text((VALUE_X + 118, 202), f"{month}", font=fonts.value, fill=INK)
-    d.text((VALUE_X + 156, 206), "月", font=fonts.label, fill=LABEL_COLOUR)
+    label(206, "月", x=VALUE_X + 156)
     d.text((VALUE_X + 196, 202), f"{day}", font=fonts.value, fill=INK)
-    d.text((VALUE_X + 234, 206), "日", font=fonts.label, fill=LABEL_COLOUR)
+    label(206, "日", x=VALUE_X + 234)
     label(274, "住  址")
     address = identity["address"]
     for i in range(0, min(len(address), 36), 12):
@@ -180,15 +199,6 @@ def place_card(card, mask, backdrop, centre, scale, angle_deg, jitter, rng):
     return out, corners
 
 
-def textured_backdrop(size, rng):
-    w, h = size
-    base = np.array([rng.randint(60, 140), rng.randint(50, 120), rng.randint(40, 110)], float)
-    noise = np.random.default_rng(rng.randint(0, 2**31)).normal(0, 18, (h // 8 + 1, w // 8 + 1, 1))
-    texture = np.kron(noise, np.ones((8, 8, 1)))[:h, :w]
-    img = np.clip(base + texture, 0, 255).astype(np.uint8)
-    return Image.fromarray(img, "RGB").filter(ImageFilter.GaussianBlur(2))
-
-
 def uneven_light(img, rng):
     w, h = img.size
     y, x = np.mgrid[0:h, 0:w].astype(np.float32)
@@ -227,13 +237,190 @@ def photograph(card, mask, level, rng):
                             rng.uniform(-3, 3), 0.015, rng)
         img = img.filter(ImageFilter.GaussianBlur(1.0))
         return jpeg(img, 70), ".jpg"
-    backdrop = textured_backdrop((856, 640), rng)
-    centre = (428 + rng.uniform(-60, 60), 320 + rng.uniform(-50, 50))
-    img, _ = place_card(card, mask, backdrop, centre, 0.5, rng.uniform(-8, 8), 0.05, rng)
-    img = uneven_light(img, rng)
-    img = img.filter(ImageFilter.GaussianBlur(1.5))
-    img = add_noise(img, 6, rng)
-    return jpeg(img, 50), ".jpg"
+    return phone_photo([(card, mask)], rng)
+
+
+def wood_backdrop(size, rng):
+    w, h = size
+    y, x = np.mgrid[0:h, 0:w].astype(np.float32)
+    gen = np.random.default_rng(rng.randint(0, 2**31))
+    wobble = np.kron(gen.normal(0, 1, (h // 64 + 1, w // 64 + 1)), np.ones((64, 64)))[:h, :w]
+    period = rng.uniform(9, 20)
+    grain = np.sin((y + 14 * wobble + 0.02 * x) / period) * 0.5 + 0.5
+    base = np.array([rng.randint(120, 175), rng.randint(75, 115), rng.randint(35, 70)], float)
+    img = base * (0.8 + 0.3 * grain[..., None]) + gen.normal(0, 4, (h, w, 1))
+    return Image.fromarray(np.clip(img, 0, 255).astype(np.uint8), "RGB")
+
+
+def paper_backdrop(size, rng):
+    w, h = size
+    level = rng.randint(200, 238)
+    img = Image.new("RGB", size, (level, level, level - rng.randint(0, 8)))
+    d = ImageDraw.Draw(img)
+    # Printed lines of a form or a letter under the card.
+    top = rng.randint(20, 80)
+    for y in range(top, h, rng.randint(28, 44)):
+        x = rng.randint(20, 80)
+        while x < w - 60:
+            length = rng.randint(20, 160)
+            grey = rng.randint(90, 150)
+            d.rectangle([x, y, x + length, y + rng.randint(3, 6)], fill=(grey, grey, grey))
+            x += length + rng.randint(8, 30)
+    return add_noise(img.filter(ImageFilter.GaussianBlur(1.2)), 3, rng)
+
+
+def keyboard_backdrop(size, rng):
+    w, h = size
+    dark = rng.randint(25, 60)
+    img = Image.new("RGB", size, (dark, dark, dark + 4))
+    d = ImageDraw.Draw(img)
+    key = rng.randint(w // 24, w // 14)
+    gap = max(4, key // 8)
+    shade = dark + rng.randint(20, 50)
+    for row, y in enumerate(range(-key // 2, h, key + gap)):
+        for x in range(-key // 2 + (row % 3) * key // 3, w, key + gap):
+            d.rounded_rectangle([x, y, x + key, y + key], radius=key // 8,
+                                fill=(shade, shade, shade + 4))
+            d.rectangle([x + key // 3, y + key // 3, x + key // 3 + key // 6, y + key // 3 + 3],
+                        fill=(200, 200, 200))
+    return img.filter(ImageFilter.GaussianBlur(1.5))
+
+
+def projected_corners(rng, card_w, card_h, photo_size):
+    """Corners of a card seen 10 to 25 degrees off square, turned, somewhere in the photo."""
+    tilt = math.radians(rng.uniform(10, 25))
+    axis = rng.uniform(0, math.pi)
+    ax, ay = math.cos(axis), math.sin(axis)
+    c, s = math.cos(tilt), math.sin(tilt)
+    distance = 1.1 * photo_size[0]
+    points = []
+    for x, y in [(-card_w / 2, -card_h / 2), (card_w / 2, -card_h / 2), (card_w / 2, card_h / 2),
+                 (-card_w / 2, card_h / 2)]:
+        # Rodrigues' rotation of (x, y, 0) about the in-plane axis (ax, ay, 0).
+        dot = x * ax + y * ay
+        rx = x * c + ax * dot * (1 - c)
+        ry = y * c + ay * dot * (1 - c)
+        rz = (ax * y - ay * x) * s
+        f = distance / (distance + rz)
+        points.append((rx * f, ry * f))
+    turn = math.radians(rng.uniform(-15, 15))
+    ct, st = math.cos(turn), math.sin(turn)
+    points = [(x * ct - y * st, x * st + y * ct) for x, y in points]
+    xs, ys = [p[0] for p in points], [p[1] for p in points]
+    margin = 0.03 * photo_size[0]
+    cx = rng.uniform(margin - min(xs), photo_size[0] - margin - max(xs))
+    cy = rng.uniform(margin - min(ys), photo_size[1] - margin - max(ys))
+    return [(x + cx, y + cy) for x, y in points]
+
+
+def glare(img, mask, rng):
+    """A bright patch where the laminate mirrors a lamp or a window."""
+    w, h = img.size
+    box = mask.getbbox()
+    if not box:
+        return img
+    gx = rng.uniform(box[0], box[2])
+    gy = rng.uniform(box[1], box[3])
+    radius = rng.uniform(0.06, 0.18) * (box[2] - box[0])
+    stretch = rng.uniform(1.0, 2.5)
+    angle = rng.uniform(0, math.pi)
+    y, x = np.mgrid[0:h, 0:w].astype(np.float32)
+    u = (x - gx) * math.cos(angle) + (y - gy) * math.sin(angle)
+    v = -(x - gx) * math.sin(angle) + (y - gy) * math.cos(angle)
+    g = np.exp(-((u / (radius * stretch)) ** 2 + (v / radius) ** 2))
+    g *= rng.uniform(0.5, 0.85) * (np.asarray(mask).astype(np.float32) / 255)
+    arr = np.asarray(img).astype(np.float32)
+    arr += (255 - arr) * g[..., None]
+    return Image.fromarray(np.clip(arr, 0, 255).astype(np.uint8), "RGB")
+
+
+PHOTO_SIZES = [(1280, 960), (1440, 1080), (1600, 1200), (2000, 1500)]
+
+
+def phone_photo(cards, rng):
+    """A phone photograph of one or more (card, mask) pairs side by side."""
+    size = rng.choice(PHOTO_SIZES)
+    backdrop = rng.choice([wood_backdrop, paper_backdrop, keyboard_backdrop])(size, rng)
+    out = backdrop
+    share = rng.uniform(0.45, 0.75) / len(cards)
+    for i, (card, mask) in enumerate(cards):
+        # The card's cut edge, which a photograph shows as a thin line of another shade.
+        card = card.copy()
+        rim = rng.randint(150, 200)
+        ImageDraw.Draw(card).rounded_rectangle([0, 0, CARD_W - 1, CARD_H - 1], radius=32,
+                                               outline=(rim, rim, rim + 4), width=4)
+        card_w = share * size[0]
+        card_h = card_w * CARD_H / CARD_W
+        slot = (size[0] / len(cards), size[1])
+        corners = projected_corners(rng, card_w, card_h, slot)
+        corners = [(x + i * slot[0], y) for x, y in corners]
+        src = [(0, 0), (CARD_W, 0), (CARD_W, CARD_H), (0, CARD_H)]
+        coeffs = homography(src, corners)
+        warped = card.transform(size, Image.PERSPECTIVE, coeffs, Image.BICUBIC)
+        warped_mask = mask.transform(size, Image.PERSPECTIVE, coeffs, Image.BILINEAR)
+        # The card's shadow on the surface under it.
+        offset = (rng.randint(2, 10), rng.randint(2, 10))
+        shadow = Image.new("L", size, 0)
+        shadow.paste(warped_mask, offset)
+        shadow = shadow.filter(ImageFilter.GaussianBlur(6)).point(lambda p: p * 0.45)
+        out = Image.composite(Image.new("RGB", size, (0, 0, 0)), out, shadow)
+        if rng.random() < 0.75:
+            warped = glare(warped, warped_mask, rng)
+        out.paste(warped, (0, 0), warped_mask)
+    out = uneven_light(out, rng)
+    out = out.filter(ImageFilter.GaussianBlur(rng.uniform(0.6, 1.2)))
+    out = add_noise(out, rng.uniform(2, 4), rng)
+    return jpeg(out, rng.randint(60, 85)), ".jpg"
+
+
+TRAP_KINDS = ["two-cards", "card-word-name", "unlabelled-card", "page", "birth-disagrees"]
+
+
+def page_photo(identity, fonts, rng):
+    """A form that carries a valid number and a name, but is no card."""
+    page = Image.new("RGB", (1600, 1200), (rng.randint(235, 250),) * 3)
+    d = ImageDraw.Draw(page)
+    d.text((120, 100), "个人信息登记表", font=fonts.name, fill=INK)
+    rows = [("姓名", identity["name"]), ("性别", identity["sex"]), ("民族", identity["ethnicity"]),
+            ("住址", identity["address"]), ("公民身份号码", "")]
+    for i, (label, value) in enumerate(rows):
+        y = 220 + i * 90
+        d.text((120, y), label, font=fonts.value, fill=INK)
+        d.text((420, y), value, font=fonts.value, fill=INK)
+        d.line([(110, y + 60), (1480, y + 60)], fill=(120, 120, 120), width=2)
+    d.text((420, 220 + 4 * 90 - 4), identity["number"], font=fonts.number, fill=INK)
+    return jpeg(page.filter(ImageFilter.GaussianBlur(0.8)), 80), ".jpg"
+
+
+def trap(kind, rng, fonts):
+    """A picture of `kind` that must not rename anything."""
+    identity = make_identity(rng)
+    if kind == "two-cards":
+        other = make_identity(rng)
+        pair = [draw_card(identity, fonts, rng), draw_card(other, fonts, rng)]
+        if rng.random() < 0.5:
+            return phone_photo(pair, rng)
+        grey = rng.randint(60, 120)
+        backdrop = Image.new("RGB", (2 * CARD_W + 120, CARD_H + 80), (grey, grey, grey))
+        img = backdrop
+        for i, (card, mask) in enumerate(pair):
+            img, _ = place_card(card, mask, img, (40 + CARD_W / 2 + i * (CARD_W + 40),
+                                                   backdrop.height / 2), 1.0,
+                                rng.uniform(-3, 3), 0.01, rng)
+        return jpeg(img.filter(ImageFilter.GaussianBlur(0.8)), 75), ".jpg"
+    if kind == "card-word-name":
+        identity["name"] = rng.choice(CARD_WORDS)
+        card, mask = draw_card(identity, fonts, rng)
+        return photograph(card, mask, rng.choice(["clean", "mild"]), rng)
+    if kind == "birth-disagrees":
+        year, month, day = identity["birth"]
+        identity["birth"] = (year, month, day % 28 + 1)
+        card, mask = draw_card(identity, fonts, rng)
+        return photograph(card, mask, rng.choice(["clean", "mild"]), rng)
+    if kind == "unlabelled-card":
+        card, mask = draw_card(identity, fonts, rng, labels=False)
+        return photograph(card, mask, rng.choice(["clean", "mild"]), rng)
+    return page_photo(identity, fonts, rng)
 
 
 def portrait(rng):
@@ -258,6 +445,8 @@ def main():
                         help="fraction of pictures taken with the card turned by 180 degrees")
     parser.add_argument("--persons", action="store_true",
                         help="write person folders (card and portrait) instead of levels")
+    parser.add_argument("--traps", action="store_true",
+                        help="write pictures that must not rename anything instead of levels")
     args = parser.parse_args()
 
     rng = random.Random(args.seed)
@@ -270,6 +459,9 @@ def main():
         if level not in ("clean", "mild", "hard"):
             sys.exit(f"make-cards: unknown level {level}")
     os.makedirs(args.out, exist_ok=True)
+    if args.traps:
+        write_traps(args, rng, fonts)
+        return
     for i in range(args.count):
         identity = make_identity(rng, force_x=bool(x_every) and i % x_every == x_every - 1)
         if i < len(given_names):
@@ -295,10 +487,28 @@ def main():
                 os.makedirs(os.path.join(args.out, level), exist_ok=True)
                 rel = os.path.join(level, f"{i + 1:03d}{suffix}")
                 _write(os.path.join(args.out, rel), data)
+            year, month, day = identity["birth"]
             rows.append([rel, level, identity["number"], identity["name"], identity["kind"],
-                         "1" if upside_down else "0"])
-    with open(os.path.join(args.out, "truth.tsv"), "w", encoding="utf-8") as f:
-        f.write("file\tlevel\tnumber\tname\tkind\tupside_down\n")
+                         "1" if upside_down else "0", identity["sex"], identity["ethnicity"],
+                         f"{year:04d}-{month:02d}-{day:02d}", identity["address"]])
+    write_truth(args.out, rows)
+
+
+def write_traps(args, rng, fonts):
+    rows = []
+    os.makedirs(os.path.join(args.out, "traps"), exist_ok=True)
+    for i in range(args.count):
+        kind = TRAP_KINDS[i % len(TRAP_KINDS)]
+        data, suffix = trap(kind, rng, fonts)
+        rel = os.path.join("traps", f"{i + 1:03d}{suffix}")
+        _write(os.path.join(args.out, rel), data)
+        rows.append([rel, "traps", "", "", kind, "0", "", "", "", ""])
+    write_truth(args.out, rows)
+
+
+def write_truth(out, rows):
+    with open(os.path.join(out, "truth.tsv"), "w", encoding="utf-8") as f:
+        f.write("file\tlevel\tnumber\tname\tkind\tupside_down\tsex\tethnicity\tbirth\taddress\n")
         for row in rows:
             f.write("\t".join(row) + "\n")
 

@@ -111,8 +111,11 @@ double area(const CardCorners& c) {
 // True when every corner lies on the picture's edge: a threshold below the backdrop's level
 // outlines the whole picture, which is no evidence of a card (the frame is tried last anyway).
 bool hugsFrame(const CardCorners& c, cv::Size size) {
+  const float marginX = std::max(4.0f, 0.02f * size.width);
+  const float marginY = std::max(4.0f, 0.02f * size.height);
   const auto onEdge = [&](cv::Point2f p) {
-    return (p.x < 4 || p.x > size.width - 5) && (p.y < 4 || p.y > size.height - 5);
+    return (p.x < marginX || p.x > size.width - 1 - marginX) &&
+           (p.y < marginY || p.y > size.height - 1 - marginY);
   };
   return std::all_of(c.begin(), c.end(), onEdge);
 }
@@ -158,6 +161,26 @@ std::vector<CardCorners> findCardCandidates(const cv::Mat& photo, CardSearch sea
     cv::Canny(grey, edges, 40, 120);
     cv::dilate(edges, edges, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(3, 3)));
     collect(edges, minArea, found);
+    // On printed paper the page's lines run into the card's outline: closing the picture wipes
+    // out thin dark marks (print, the card's own text), leaving the card and its shadow.
+    cv::Mat closed;
+    cv::morphologyEx(grey, closed, cv::MORPH_CLOSE,
+                     cv::getStructuringElement(cv::MORPH_RECT, cv::Size(9, 9)));
+    for (int polarity : {cv::THRESH_BINARY, cv::THRESH_BINARY_INV}) {
+      cv::threshold(closed, binary, 0, 255, polarity | cv::THRESH_OTSU);
+      cv::morphologyEx(binary, binary, cv::MORPH_OPEN, openKernel);
+      collect(binary, minArea, found);
+    }
+    // Its faint outline, filled, without the marks that touch it from outside.
+    cv::Canny(closed, edges, 15, 45);
+    cv::dilate(edges, edges, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(5, 5)));
+    std::vector<std::vector<cv::Point>> outlines;
+    cv::findContours(edges, outlines, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
+    cv::Mat filled = cv::Mat::zeros(edges.size(), CV_8U);
+    cv::drawContours(filled, outlines, -1, cv::Scalar(255), cv::FILLED);
+    cv::morphologyEx(filled, filled, cv::MORPH_OPEN,
+                     cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(21, 21)));
+    collect(filled, minArea, found);
   }
 
   std::sort(found.begin(), found.end(),

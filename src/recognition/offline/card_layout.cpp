@@ -1,6 +1,7 @@
 #include "recognition/offline/card_layout.h"
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 #include <opencv2/imgproc.hpp>
@@ -13,6 +14,12 @@ cv::Rect areaRect(CardArea area) {
   switch (area) {
     case CardArea::name:
       return {138, 40, 414, 80};  // right of the label, left of the portrait
+    case CardArea::ethnicity:
+      return {336, 120, 150, 60};  // right of its label, on the line of 性别
+    case CardArea::birth:
+      return {138, 190, 360, 60};
+    case CardArea::address:
+      return {138, 258, 420, 150};  // up to three lines
     case CardArea::number:
       return {250, 418, 596, 84};
   }
@@ -21,6 +28,9 @@ cv::Rect areaRect(CardArea area) {
 
 // Minimum difference between paper and ink, in grey levels, for the area to count as written.
 constexpr double kMinContrast = 45;
+// Straight lines of ink at least this long (pixels on the card) are edges, not characters.
+constexpr int kMinRuleLength = 80;
+constexpr int kMinRuleHeight = 50;
 
 struct Run {
   int begin;
@@ -41,14 +51,8 @@ std::vector<Run> runs(const std::vector<int>& counts, int minCount, int gap) {
   return out;
 }
 
-}  // namespace
-
-FieldCrop cropField(const cv::Mat& card, CardArea area) {
-  FieldCrop crop;
-  const cv::Rect rect = areaRect(area) & cv::Rect(0, 0, card.cols, card.rows);
-  if (rect.empty()) return crop;
-  const cv::Mat region = card(rect);
-
+// The area's dark ink without specks, or an empty picture when the area holds no writing.
+cv::Mat inkOf(const cv::Mat& region) {
   // The brightest channel: black ink is dark in all three, the blue labels are not.
   std::vector<cv::Mat> channels;
   cv::split(region, channels);
@@ -59,37 +63,51 @@ FieldCrop cropField(const cv::Mat& card, CardArea area) {
   const double paper = cv::mean(level, ~ink)[0];
   const double darkest = cv::mean(level, ink)[0];
   if (cv::countNonZero(ink) == 0 || paper - darkest < kMinContrast || paper - threshold < 20) {
-    return crop;
+    return {};
   }
-
+  // Long straight lines are no writing: the card's edge, a shadow, a crease. The longest strokes
+  // of the card's characters are shorter than these.
+  for (const cv::Size length : {cv::Size(kMinRuleLength, 1), cv::Size(1, kMinRuleHeight)}) {
+    cv::Mat rules;
+    cv::morphologyEx(ink, rules, cv::MORPH_OPEN, cv::getStructuringElement(cv::MORPH_RECT, length));
+    ink -= rules;
+  }
   // Specks smaller than a stroke are noise.
   cv::Mat labels, stats, centroids;
   const int count = cv::connectedComponentsWithStats(ink, labels, stats, centroids, 8);
-  cv::Mat kept = cv::Mat::zeros(ink.size(), CV_8U);
-  for (int i = 1; i < count; ++i) {
-    if (stats.at<int>(i, cv::CC_STAT_AREA) >= 6) kept.setTo(255, labels == i);
+  std::vector<std::uint8_t> keep(static_cast<std::size_t>(count), 0);
+  for (int i = 1; i < count; ++i) keep[i] = stats.at<int>(i, cv::CC_STAT_AREA) >= 6 ? 255 : 0;
+  cv::Mat kept(ink.size(), CV_8U);
+  for (int y = 0; y < ink.rows; ++y) {
+    const int* from = labels.ptr<int>(y);
+    auto* to = kept.ptr<std::uint8_t>(y);
+    for (int x = 0; x < ink.cols; ++x) to[x] = keep[from[x]];
   }
+  return kept;
+}
 
-  // The text line is the tallest band of inked rows; then its columns, without marks that stand
-  // far apart from the rest.
-  std::vector<int> rowCounts(kept.rows), columnCounts(kept.cols, 0);
-  for (int y = 0; y < kept.rows; ++y) rowCounts[y] = cv::countNonZero(kept.row(y));
-  const auto rowRuns = runs(rowCounts, 2, std::max(4, kept.rows / 8));
-  if (rowRuns.empty()) return crop;
-  const Run band = *std::max_element(rowRuns.begin(), rowRuns.end(), [](Run a, Run b) {
-    return a.end - a.begin < b.end - b.begin;
-  });
+// The line of text in one band of inked rows: its columns, without marks that stand far apart
+// from the rest, cut from the card with a margin.
+FieldCrop lineIn(const cv::Mat& card, CardArea area, const cv::Rect& rect, const cv::Mat& kept,
+                 Run band) {
+  FieldCrop crop;
   const int bandHeight = band.end - band.begin;
-  if (bandHeight < 6) return crop;
+  std::vector<int> columnCounts(kept.cols, 0);
   for (int y = band.begin; y < band.end; ++y) {
     const auto* row = kept.ptr<std::uint8_t>(y);
     for (int x = 0; x < kept.cols; ++x) columnCounts[x] += row[x] != 0;
   }
   const auto columnRuns = runs(columnCounts, 1, std::max(4, bandHeight * 3 / 2));
   if (columnRuns.empty()) return crop;
-  const Run line = *std::max_element(columnRuns.begin(), columnRuns.end(), [](Run a, Run b) {
-    return a.end - a.begin < b.end - b.begin;
-  });
+  Run line = *std::max_element(columnRuns.begin(), columnRuns.end(),
+                               [](Run a, Run b) { return a.end - a.begin < b.end - b.begin; });
+  // The birth date's numbers stand apart, with the blue 年 月 日 between them; glare may break an
+  // address line, whose every character counts.
+  if (area == CardArea::birth || area == CardArea::address) {
+    line = {columnRuns.front().begin, columnRuns.back().end};
+  }
+  // The date ends in a blue 日: the recogniser is surer of the last digit when it sees it whole.
+  if (area == CardArea::birth) line.end = std::min(kept.cols, line.end + bandHeight);
 
   crop.inkWidth = line.end - line.begin;
   crop.inkHeight = bandHeight;
@@ -99,7 +117,76 @@ FieldCrop cropField(const cv::Mat& card, CardArea area) {
                crop.inkWidth + 2 * marginX, bandHeight + 2 * marginY);
   box &= cv::Rect(0, 0, card.cols, card.rows);
   crop.line = card(box).clone();
+  crop.box = box;
   return crop;
+}
+
+// The bands of inked rows at least `minHeight` tall, top to bottom.
+// Rows closer than `gap` join: the strokes of one character leave gaps of their own.
+std::vector<Run> bandsOf(const cv::Mat& kept, int minHeight, int gap) {
+  std::vector<int> rowCounts(kept.rows);
+  for (int y = 0; y < kept.rows; ++y) rowCounts[y] = cv::countNonZero(kept.row(y));
+  auto bands = runs(rowCounts, 2, gap);
+  std::erase_if(bands, [&](Run r) { return r.end - r.begin < minHeight; });
+  return bands;
+}
+
+}  // namespace
+
+FieldCrop cropField(const cv::Mat& card, CardArea area) {
+  const cv::Rect rect = areaRect(area) & cv::Rect(0, 0, card.cols, card.rows);
+  if (rect.empty()) return {};
+  const cv::Mat kept = inkOf(card(rect));
+  if (kept.empty()) return {};
+  // The text line is the tallest band of inked rows.
+  const auto bands = bandsOf(kept, 6, std::max(4, kept.rows / 8));
+  if (bands.empty()) return {};
+  const Run band = *std::max_element(
+      bands.begin(), bands.end(), [](Run a, Run b) { return a.end - a.begin < b.end - b.begin; });
+  return lineIn(card, area, rect, kept, band);
+}
+
+FieldCrop cropBand(const cv::Mat& card, CardArea area) {
+  FieldCrop crop = cropField(card, area);
+  if (crop.line.empty()) return crop;
+  const cv::Rect rect = areaRect(area) & cv::Rect(0, 0, card.cols, card.rows);
+  // The crop's rows, across the whole area.
+  const int top = crop.box.y;
+  crop.box =
+      cv::Rect(rect.x, top, rect.width, crop.box.height) & cv::Rect(0, 0, card.cols, card.rows);
+  crop.line = card(crop.box).clone();
+  return crop;
+}
+
+std::array<cv::Mat, 2> splitAtMiddleGap(const cv::Mat& line) {
+  if (line.cols < 8) return {line.clone(), cv::Mat()};
+  cv::Mat grey;
+  cv::cvtColor(line, grey, cv::COLOR_BGR2GRAY);
+  cv::Mat columnDarkness;
+  cv::reduce(255 - grey, columnDarkness, 0, cv::REDUCE_SUM, CV_32S);
+  const int from = line.cols * 2 / 5;
+  const int to = line.cols * 3 / 5;
+  int cut = line.cols / 2;
+  for (int x = from; x < to; ++x) {
+    if (columnDarkness.at<int>(0, x) < columnDarkness.at<int>(0, cut)) cut = x;
+  }
+  // Cut exactly there: an overlap could show the edge of a digit twice.
+  return {line(cv::Rect(0, 0, cut, line.rows)).clone(),
+          line(cv::Rect(cut, 0, line.cols - cut, line.rows)).clone()};
+}
+
+std::vector<FieldCrop> cropLines(const cv::Mat& card, CardArea area) {
+  std::vector<FieldCrop> lines;
+  const cv::Rect rect = areaRect(area) & cv::Rect(0, 0, card.cols, card.rows);
+  if (rect.empty()) return lines;
+  const cv::Mat kept = inkOf(card(rect));
+  if (kept.empty()) return lines;
+  // The address's lines stand a third of a line apart.
+  for (const Run band : bandsOf(kept, 10, 5)) {
+    FieldCrop line = lineIn(card, area, rect, kept, band);
+    if (!line.line.empty()) lines.push_back(std::move(line));
+  }
+  return lines;
 }
 
 }  // namespace idr::offline

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <array>
+#include <vector>
+
 #include <opencv2/core.hpp>
 
 namespace idr::offline {
 
 // The fields the engine reads, at their fixed places on the straightened 856 x 540 card.
-enum class CardArea { name, number };
+enum class CardArea { name, ethnicity, birth, address, number };
 
 // One field cut from the card: the line of text with a margin, as the recogniser wants it, and
 // the size of its ink, which the name check compares with what was read.
@@ -13,9 +16,22 @@ struct FieldCrop {
   cv::Mat line;       // BGR; empty when the area holds no ink
   int inkWidth = 0;   // from the first to the last inked column of the text line
   int inkHeight = 0;  // of the text line's band
+  cv::Rect box;       // where `line` was cut from the card
 };
 
-// Cuts the field's area and shrinks it to its dark ink (labels are blue and stay out).
+// Cuts the field's area and shrinks it to its dark ink (labels are blue and stay out): the
+// tallest line of text in it.
 FieldCrop cropField(const cv::Mat& card, CardArea area);
+
+// The tallest line's rows across the whole area: a second look when the ink of the line was
+// broken (glare, a fold) and the first crop kept only part of it.
+FieldCrop cropBand(const cv::Mat& card, CardArea area);
+
+// A long line cut in two at the emptiest column near its middle (a gap between characters), so
+// that each half is read at the recogniser's full resolution rather than squeezed.
+std::array<cv::Mat, 2> splitAtMiddleGap(const cv::Mat& line);
+
+// Every line of text in the field's area, top to bottom (the address takes up to three).
+std::vector<FieldCrop> cropLines(const cv::Mat& card, CardArea area);
 
 }  // namespace idr::offline

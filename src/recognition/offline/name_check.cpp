@@ -1,8 +1,12 @@
 #include "recognition/offline/name_check.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <vector>
 
+#include "recognition/offline/field_words.h"
+#include "recognition/offline/utf8_text.h"
 #include "recognition/person_name.h"
 #include "text/encodings.h"
 
@@ -12,52 +16,26 @@ namespace {
 
 constexpr char32_t kMiddleDot = 0xB7;
 
-// Code points of a valid UTF-8 string (the recogniser's own characters are valid).
-std::vector<char32_t> codePoints(std::string_view s) {
-  std::vector<char32_t> out;
-  for (std::size_t i = 0; i < s.size();) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    int length = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-    if (i + length > s.size()) return {};
-    char32_t cp = length == 1 ? c : length == 2 ? c & 0x1F : length == 3 ? c & 0x0F : c & 0x07;
-    for (int k = 1; k < length; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-    out.push_back(cp);
-    i += length;
-  }
-  return out;
-}
-
-std::string toUtf8(char32_t cp) {
-  std::string out;
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-  return out;
-}
-
 bool isHan(char32_t c) {
   return (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) ||
          (c >= 0xF900 && c <= 0xFAFF) || (c >= 0x20000 && c <= 0x3134F) || c == 0x3007;
 }
 
 // Width of a character in ems as the card's typeface sets it: Han characters are square, the
-// middle dot and Latin letters narrow.
+// middle dot, digits and Latin letters narrow.
 double emWidth(char32_t c) {
   if (c == kMiddleDot) return 0.45;
   if (isHan(c) || (c >= 0xA000 && c <= 0xA48C)) return 1.0;
+  if (c >= '0' && c <= '9') return 0.5;
   return 0.6;
+}
+
+constexpr char32_t kTraditionalForms[] = {
+#include "recognition/offline/traditional_forms.inc"
+};
+
+bool isTraditionalForm(char32_t c) {
+  return std::binary_search(std::begin(kTraditionalForms), std::end(kTraditionalForms), c);
 }
 
 char32_t unifiedDot(char32_t c) {
@@ -75,6 +53,14 @@ char32_t unifiedDot(char32_t c) {
 }
 
 }  // namespace
+
+bool inkFits(std::string_view utf8, const FieldCrop& crop, double toleranceEms) {
+  double ems = 0;
+  for (const char32_t cp : codePoints(utf8)) ems += emWidth(unifiedDot(cp));
+  const double emPixels = crop.inkHeight / 0.95;  // the tallest Han glyph nearly fills its em
+  const double inkEms = emPixels > 0 ? (crop.inkWidth + 0.1 * emPixels) / emPixels : 0;
+  return std::abs(inkEms - ems) <= toleranceEms;
+}
 
 bool isWellFormedName(std::string_view utf8) {
   if (checkPersonNameUtf8(utf8) != NameCheck::ok) return false;
@@ -105,17 +91,21 @@ NameVerdict judgeName(const RecognisedLine& line, const FieldCrop& crop) {
     verdict.doubt = NameDoubt::notAName;
     return verdict;
   }
+  if (isCardWord(verdict.readUtf8)) {
+    verdict.doubt = NameDoubt::cardWord;
+    return verdict;
+  }
+  if (std::any_of(cps.begin(), cps.end(), isTraditionalForm)) {
+    verdict.doubt = NameDoubt::traditionalForm;
+    return verdict;
+  }
   if (line.lowestConfidence() < kMinNameConfidence) {
     verdict.doubt = NameDoubt::lowConfidence;
     return verdict;
   }
   // A character the recogniser does not know is usually dropped or swapped for a narrower one;
-  // the ink still shows its width. Half an em either way is the tolerance.
-  double ems = 0;
-  for (char32_t cp : cps) ems += emWidth(cp);
-  const double emPixels = crop.inkHeight / 0.95;  // the tallest Han glyph nearly fills its em
-  const double inkEms = emPixels > 0 ? (crop.inkWidth + 0.1 * emPixels) / emPixels : 0;
-  if (std::abs(inkEms - ems) > 0.5) {
+  // the ink still shows its width.
+  if (!inkFits(verdict.readUtf8, crop, kNameInkToleranceEms)) {
     verdict.doubt = NameDoubt::inkDisagrees;
     return verdict;
   }

@@ -13,7 +13,9 @@ namespace idr::offline {
 enum class NameDoubt {
   none,
   nothingRead,
-  notAName,          // a character that is neither a letter nor the middle dot, or too long
+  notAName,  // a character that is neither a letter nor the middle dot, or too long
+  cardWord,  // a label of the card, 男 or 女, or an ethnic group: what stands beside a name
+  traditionalForm,   // cards print simplified characters: a look-alike of one the recogniser lacks
   lowConfidence,     // the recogniser was unsure of a character
   inkDisagrees,      // the ink is wider or narrower than the characters read would be
   notRepresentable,  // a character the program's code page cannot hold
@@ -29,6 +31,13 @@ struct NameVerdict {
 inline constexpr float kMinNameConfidence = 0.90f;
 
 NameVerdict judgeName(const RecognisedLine& line, const FieldCrop& crop);
+
+// Half an em either way: a dropped or an added character shows.
+inline constexpr double kNameInkToleranceEms = 0.5;
+
+// Whether the characters read (UTF-8) are as wide as the line's ink, within `toleranceEms`: Han
+// characters are square, digits, Latin letters and the middle dot narrower.
+bool inkFits(std::string_view utf8, const FieldCrop& crop, double toleranceEms);
 
 // A name's text as the card prints it: 1 to 30 characters, letters of any script and the middle
 // dot "·" between them. Takes UTF-8, after the middle-dot look-alikes became U+00B7.

@@ -4,14 +4,18 @@
 #include <new>
 
 #include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include "platform/files.h"
 #include "platform/program_folder.h"
 #include "recognition/identity_number.h"
 #include "recognition/offline/card_finder.h"
+#include "recognition/offline/card_labels.h"
 #include "recognition/offline/card_layout.h"
 #include "recognition/offline/card_picture.h"
+#include "recognition/offline/field_words.h"
 #include "recognition/offline/name_check.h"
+#include "recognition/offline/number_read.h"
 #include "recognition/offline/text_line_model.h"
 #include "text/encodings.h"
 
@@ -24,9 +28,18 @@ using offline::RecognisedLine;
 using offline::TextLineModel;
 
 // Card outlines tried before giving up; each in both orientations.
-constexpr std::size_t kMaxCandidates = 3;
+constexpr std::size_t kMaxCandidates = 5;
 // The net width of the second look at a name the first read was unsure of.
 constexpr int kSecondLookWidth = 320;
+// Another card in the photograph: an outline of at least this share of the card's area (or at
+// most its inverse), overlapping the card by no more than this share of the smaller one.
+constexpr double kOtherCardMinShare = 0.4;
+constexpr double kOtherCardMaxOverlap = 0.1;
+// The card prints the address on at most three lines.
+constexpr std::size_t kMaxAddressLines = 3;
+// An address line is longer than a name: more room for the sum of its widths, yet less than two
+// digits' width.
+constexpr double kAddressInkToleranceEms = 0.8;
 
 Text words(const char* utf8) {
   return textFromUtf8(utf8);
@@ -77,7 +90,13 @@ class OfflineCardReader : public CardReader {
     Text firstReading;
     NumberCheck firstCheck = NumberCheck::wrongLength;
     for (auto search : {offline::CardSearch::quick, offline::CardSearch::thorough}) {
-      for (const auto& corners : offline::findCardCandidates(photo, search)) {
+      auto candidates = offline::findCardCandidates(photo, search);
+      // Outlines that show a card's labels first: the thorough search finds many shapes.
+      std::stable_partition(candidates.begin(), candidates.end(), [&](const auto& corners) {
+        return offline::showsCardLabels(offline::straightenCard(photo, corners, false)) ||
+               offline::showsCardLabels(offline::straightenCard(photo, corners, true));
+      });
+      for (const auto& corners : candidates) {
         const bool seen = std::any_of(tried.begin(), tried.end(), [&](const auto& other) {
           return offline::sameCard(corners, other, photo.size());
         });
@@ -88,10 +107,33 @@ class OfflineCardReader : public CardReader {
           const cv::Mat card = offline::straightenCard(photo, corners, upsideDown);
           const auto crop = offline::cropField(card, CardArea::number);
           if (crop.line.empty()) continue;
-          const RecognisedLine line = model_->read(crop.line);
-          const Text read = normalizeIdentityNumber(utf8ToText(Bytes(line.utf8())));
-          const NumberSearch found = findIdentityNumber(read);
-          if (!found.number.empty()) return readName(card, found.number, stop);
+          Text read = numberRead(crop.line);
+          NumberSearch found = findIdentityNumber(read);
+          if (found.number.empty() && offline::showsCardLabels(card)) {
+            // A second look at a card: the line in two halves, each read without squeezing,
+            // then the line across the whole area, for a number that glare broke apart.
+            const auto halves = offline::splitAtMiddleGap(crop.line);
+            Text again = numberRead(halves[0]) + numberRead(halves[1]);
+            NumberSearch second = findIdentityNumber(again);
+            if (second.number.empty()) {
+              again = numberRead(offline::cropBand(card, CardArea::number).line);
+              second = findIdentityNumber(again);
+            }
+            if (!second.number.empty()) {
+              found = second;
+              read = again;
+            }
+          }
+          if (!found.number.empty()) {
+            // An 18-digit number is not yet a card: the labels must stand where the card
+            // prints them, and no other card may share the photograph, whose number or name
+            // could be meant just as well.
+            if (!offline::showsCardLabels(card))
+              return failed(ReadFailure::notACard, words("不像身份证正面"));
+            if (anotherCardBeside(photo, corners, candidates))
+              return failed(ReadFailure::notACard, words("照片中有多张证件"));
+            return readFields(card, found.number, stop);
+          }
           if (firstReading.empty() && !read.empty()) {
             firstReading = read;
             firstCheck = found.check;
@@ -107,8 +149,84 @@ class OfflineCardReader : public CardReader {
     return reading;
   }
 
-  CardReading readName(const cv::Mat& card, const Text& number, const StopFlag& stop) {
+  // True when a candidate apart from the card, of about its size, shows a card's labels.
+  static bool anotherCardBeside(const cv::Mat& photo, const offline::CardCorners& card,
+                                const std::vector<offline::CardCorners>& candidates) {
+    const std::vector<cv::Point2f> cardOutline(card.begin(), card.end());
+    const double cardArea = cv::contourArea(cardOutline);
+    for (const auto& other : candidates) {
+      const std::vector<cv::Point2f> outline(other.begin(), other.end());
+      const double area = cv::contourArea(outline);
+      if (area < kOtherCardMinShare * cardArea || area > cardArea / kOtherCardMinShare) continue;
+      std::vector<cv::Point2f> common;
+      if (cv::intersectConvexConvex(cardOutline, outline, common) >
+          kOtherCardMaxOverlap * std::min(area, cardArea)) {
+        continue;  // the card itself, or a part of it
+      }
+      for (bool upsideDown : {false, true}) {
+        if (offline::showsCardLabels(offline::straightenCard(photo, other, upsideDown)))
+          return true;
+      }
+    }
+    return false;
+  }
+
+  Text numberRead(const cv::Mat& lineBgr) const {
+    if (lineBgr.empty()) return {};
+    const RecognisedLine line = model_->read(lineBgr);
+    return normalizeIdentityNumber(utf8ToText(Bytes(offline::asciiNumberRead(line.utf8()))));
+  }
+
+  RecognisedLine readArea(const cv::Mat& card, CardArea area) const {
+    const auto crop = offline::cropField(card, area);
+    return crop.line.empty() ? RecognisedLine{} : model_->read(crop.line);
+  }
+
+  CardReading readFields(const cv::Mat& card, const Text& number, const StopFlag& stop) {
     if (stop.requested()) return failed(ReadFailure::cancelled, words("已取消"));
+    const offline::NameVerdict verdict = readName(card);
+    const auto ethnicity = offline::ethnicGroupOf(readArea(card, CardArea::ethnicity));
+    const RecognisedLine birthLine = readArea(card, CardArea::birth);
+    const auto birth = offline::birthDateOf(birthLine);
+    const auto unsureBirth = offline::birthDateOf(birthLine, 0);
+    const std::string address = readAddress(card);
+
+    // The fields in the card's order; one the engine is not sure of stays empty.
+    CardReading reading;
+    reading.fields.push_back({words("姓名"), utf8ToText(Bytes(verdict.readUtf8))});
+    reading.fields.push_back({words("性别"), sexOfNumber(number)});
+    reading.fields.push_back({words("民族"), ethnicity ? words(ethnicity->c_str()) : Text()});
+    reading.fields.push_back({words("出生"), birth ? Text(*birth) : Text()});
+    reading.fields.push_back({words("住址"), utf8ToText(Bytes(address))});
+    reading.fields.push_back({words("公民身份号码"), number});
+    reading.number = number;
+    // The printed birth date is a second witness of the number: when both were read surely
+    // and disagree, one of them is misread.
+    if (birth && Text(*birth) != number.mid(7, 8)) {
+      reading.failure = ReadFailure::badReply;
+      reading.reason = words("出生日期与身份证号不符");
+      return reading;
+    }
+    // An unsure read of the date that differs from the number may be a misread or a card that
+    // contradicts itself: a person compares the two.
+    if (!birth && unsureBirth && Text(*unsureBirth) != number.mid(7, 8)) {
+      reading.failure = ReadFailure::needsReview;
+      reading.reason = words("出生日期需人工确认：") + Text(*unsureBirth);
+      return reading;
+    }
+    if (verdict.doubt != offline::NameDoubt::none) {
+      reading.failure = ReadFailure::needsReview;
+      reading.reason = words("姓名需人工确认");
+      if (!verdict.readUtf8.empty()) {
+        reading.reason += words("：") + utf8ToText(Bytes(verdict.readUtf8));
+      }
+      return reading;
+    }
+    reading.name = verdict.name;
+    return reading;
+  }
+
+  offline::NameVerdict readName(const cv::Mat& card) const {
     const auto crop = offline::cropField(card, CardArea::name);
     const RecognisedLine line = crop.line.empty() ? RecognisedLine{} : model_->read(crop.line);
     auto verdict = offline::judgeName(line, crop);
@@ -120,21 +238,20 @@ class OfflineCardReader : public CardReader {
         verdict = second;
       }
     }
+    return verdict;
+  }
 
-    CardReading reading;
-    reading.fields.push_back({words("姓名"), utf8ToText(Bytes(verdict.readUtf8))});
-    reading.fields.push_back({words("公民身份号码"), number});
-    reading.number = number;
-    if (verdict.doubt != offline::NameDoubt::none) {
-      reading.failure = ReadFailure::needsReview;
-      reading.reason = words("姓名需人工确认");
-      if (!verdict.readUtf8.empty()) {
-        reading.reason += words("：") + utf8ToText(Bytes(verdict.readUtf8));
-      }
-      return reading;
+  // The address line by line; empty when any line is unsure, since half an address misleads.
+  std::string readAddress(const cv::Mat& card) const {
+    std::string address;
+    const auto lines = offline::cropLines(card, CardArea::address);
+    if (lines.empty() || lines.size() > kMaxAddressLines) return {};
+    for (const auto& crop : lines) {
+      const auto line = offline::addressLineOf(model_->read(crop.line));
+      if (!line || !offline::inkFits(*line, crop, kAddressInkToleranceEms)) return {};
+      address += *line;
     }
-    reading.name = verdict.name;
-    return reading;
+    return address;
   }
 
   std::shared_ptr<const TextLineModel> model_;

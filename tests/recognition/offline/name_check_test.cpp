@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "recognition/offline/utf8_text.h"
 #include "text/encodings.h"
 
 namespace idr::test {
@@ -71,6 +72,34 @@ TEST(NameJudgement, RefusesWhatItCannotVouchFor) {
   EXPECT_EQ(judgeName(lineOf({{"李", 0.99f}, {"1", 0.99f}}), inkOf(1.6)).doubt,
             NameDoubt::notAName);
   EXPECT_EQ(judgeName(RecognisedLine{}, inkOf(2)).doubt, NameDoubt::nothingRead);
+}
+
+TEST(NameJudgement, RefusesWhatStandsBesideANameOnTheCard) {
+  // Read surely and as wide as its ink, and still no name: a label, a sex, an ethnic group.
+  for (const char* word : {"男", "女", "姓名", "名", "性别", "民族", "出生", "住址", "公民身份号码",
+                           "号码", "汉", "汉族", "维吾尔", "柯尔克孜族"}) {
+    RecognisedLine line;
+    int ems = 0;
+    for (const char32_t cp : offline::codePoints(word)) {
+      line.characters.push_back({offline::toUtf8(cp), 0.99f});
+      ++ems;
+    }
+    const auto verdict = judgeName(line, inkOf(ems));
+    EXPECT_EQ(verdict.doubt, NameDoubt::cardWord) << word;
+    EXPECT_TRUE(verdict.name.empty()) << word;
+  }
+  // Names that share characters with those words are names.
+  EXPECT_EQ(judgeName(lineOf({{"汉", .99f}, {"生", .99f}}), inkOf(2)).doubt, NameDoubt::none);
+  EXPECT_EQ(judgeName(lineOf({{"白", .99f}, {"男", .99f}}), inkOf(2)).doubt, NameDoubt::none);
+}
+
+TEST(NameJudgement, RefusesATraditionalFormTheCardWouldNotPrint) {
+  // 𬱖 is not among the recogniser's characters: it reads the traditional 頔, and is sure.
+  EXPECT_EQ(judgeName(lineOf({{"罗", .99f}, {"刚", .99f}, {"頔", .99f}}), inkOf(3)).doubt,
+            NameDoubt::traditionalForm);
+  // Forms that names keep in simplified writing are names.
+  EXPECT_EQ(judgeName(lineOf({{"於", .99f}, {"明", .99f}}), inkOf(2)).doubt, NameDoubt::none);
+  EXPECT_EQ(judgeName(lineOf({{"李", .99f}, {"昇", .99f}}), inkOf(2)).doubt, NameDoubt::none);
 }
 
 TEST(NameJudgement, MiddleDotLookAlikesBecomeTheMiddleDot) {

@@ -21,7 +21,7 @@ const std::string kCards = IDR_TEST_CARDS;
 const std::string kModels = IDR_TEST_MODELS;
 
 struct CardTruth {
-  std::string file, number, name, kind;
+  std::string file, number, name, kind, sex, ethnicity, birth, address;
 };
 
 std::vector<CardTruth> readTruth(const std::string& folder) {
@@ -37,6 +37,11 @@ std::vector<CardTruth> readTruth(const std::string& folder) {
     std::getline(fields, t.number, '\t');
     std::getline(fields, t.name, '\t');
     std::getline(fields, t.kind, '\t');
+    std::getline(fields, upsideDown, '\t');
+    std::getline(fields, t.sex, '\t');
+    std::getline(fields, t.ethnicity, '\t');
+    std::getline(fields, t.birth, '\t');
+    std::getline(fields, t.address, '\t');
     rows.push_back(t);
   }
   return rows;
@@ -78,6 +83,59 @@ TEST_F(OfflineReader, ReadsNumberAndNameOfGeneratedCards) {
     ++checked;
   }
   EXPECT_EQ(checked, 6);  // three names, each clean and mild
+}
+
+std::string fieldOf(const CardReading& reading, const char* label) {
+  for (const CardField& field : reading.fields) {
+    if (field.label == textFromUtf8(label)) return std::string(textToUtf8(field.words).view());
+  }
+  return "(missing)";
+}
+
+TEST_F(OfflineReader, ReadsTheOtherFieldsOfGeneratedCards) {
+  const std::string folder = kCards + "/upright";
+  for (const auto& card : readTruth(folder)) {
+    SCOPED_TRACE(card.file);
+    const CardReading reading = readFile(folder + "/" + card.file);
+    EXPECT_EQ(fieldOf(reading, "性别"), card.sex);
+    EXPECT_EQ(fieldOf(reading, "民族"), card.ethnicity);
+    std::string birth = card.birth;
+    std::erase(birth, '-');
+    EXPECT_EQ(fieldOf(reading, "出生"), birth);
+    EXPECT_EQ(fieldOf(reading, "住址"), card.address);
+  }
+}
+
+// Pictures that carry a valid number and must still rename nothing, with the reason a person
+// needs to act on them.
+TEST_F(OfflineReader, TrapPicturesRenameNothing) {
+  const std::string folder = kCards + "/traps";
+  const auto traps = readTruth(folder);
+  ASSERT_EQ(traps.size(), 10u);
+  for (const auto& trap : traps) {
+    SCOPED_TRACE(trap.file + " " + trap.kind);
+    const CardReading reading = readFile(folder + "/" + trap.file);
+    EXPECT_FALSE(reading.ok());
+    EXPECT_TRUE(reading.name.empty()) << reading.name;
+    const std::string reason(textToUtf8(reading.reason).view());
+    if (trap.kind == "two-cards") {
+      EXPECT_EQ(reason, "照片中有多张证件");
+      EXPECT_TRUE(reading.number.empty());
+    } else if (trap.kind == "card-word-name") {
+      EXPECT_EQ(reading.failure, ReadFailure::needsReview);
+      EXPECT_TRUE(reason.starts_with("姓名需人工确认：")) << reason;
+    } else if (trap.kind == "unlabelled-card") {
+      EXPECT_EQ(reading.failure, ReadFailure::notACard);
+      EXPECT_EQ(reason, "不像身份证正面");
+    } else if (trap.kind == "page") {
+      EXPECT_EQ(reading.failure, ReadFailure::notACard);
+    } else {
+      ASSERT_EQ(trap.kind, "birth-disagrees");
+      // Read surely, the date fails the card; read unsure, a person compares it.
+      EXPECT_TRUE(reason == "出生日期与身份证号不符" || reason.starts_with("出生日期需人工确认："))
+          << reason;
+    }
+  }
 }
 
 TEST_F(OfflineReader, RefusesANameWithACharacterOutsideItsDictionary) {
