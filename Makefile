@@ -80,8 +80,11 @@ fuzz: deps
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 
 # 64-bit Windows: the core, the command line and the core's tests, cross-built with MinGW-w64.
-# The third-party libraries are built once from Debian's sources into $(WIN_DEPS).
-windows-deps:
+# The third-party libraries are built from Debian's sources once per recipe, into a cache outside
+# the clone (${XDG_CACHE_HOME:-~/.cache}/idcard-renamer/windows-deps/<recipe hash>) that every
+# clone on the machine shares; $(WIN_DEPS) links to it. The Linux packages come first: the
+# Windows libraries follow their versions.
+windows-deps: deps
 	scripts/install-windows-deps
 	scripts/build-windows-deps $(WIN_DEPS)
 

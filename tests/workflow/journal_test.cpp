@@ -87,7 +87,7 @@ TEST_F(JournalLines, NoFileUntilTheFirstChangeThenEveryFieldReadsBack) {
 
 TEST_F(JournalLines, ADamagedLineCostsThatLineAlone) {
   ASSERT_NE(change("1.jpg"), 0);
-  const fs::path file = utf8(journal.path());
+  const fs::path file = u8Path(utf8(journal.path()));
   // A write cut short on a full disk, then the next change appended after it.
   writeFile(file, readFile(file) + "B\t2\t2026-12-12T16:00:01Z\trename\t/p/");
   ASSERT_NE(change("3.jpg"), 0);

@@ -141,7 +141,7 @@ TEST_F(RosterOfARun, OneRowPerPersonInTheRunsOrder) {
   const std::vector<std::string> cards = [&] {
     std::vector<std::string> found;
     for (const Text& row : rows) {
-      if (utf8(row).ends_with("/" + kIdName)) found.push_back(utf8(row));
+      if (utf8(row).ends_with(kSeparator + kIdName)) found.push_back(utf8(row));
     }
     return found;
   }();
@@ -153,10 +153,10 @@ TEST_F(RosterOfARun, OneRowPerPersonInTheRunsOrder) {
     const std::vector<std::string> row = cells(table, i);
     SCOPED_TRACE(cards[i]);
     EXPECT_EQ(row[0], std::to_string(i + 1));
-    EXPECT_TRUE(cards[i].ends_with("/" + row[1] + "/" + kIdName)) << row[1];
+    EXPECT_TRUE(cards[i].ends_with(kSeparator + row[1] + kSeparator + kIdName)) << row[1];
   }
   const Person& first = *std::find_if(people.begin(), people.end(), [&](const Person& p) {
-    return cards[0].ends_with("/" + p.folder + "/" + kIdName);
+    return cards[0].ends_with(kSeparator + p.folder + kSeparator + kIdName);
   });
   const bool male = (first.number[16] - '0') % 2 == 1;
   EXPECT_EQ(cells(table, 0),
