@@ -61,8 +61,8 @@ class HostileService : public ::testing::Test {
   // The names in the person's folder after the run.
   std::set<std::string> namesIn(const std::string& folder) const {
     std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(root / folder))
-      names.insert(entry.path() u8String(.filename()));
+    for (const auto& entry : fs::directory_iterator(root / u8Path(folder)))
+      names.insert(u8String(entry.path().filename()));
     return names;
   }
 
