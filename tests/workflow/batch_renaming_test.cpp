@@ -246,6 +246,8 @@ TEST_F(BatchRun, TemporariesLeftByAnInterruptedRunAreRemoved) {
   EXPECT_TRUE(fs::exists(folder / ".idr-notes"));
 }
 
+// Named pipes and symbolic links as any user makes them: POSIX only.
+#ifndef _WIN32
 TEST_F(BatchRun, OnlyPlainFilesThatArePicturesAreReadRenamedOrCopied) {
   const fs::path secret = dir.path() / "id_rsa";
   writeFile(secret, "-----BEGIN PRIVATE KEY-----");
@@ -285,6 +287,8 @@ TEST_F(BatchRun, OnlyPlainFilesThatArePicturesAreReadRenamedOrCopied) {
             u8String(card) + " 处理失败：不是普通文件（链接、设备或管道），不予处理\r\n");
   EXPECT_EQ(server.stats().cardRequests, 3);
 }
+
+#endif
 
 TEST_F(BatchRun, ACopyThatReplacesAnotherFoldersPortraitIsKeptAndNamed) {
   const Person first{"甲", "11010519491231002X", "张三"};
