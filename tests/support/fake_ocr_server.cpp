@@ -195,8 +195,9 @@ FakeOcrServer::FakeOcrServer(Options options) {
       if (c == '/') c = '\\';
   }
   for (const auto& arg : options.args) command += " " + quotedForShell(arg);
-  runUnixShell(prepare + " && " + command + " >" + runFolder_ +
-               "/banner 2>&1 </dev/null & echo $! >" + runFolder_ + "/pid");
+  // The folder (and certificate) first; then the server in the background and its process id.
+  runUnixShell(prepare + " && { " + command + " >" + runFolder_ +
+               "/banner 2>&1 </dev/null & echo $! >" + runFolder_ + "/pid; }");
 
   std::string banner;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -311,7 +312,13 @@ std::string FakeOcrServer::httpUrl() const {
 }
 
 std::string FakeOcrServer::httpsUrl() const {
+#ifdef _WIN32
+  // curl's Schannel side matches the host only against the certificate's DNS names (the
+  // throwaway certificate has "localhost" as one), not its IP addresses.
+  return "https://localhost:" + std::to_string(tlsPort_);
+#else
   return "https://127.0.0.1:" + std::to_string(tlsPort_);
+#endif
 }
 
 std::string FakeOcrServer::tokenAddress(bool https) const {

@@ -312,7 +312,7 @@ TEST_F(BatchRun, ACopyThatReplacesAnotherFoldersPortraitIsKeptAndNamed) {
                              kSeparator + "，已替换，旧副本保存在 ";
   ASSERT_TRUE(later.text.starts_with(prefix)) << later.text;
   const std::string kept = later.text.substr(prefix.size(), later.text.find("）") - prefix.size());
-  EXPECT_EQ(readFile(kept), first.portrait());
+  EXPECT_EQ(readFile(u8Path(kept)), first.portrait());
 
   LogRecorder undoLog;
   EXPECT_EQ(undoRun(summary.journal, options.dataFolder, undoLog).left, 0) << undoLog.text;

@@ -137,7 +137,7 @@ TEST_F(JournalLines, ADamagedLineCostsThatLineAlone) {
 
 TEST_F(JournalLines, OnlyThisUsersProgramWritesAJournalThatIsBelieved) {
   ASSERT_NE(change("1.jpg"), 0);
-  const std::string written = readFile(utf8(journal.path()));
+  const std::string written = readFile(u8Path(utf8(journal.path())));
 
   // Another user's key (or none): the same bytes are not believed.
   TempDir other;

@@ -184,7 +184,7 @@ TEST_F(UndoRun, AChangeMadeJustBeforeAKillIsUndoneByTheFilesContent) {
             0);
   fs::rename(folder / u8Path(kPortraitName), folder / u8Path(kZhang.result() + ".jpg"));
   const Text kept = journal.keepPath(gbk(kIdName));
-  writeFile(utf8(kept), card);
+  writeFile(u8Path(utf8(kept)), card);
   const std::string small = jpegPicture(480, 302);
   ASSERT_NE(journal.begin({.action = JournalAction::write,
                            .folder = person,
