@@ -43,8 +43,8 @@ TEST_F(BatchRun, RenamesEachPortraitAndCopiesItIntoAFreshSurFolder) {
   std::string expected;
   for (const Text& listed : rows) {
     const std::string row = utf8(listed);
-    if (row.ends_with("张三/" + kIdName)) expected += kZhang.result() + " 处理成功\r\n";
-    if (row.ends_with("李四/" + kIdName)) expected += kLi.result() + " 处理成功\r\n";
+    if (row.ends_with("张三" + kSeparator + kIdName)) expected += kZhang.result() + " 处理成功\r\n";
+    if (row.ends_with("李四" + kSeparator + kIdName)) expected += kLi.result() + " 处理成功\r\n";
   }
   EXPECT_EQ(log(), expected);
 

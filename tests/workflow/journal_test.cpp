@@ -173,7 +173,7 @@ TEST_F(JournalLines, TheLastRunIsTheNewestJournalWithAChange) {
   RunJournal failed(data, RunJournal::Kind::run);
   ASSERT_TRUE(failed.ready());
   failed.abandon(failed.begin({.action = JournalAction::rename, .folder = folder}));
-  writeFile(dir.path() / "data/journal/99999999T000000.000Z-1-1-run.journal",
+  writeFile(dir.path() / "data" / "journal" / "99999999T000000.000Z-1-1-run.journal",
             "# idcard-renamer journal 2\n");
   EXPECT_EQ(lastJournal(data), journal.path());
 

@@ -268,19 +268,20 @@ TEST_F(UndoRun, AFirstFormatJournalIsUndoneWhereItsPathsAreWhole) {
   ASSERT_EQ(run().succeeded, 2);
   // As the first format wrote them: Zhang's folder relative to where the run was started.
   const std::string line = "2026-12-12T16:00:00Z\trename\t";
+  const std::string relative = "人员" + kSeparator + "张三" + kSeparator;
   const std::string tail = "\t\t" + sha256Hex(kZhang.portrait()) + "\t\n";
   const std::string journal =
-      "# idcard-renamer journal 1\n" + line + "人员/张三/\t" + kPortraitName + "\t" +
+      "# idcard-renamer journal 1\n" + line + relative + "\t" + kPortraitName + "\t" +
       kZhang.result() + ".jpg" + tail + line + u8String(root / u8Path(kLi.folder)) + kSeparator +
       "\t" + kPortraitName + "\t" + kLi.result() + ".jpg\t\t" + sha256Hex(kLi.portrait()) + "\t\n";
-  const fs::path file = dir.path() / "data/journal/20261201T000000.000Z-1-0-run.journal";
+  const fs::path file = dir.path() / "data" / "journal" / "20261201T000000.000Z-1-0-run.journal";
   writeFile(file, journal);
 
   const UndoSummary undone = undo(textPath(file));
   EXPECT_EQ(undone.problem, UndoProblem::none);
   EXPECT_EQ(undone.undone, 1);
   EXPECT_EQ(undone.left, 1);
-  EXPECT_NE(undoLog.text.find("人员/张三/" + kZhang.result() +
+  EXPECT_NE(undoLog.text.find(relative + kZhang.result() +
                               ".jpg 未撤销：日志记录的是相对路径，无法确定是哪个文件"),
             std::string::npos)
       << undoLog.text;

@@ -72,7 +72,7 @@ TEST_F(Queue, DropsAndBatchRunsAreRecognisedOneAfterAnotherInOrder) {
   std::vector<fs::path> cards;  // the batch's identity-card rows, top first
   for (const Text& path : rows) {
     const fs::path row = u8Path(utf8(path));
-    if (row.filename() == kIdName) cards.push_back(row);
+    if (row.filename() == u8Path(kIdName)) cards.push_back(row);
   }
   ASSERT_EQ(cards.size(), 2u);
 
