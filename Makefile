@@ -80,8 +80,11 @@ fuzz: deps
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 
 # 64-bit Windows: the core, the command line and the core's tests, cross-built with MinGW-w64.
-# The third-party libraries are built once from Debian's sources into $(WIN_DEPS).
-windows-deps:
+# The third-party libraries are built from Debian's sources once per recipe, into a cache outside
+# the clone (${XDG_CACHE_HOME:-~/.cache}/idcard-renamer/windows-deps/<recipe hash>) that every
+# clone on the machine shares; $(WIN_DEPS) links to it. The Linux packages come first: the
+# Windows libraries follow their versions.
+windows-deps: deps
 	scripts/install-windows-deps
 	scripts/build-windows-deps $(WIN_DEPS)
 
@@ -92,28 +95,12 @@ windows: windows-deps
 	nice cmake --build $(WIN_BUILD) -j $(JOBS)
 
 # The core's tests and a command-line batch under Wine, against the Linux stand-in service.
-# Not built for Windows (reasons in tests/CMakeLists.txt): the cli/ tests, the TLS host-name test
-# and the full-accept-queue test. Left out of the run:
-# - WebRequestReply.CertificatesAreVerified, WebExchange.OutcomeAndStatusOfTheServiceFailures,
-#   WebExchange.RedirectsLeaveNeitherHostNorTls: the stand-in service has no HTTPS side under Wine.
-# - the workflow tests (Queue, Recognition, BatchRun, PictureListing): they build their Chinese
-#   folders from UTF-8 literals with std::filesystem, which on Windows reads narrow strings in
-#   another encoding, and expect "/" in the logged paths. Not yet ported (test::u8Path in
-#   tests/support/utf8_text.h is the way); the batch run they cover is checked under Wine by
-#   scripts/windows-cli-check instead.
-# - WriteFileAtomically.ReplacesTheFileAndKeepsItsPermissions: under Wine the replacement does
-#   not keep the hidden attribute the test sets (ReplaceFileW on Windows keeps it; unverified).
-WINE_SKIP := WebRequestReply.CertificatesAreVerified|$\
-  WebExchange.OutcomeAndStatusOfTheServiceFailures|WebExchange.RedirectsLeaveNeitherHostNorTls|$\
-  WriteFileAtomically.ReplacesTheFileAndKeepsItsPermissions|^Queue\.|^Recognition\.|^BatchRun\.|$\
-  PictureListing.SubFolderPicturesComeFirstAndOnlyTheSelectedSuffixIsListed|$\
-  PictureListing.RowsAreTheReverseOfTheWalkAndSkipDotFolders|$\
-  PictureListing.AStopRequestedDuringTheWalkEndsItAtTheNextFolder|$\
-  PictureListing.LinkBackIntoTheWalkIsNotFollowedButOtherLinksAre
+# What is not built for Windows, or left out of the run under Wine, is listed with its reason in
+# tests/CMakeLists.txt.
 windows-test: windows configure
 	cmake --build $(BUILD) -j $(JOBS) --target fake-ocr-server
 	$(WINE_ENV) wineboot --init >/dev/null 2>&1 || true
-	cd $(WIN_BUILD) && $(WINE_ENV) ctest --output-on-failure -j $(JOBS) -E '$(WINE_SKIP)'
+	cd $(WIN_BUILD) && $(WINE_ENV) ctest --output-on-failure -j $(JOBS)
 	$(WINE_ENV) scripts/windows-cli-check $(WIN_BUILD)/bin/idcard-renamer.exe $(BUILD)/bin/fake-ocr-server
 
 format:

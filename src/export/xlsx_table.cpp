@@ -115,14 +115,18 @@ TableBytes xlsxBytes(const Table& table, const Text& destination) {
   const ScratchFolder scratch(folder);
   if (!scratch.valid())
     return failed(TableWriteFailure::cannotWrite, "no scratch folder beside the file");
-  const std::string file = scratch.path() + "/table.xlsx";
+  const std::string file = scratch.path() + kPathSeparator + "table.xlsx";
+  // The library opens files by narrow name (on Windows in the ANSI code page).
+  const std::optional<std::string> libraryFile = narrowLibraryPath(file);
+  std::optional<std::string> libraryFolder = narrowLibraryPath(scratch.path());
+  if (!libraryFile || !libraryFolder)
+    return failed(TableWriteFailure::cannotWrite, "the folder name has no narrow form");
   // The library's own temporaries go into the private folder too, not into the shared one.
-  std::string scratchPath = scratch.path();
   lxw_workbook_options options{};
   options.constant_memory = LXW_FALSE;
-  options.tmpdir = scratchPath.data();
+  options.tmpdir = libraryFolder->data();
   options.use_zip64 = LXW_FALSE;
-  Workbook workbook(workbook_new_opt(file.c_str(), &options));
+  Workbook workbook(workbook_new_opt(libraryFile->c_str(), &options));
   if (!workbook) return failed(TableWriteFailure::cannotWrite, "workbook_new_opt failed");
 
   lxw_worksheet* sheet = workbook_add_worksheet(workbook.get(), sheetName(table.title).c_str());

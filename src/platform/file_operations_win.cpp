@@ -1,10 +1,10 @@
 #include "platform/file_operations.h"
 
-#include <atomic>
 #include <string>
 
 #include <windows.h>
 
+#include "platform/files.h"
 #include "platform/wide_path_win.h"
 
 namespace idr {
@@ -15,11 +15,39 @@ DWORD attributesOf(const std::wstring& path) {
   return path.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(path.c_str());
 }
 
-// A name beside the destination that no other copy uses at the same time.
-std::wstring temporarySibling(const std::wstring& destination) {
-  static std::atomic<unsigned> counter{0};
-  return destination + L".part-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-         std::to_wstring(counter++);
+enum class ExistingDestination { replace, keep };
+
+// The whole copy reaches the disk under a temporary's name beside the destination (the name
+// removeLeftoverTemporaries knows), then takes the destination's name in one step: a crash
+// leaves either no file or the whole copy under that name. Keeping a taken name is the system's
+// own refusal in that same step (no MOVEFILE_REPLACE_EXISTING), so nothing slips in between.
+bool copyThroughTemporary(const Text& from, const Text& to, ExistingDestination existing) {
+  const std::wstring source = widePath(from);
+  const std::wstring destination = widePath(to);
+  if (source.empty() || destination.empty()) return false;
+  const std::wstring part = widePath(temporaryBeside(to));
+  if (part.empty()) return false;
+  // Fails on a taken temporary's name rather than writing into somebody else's file.
+  if (!CopyFileW(source.c_str(), part.c_str(), TRUE)) {
+    if (GetLastError() != ERROR_FILE_EXISTS) DeleteFileW(part.c_str());
+    return false;
+  }
+  // CopyFileW leaves the data in the system's cache: flush it before the name is taken.
+  const HANDLE written = CreateFileW(part.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr);
+  const bool flushed = written != INVALID_HANDLE_VALUE && FlushFileBuffers(written);
+  if (written != INVALID_HANDLE_VALUE) CloseHandle(written);
+  if (!flushed) {
+    DeleteFileW(part.c_str());
+    return false;
+  }
+  const DWORD flags = MOVEFILE_WRITE_THROUGH |
+                      (existing == ExistingDestination::replace ? MOVEFILE_REPLACE_EXISTING : 0);
+  if (!MoveFileExW(part.c_str(), destination.c_str(), flags)) {
+    DeleteFileW(part.c_str());
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -48,37 +76,11 @@ RenameOutcome renameWithoutReplacing(const Text& from, const Text& to) {
 }
 
 bool copyFileReplacing(const Text& from, const Text& to) {
-  const std::wstring source = widePath(from);
-  const std::wstring destination = widePath(to);
-  if (source.empty() || destination.empty()) return false;
-  const std::wstring part = temporarySibling(destination);
-  if (!CopyFileW(source.c_str(), part.c_str(), TRUE)) {
-    if (GetLastError() != ERROR_FILE_EXISTS) DeleteFileW(part.c_str());
-    return false;
-  }
-  if (!MoveFileExW(part.c_str(), destination.c_str(),
-                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    DeleteFileW(part.c_str());
-    return false;
-  }
-  return true;
+  return copyThroughTemporary(from, to, ExistingDestination::replace);
 }
 
 bool copyFileWithoutReplacing(const Text& from, const Text& to) {
-  const std::wstring source = widePath(from);
-  const std::wstring destination = widePath(to);
-  if (source.empty() || destination.empty()) return false;
-  const std::wstring part = temporarySibling(destination);
-  if (!CopyFileW(source.c_str(), part.c_str(), TRUE)) {
-    if (GetLastError() != ERROR_FILE_EXISTS) DeleteFileW(part.c_str());
-    return false;
-  }
-  // Without MOVEFILE_REPLACE_EXISTING a taken name is refused in the same step.
-  if (!MoveFileExW(part.c_str(), destination.c_str(), MOVEFILE_WRITE_THROUGH)) {
-    DeleteFileW(part.c_str());
-    return false;
-  }
-  return true;
+  return copyThroughTemporary(from, to, ExistingDestination::keep);
 }
 
 bool moveFileWithoutReplacing(const Text& from, const Text& to) {

@@ -2,6 +2,10 @@
 
 #include "text/encodings.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace idr {
 
 // UTF-8 on Windows as well: it holds every name the system's UTF-16 calls can return, and the
@@ -17,6 +21,30 @@ std::optional<Text> textFromNativeName(const std::string& name) {
 
 Text textFromNativePath(const std::string& path) {
   return utf8ToText(Bytes(path));
+}
+
+std::optional<std::string> narrowLibraryPath(const std::string& native) {
+#ifdef _WIN32
+  const UINT codePage = GetACP();
+  if (codePage == CP_UTF8) return native;
+  const int units = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, native.data(),
+                                        static_cast<int>(native.size()), nullptr, 0);
+  if (units <= 0) return std::nullopt;
+  std::wstring wide(static_cast<std::size_t>(units), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, native.data(), static_cast<int>(native.size()), wide.data(),
+                      units);
+  BOOL lost = FALSE;
+  const int bytes = WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, wide.data(), units, nullptr,
+                                        0, nullptr, &lost);
+  if (bytes <= 0 || lost) return std::nullopt;
+  std::string narrow(static_cast<std::size_t>(bytes), '\0');
+  WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, wide.data(), units, narrow.data(), bytes,
+                      nullptr, &lost);
+  if (lost) return std::nullopt;
+  return narrow;
+#else
+  return native;
+#endif
 }
 
 Text shownNativeName(const std::string& name) {

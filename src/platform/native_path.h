@@ -26,6 +26,12 @@ Text textFromNativePath(const std::string& path);
 // For messages only: the name as a text, each byte that is not part of a character as \xNN.
 Text shownNativeName(const std::string& name);
 
+// A native path as the C library's narrow file calls (fopen, open) of another library take it:
+// the same on Linux; on Windows in the process's ANSI code page, which is UTF-8 where the program's
+// manifest has its way (Windows 10 1903 and later). Nothing when that code page lacks one of the
+// path's characters, rather than a path to another file.
+std::optional<std::string> narrowLibraryPath(const std::string& native);
+
 // The separator between folder and file names on this platform.
 #ifdef _WIN32
 inline constexpr char kPathSeparator = '\\';

@@ -1,22 +1,26 @@
 #include "text/codepage_converter_win.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
 #include <windows.h>
+
+#include "text/gb18030_tables_win.h"
 
 namespace idr {
 
 namespace {
 
 constexpr int kUtf16 = 1200;  // Windows' own number for UTF-16LE
+constexpr int kGb18030 = 54936;
 constexpr int kUnknown = 0;
 
 int codePageNamed(std::string_view name) {
   if (name == "UTF-8") return CP_UTF8;
   if (name == "UTF-16LE") return kUtf16;
   if (name == "CP936" || name == "GBK") return 936;
-  if (name == "GB18030") return 54936;
+  if (name == "GB18030") return kGb18030;
   return kUnknown;
 }
 
@@ -47,17 +51,106 @@ std::size_t characterLength(std::string_view s, int codePage) {
       if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) return 0;
     return expected;
   }
-  if (codePage == 54936) {
-    if (c < 0x80) return 1;
-    if (c == 0x80 || c == 0xFF || s.size() < 2) return 0;
-    const auto second = static_cast<unsigned char>(s[1]);
-    if (second >= 0x30 && second <= 0x39) return s.size() >= 4 ? 4 : 0;  // four-byte form
-    return 2;
-  }
   // 936: ASCII and the single byte 0x80 (the euro sign), else a lead byte and a trail byte.
   if (c <= 0x80) return 1;
   if (c == 0xFF || s.size() < 2) return 0;
   return 2;
+}
+
+// GB 18030 is converted here rather than by the system: code page 936 for the two-byte codes it
+// shares, the tables for the rest, and the four-byte codes by their arithmetic.
+constexpr int kSupplementaryLinear = 189000;  // the linear number of 0x90308130, U+10000
+
+std::size_t unitsOf(char32_t character, wchar_t (&units)[2]) {
+  if (character < 0x10000) {
+    units[0] = static_cast<wchar_t>(character);
+    return 1;
+  }
+  const char32_t offset = character - 0x10000;
+  units[0] = static_cast<wchar_t>(0xD800 + (offset >> 10));
+  units[1] = static_cast<wchar_t>(0xDC00 + (offset & 0x3FF));
+  return 2;
+}
+
+const gb18030::TwoByteCode* twoByteCode(unsigned code) {
+  const gb18030::TwoByteCode* end = gb18030::kTwoByteCodes + gb18030::kTwoByteCodeCount;
+  const gb18030::TwoByteCode* found = std::lower_bound(
+      gb18030::kTwoByteCodes, end, code,
+      [](const gb18030::TwoByteCode& entry, unsigned value) { return entry.code < value; });
+  return found != end && found->code == code ? found : nullptr;
+}
+
+std::size_t decodeGb18030(std::string_view s, wchar_t (&units)[2], std::size_t& length) {
+  const auto b1 = static_cast<unsigned char>(s[0]);
+  if (b1 == 0x80 || b1 == 0xFF || s.size() < 2) return 0;
+  const auto b2 = static_cast<unsigned char>(s[1]);
+  if (b2 >= 0x30 && b2 <= 0x39) {
+    if (s.size() < 4) return 0;
+    const auto b3 = static_cast<unsigned char>(s[2]);
+    const auto b4 = static_cast<unsigned char>(s[3]);
+    if (b3 < 0x81 || b3 == 0xFF || b4 < 0x30 || b4 > 0x39) return 0;
+    const int linear = (((b1 - 0x81) * 10 + (b2 - 0x30)) * 126 + (b3 - 0x81)) * 10 + (b4 - 0x30);
+    length = 4;
+    if (linear >= kSupplementaryLinear) {
+      const long character = 0x10000L + (linear - kSupplementaryLinear);
+      return character <= 0x10FFFF ? unitsOf(static_cast<char32_t>(character), units) : 0;
+    }
+    const gb18030::FourByteRun* end = gb18030::kFourByteRuns + gb18030::kFourByteRunCount;
+    const gb18030::FourByteRun* run = std::upper_bound(
+        gb18030::kFourByteRuns, end, linear,
+        [](int value, const gb18030::FourByteRun& entry) { return value < entry.linear; });
+    if (run == gb18030::kFourByteRuns) return 0;
+    --run;
+    if (linear >= run->linear + run->count) return 0;
+    return unitsOf(run->first + static_cast<char32_t>(linear - run->linear), units);
+  }
+  if (b2 < 0x40 || b2 == 0x7F || b2 == 0xFF) return 0;
+  length = 2;
+  if (const gb18030::TwoByteCode* own = twoByteCode(b1 << 8 | b2))
+    return unitsOf(own->character, units);
+  const int n = MultiByteToWideChar(936, MB_ERR_INVALID_CHARS, s.data(), 2, units, 2);
+  return n > 0 ? static_cast<std::size_t>(n) : 0;
+}
+
+std::size_t fourBytes(int linear, char (&bytes)[8]) {
+  bytes[3] = static_cast<char>(0x30 + linear % 10);
+  linear /= 10;
+  bytes[2] = static_cast<char>(0x81 + linear % 126);
+  linear /= 126;
+  bytes[1] = static_cast<char>(0x30 + linear % 10);
+  bytes[0] = static_cast<char>(0x81 + linear / 10);
+  return 4;
+}
+
+std::size_t encodeGb18030(const wchar_t* units, std::size_t count, char (&bytes)[8]) {
+  char32_t character = static_cast<char32_t>(units[0]);
+  if (count == 2)
+    character = 0x10000 + ((character - 0xD800) << 10) + (static_cast<char32_t>(units[1]) - 0xDC00);
+  for (std::size_t i = 0; i < gb18030::kTwoByteCodeCount; ++i) {
+    if (gb18030::kTwoByteCodes[i].character == character) {
+      bytes[0] = static_cast<char>(gb18030::kTwoByteCodes[i].code >> 8);
+      bytes[1] = static_cast<char>(gb18030::kTwoByteCodes[i].code & 0xFF);
+      return 2;
+    }
+  }
+  if (character >= 0x10000)
+    return fourBytes(kSupplementaryLinear + static_cast<int>(character - 0x10000), bytes);
+  BOOL usedDefault = FALSE;
+  const int n = WideCharToMultiByte(936, WC_NO_BEST_FIT_CHARS, units, 1, bytes, sizeof bytes,
+                                    nullptr, &usedDefault);
+  // A two-byte code of 936 that GB 18030 gives another character is not this one's.
+  if (n == 2 && !usedDefault &&
+      !twoByteCode(static_cast<unsigned char>(bytes[0]) << 8 |
+                   static_cast<unsigned char>(bytes[1])))
+    return 2;
+  const gb18030::FourByteRun* end = gb18030::kFourByteRuns + gb18030::kFourByteRunCount;
+  const gb18030::FourByteRun* run = std::upper_bound(
+      gb18030::kFourByteRuns, end, character,
+      [](char32_t value, const gb18030::FourByteRun& entry) { return value < entry.first; });
+  if (run == gb18030::kFourByteRuns) return 0;
+  --run;
+  if (character >= run->first + static_cast<char32_t>(run->count)) return 0;
+  return fourBytes(run->linear + static_cast<int>(character - run->first), bytes);
 }
 
 // Reads one character of `in` as UTF-16 units; 0 units when the input is not a character.
@@ -77,6 +170,8 @@ std::size_t decodeOne(std::string_view in, int codePage, wchar_t (&units)[2], st
     length = 2;
     return 1;
   }
+  if (codePage == kGb18030 && static_cast<unsigned char>(in[0]) >= 0x80)
+    return decodeGb18030(in, units, length);
   length = characterLength(in, codePage);
   if (length == 0) return 0;
   if (length == 1 && static_cast<unsigned char>(in[0]) < 0x80) {
@@ -107,6 +202,7 @@ std::size_t encodeOne(const wchar_t* units, std::size_t count, int codePage, cha
                                       bytes, sizeof bytes, nullptr, nullptr);
     return n > 0 ? static_cast<std::size_t>(n) : 0;
   }
+  if (codePage == kGb18030) return encodeGb18030(units, count, bytes);
   BOOL usedDefault = FALSE;
   const int n = WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, units, static_cast<int>(count),
                                     bytes, sizeof bytes, nullptr, &usedDefault);

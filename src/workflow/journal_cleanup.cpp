@@ -55,7 +55,7 @@ JournalCleanup removeExpiredJournals(const Text& dataFolder, int keepDays, std::
   auto pathOf = [&](const std::string& nativeName) -> std::optional<Text> {
     const std::optional<Text> name = textFromNativeName(nativeName);
     if (!name) return std::nullopt;
-    return folder + "/" + *name;
+    return folder + pathSeparatorText() + *name;
   };
 
   // Names first, changes after: the folder is not altered while it is read.

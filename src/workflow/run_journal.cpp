@@ -252,7 +252,7 @@ std::string tagOf(const std::string& key, std::string_view nonce, std::string_vi
 }
 
 Text keyPath(const Text& dataFolder) {
-  return dataFolder + "/" + Text(std::string(kKeyName));
+  return dataFolder + pathSeparatorText() + Text(std::string(kKeyName));
 }
 
 // The user's journal key; made (readable by the user alone) when `create` and there is none.
@@ -305,8 +305,8 @@ bool sameFolder(const Text& a, const Text& b) {
 }
 
 Text folderOfPath(const Text& path) {
-  const int cut = path.findLast("/");
-  return cut > 1 ? path.left(cut - 1) : Text("/");
+  const int cut = path.findLast(pathSeparatorText());
+  return cut > 1 ? path.left(cut - 1) : pathSeparatorText();
 }
 
 void readLinesV1(std::string_view text, JournalContents& contents) {
@@ -420,7 +420,7 @@ std::vector<Text> journalsNewestFirst(const Text& dataFolder) {
   std::vector<Text> paths;
   for (const std::string& name : names) {
     const std::optional<Text> text = textFromNativeName(name);
-    if (text) paths.push_back(folder + "/" + *text);
+    if (text) paths.push_back(folder + pathSeparatorText() + *text);
   }
   return paths;
 }
@@ -435,7 +435,7 @@ std::string journalTime() {
 }
 
 Text journalFolder(const Text& dataFolder) {
-  return dataFolder + "/journal";
+  return dataFolder + pathSeparatorText() + "journal";
 }
 
 RunJournal::RunJournal(const Text& dataFolder, Kind kind)
@@ -497,8 +497,8 @@ bool RunJournal::ready() {
     return false;
   }
   folder_ = *folder;
-  path_ = folder_ + "/" + path_;
-  scope_.keepFolders.front() = folder_ + "/" + scope_.keepFolders.front();
+  path_ = folder_ + pathSeparatorText() + path_;
+  scope_.keepFolders.front() = folder_ + pathSeparatorText() + scope_.keepFolders.front();
   key_ = *key;
   nonce_ = nonce;
   time_ = journalTime();
@@ -547,7 +547,7 @@ bool RunJournal::close() {
 Text RunJournal::keepPath(const Text& name) {
   const Text& keep = scope_.keepFolders.front();
   if (!ready() || !createPrivateFolders(keep)) return {};
-  return keep + "/" + Text::fromInteger(++kept_) + "-" + name;
+  return keep + pathSeparatorText() + Text::fromInteger(++kept_) + "-" + name;
 }
 
 JournalRead readJournal(const Text& path, const Text& dataFolder) {

@@ -17,24 +17,23 @@ namespace {
 
 using State = JournalEntry::State;
 
-// Journal paths are split at "/" here (and in folderOf below), unlike the runs that write them
-// with the platform separator; the same on Linux.
-Text nameAfterLastSlash(const Text& path) {
-  const int cut = path.findLast("/");
-  return cut > 0 ? path.mid(cut + 1) : path;
-}
+// Journals hold the platform's own absolute paths, joined with its separator by the runs that
+// wrote them; they are split the same way here.
 
 // The folder of an absolute path, without its trailing separator.
 Text folderOf(const Text& path) {
-  const int cut = path.findLast("/");
-  return cut > 1 ? path.left(cut - 1) : Text("/");
+  const int cut = path.findLast(pathSeparatorText());
+  return cut > 1 ? path.left(cut - 1) : pathSeparatorText();
 }
 
 bool isAbsolute(const Text& path) {
   const std::string& s = path.str();
-  if (s.starts_with("/")) return true;
-  // A drive ("C:/", "C:\") or a network share on Windows.
-  return s.size() > 2 && s[1] == ':' && (s[2] == '/' || s[2] == '\\');
+#ifdef _WIN32
+  // A drive ("C:\") or a network share ("\\server\share").
+  return (s.size() > 2 && s[1] == ':' && s[2] == kPathSeparator) || s.starts_with("\\\\");
+#else
+  return s.starts_with(kPathSeparator);
+#endif
 }
 
 // A file name alone: nothing that leads into another folder.
@@ -53,7 +52,8 @@ bool folderWithin(const Text& folder, const Text& top) {
   const std::optional<Text> real = canonicalFolder(folder);
   if (!real || *real != folder) return false;
   if (top.empty()) return true;
-  return folder == top || folder.startsWith(top.endsWith("/") ? top : top + "/");
+  const Text& separator = pathSeparatorText();
+  return folder == top || folder.startsWith(top.endsWith(separator) ? top : top + separator);
 }
 
 bool withinAny(const Text& folder, const std::vector<Text>& tops) {
@@ -110,7 +110,8 @@ class Undo {
     const JournalScope& scope = target_.scope;
     const bool v1 = target_.version == 1;
     if (e.action == JournalAction::rename) {
-      const Text folder = e.folder.endsWith("/") ? e.folder.left(e.folder.length() - 1) : e.folder;
+      const Text folder =
+          e.folder.endsWith(pathSeparatorText()) ? e.folder.left(e.folder.length() - 1) : e.folder;
       if (!isAbsolute(folder)) return captions::undoReasonRelativePath();
       if (!plainName(e.oldName) || !plainName(e.newName)) return captions::undoReasonOutside();
       if (!folderWithin(folder, v1 ? Text() : scope.root)) return captions::undoReasonOutside();
@@ -119,7 +120,7 @@ class Undo {
       return {};
     }
     if (!isAbsolute(e.path)) return captions::undoReasonRelativePath();
-    if (!plainName(nameAfterLastSlash(e.path))) return captions::undoReasonOutside();
+    if (!plainName(nameOf(e.path))) return captions::undoReasonOutside();
     const Text folder = folderOf(e.path);
     const bool placeOk = v1 ? folderWithin(folder, {})
                             : folderWithin(folder, scope.root) ||
@@ -127,7 +128,7 @@ class Undo {
                                    folderWithin(folder, scope.copyFolder));
     if (!placeOk) return captions::undoReasonOutside();
     if (!e.kept.empty() &&
-        (!plainName(nameAfterLastSlash(e.kept)) || !withinAny(folderOf(e.kept), scope.keepFolders)))
+        (!plainName(nameOf(e.kept)) || !withinAny(folderOf(e.kept), scope.keepFolders)))
       return captions::undoReasonOutside();
     if (isLink(e.path) || (!e.kept.empty() && isLink(e.kept))) return captions::undoReasonLink();
     return {};
@@ -177,7 +178,7 @@ class Undo {
     if (!now) return leave(e.path, captions::undoReasonGone());
     if (*now != e.sha256) return leave(e.path, captions::undoReasonChanged());
     // What the run wrote is kept by this undo before it goes, so the undo can be undone.
-    const Text keep = journal_.keepPath(nameAfterLastSlash(e.path));
+    const Text keep = journal_.keepPath(nameOf(e.path));
     if (newFile) {
       if (keep.empty() || !copyFileWithoutReplacing(e.path, keep))
         return leave(e.path, captions::undoReasonCannotRemove());

@@ -31,8 +31,11 @@ Table roster() {
 }
 
 std::optional<Workbook> written(const Table& table, const TempDir& dir) {
-  const fs::path path = dir.path() / "名册.xlsx";
-  const TableWrite write = writeTableFile(gbk(path.string()), table, TableFormat::xlsx);
+  // A folder with a Chinese name: the library opens its files by narrow name, which on Windows
+  // must still reach this folder.
+  const fs::path path = dir.path() / u8Path("人员名册") / u8Path("名册.xlsx");
+  fs::create_directories(path.parent_path());
+  const TableWrite write = writeTableFile(textPath(path), table, TableFormat::xlsx);
   EXPECT_TRUE(write.ok()) << utf8(write.reason);
   return readWorkbook(readFile(path));
 }

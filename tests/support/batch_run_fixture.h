@@ -20,7 +20,7 @@ namespace idr::test {
 class BatchRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    root = dir.path() / "人员";
+    root = dir.path() / u8Path("人员");
     sur = dir.path() / "sur";
     options.service.baseUrl = gbk(server.httpUrl());
     options.copyFolder = textPath(sur);

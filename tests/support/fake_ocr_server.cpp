@@ -174,14 +174,30 @@ FakeOcrServer::FakeOcrServer() : FakeOcrServer(Options{}) {
 
 #ifdef _WIN32
 FakeOcrServer::FakeOcrServer(Options options) {
-  if (options.https) throw std::runtime_error("the stand-in service has no HTTPS side under Wine");
   std::mt19937_64 random{std::random_device{}()};
   runFolder_ = "/tmp/idr-fake-ocr-" + std::to_string(GetCurrentProcessId()) + "-" +
                std::to_string(random() & 0xFFFFFFFFu);
+  std::string prepare = "mkdir -m 700 -p " + runFolder_;
   std::string command = "timeout 600 " + quotedForShell(serverProgram());
+  if (options.https) {
+    // The same throwaway certificate as on Linux, made there by openssl; the Windows side reads
+    // it through the Z: drive.
+    const std::string cert = runFolder_ + "/cert.pem";
+    const std::string key = runFolder_ + "/key.pem";
+    prepare +=
+        " && openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes"
+        " -days 2 -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1,DNS:localhost"
+        " -keyout " +
+        key + " -out " + cert + " >/dev/null 2>&1";
+    command += " --cert " + cert + " --key " + key;
+    caFile_ = "Z:" + cert;
+    for (char& c : caFile_)
+      if (c == '/') c = '\\';
+  }
   for (const auto& arg : options.args) command += " " + quotedForShell(arg);
-  runUnixShell("mkdir -p " + runFolder_ + " && " + command + " >" + runFolder_ +
-               "/banner 2>&1 </dev/null & echo $! >" + runFolder_ + "/pid");
+  // The folder (and certificate) first; then the server in the background and its process id.
+  runUnixShell(prepare + " && { " + command + " >" + runFolder_ +
+               "/banner 2>&1 </dev/null & echo $! >" + runFolder_ + "/pid; }");
 
   std::string banner;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -194,7 +210,10 @@ FakeOcrServer::FakeOcrServer(Options options) {
   const std::string prefix = "listening http://127.0.0.1:";
   const std::size_t at = banner.find(prefix);
   port_ = at == std::string::npos ? -1 : std::atoi(banner.c_str() + at + prefix.size());
-  if (port_ <= 0) {
+  const std::string tlsPrefix = "listening https://127.0.0.1:";
+  const std::size_t tlsAt = banner.find(tlsPrefix);
+  tlsPort_ = tlsAt == std::string::npos ? -1 : std::atoi(banner.c_str() + tlsAt + tlsPrefix.size());
+  if (port_ <= 0 || (options.https && tlsPort_ <= 0)) {
     stop();
     throw std::runtime_error("fake-ocr-server did not start: " + banner);
   }
@@ -293,7 +312,13 @@ std::string FakeOcrServer::httpUrl() const {
 }
 
 std::string FakeOcrServer::httpsUrl() const {
+#ifdef _WIN32
+  // curl's Schannel side matches the host only against the certificate's DNS names (the
+  // throwaway certificate has "localhost" as one), not its IP addresses.
+  return "https://localhost:" + std::to_string(tlsPort_);
+#else
   return "https://127.0.0.1:" + std::to_string(tlsPort_);
+#endif
 }
 
 std::string FakeOcrServer::tokenAddress(bool https) const {

@@ -39,8 +39,8 @@ struct ServiceStats {
 // Starts tools/fake-ocr-server on free ports of 127.0.0.1 and stops it when destroyed.
 // The process also ends by itself when the test process dies.
 // Under Wine (a Windows build of the tests) it is the build machine's Linux program, started
-// through Wine's support for Unix programs; there it has no HTTPS side and ends by itself after
-// ten minutes at the latest if a test dies.
+// through Wine's support for Unix programs (its certificate made there too); there it ends by
+// itself after ten minutes at the latest if a test dies.
 class FakeOcrServer {
  public:
   struct Options {

@@ -10,6 +10,7 @@
 
 #include "picture/jpeg_codec.h"
 #include "picture/resample.h"
+#include "platform/native_path.h"
 #include "text/encodings.h"
 #include "text/text.h"
 #include "utf8_text.h"
@@ -20,6 +21,8 @@ namespace fs = std::filesystem;
 
 inline const std::string kIdName = "身份证正面.jpg";
 inline const std::string kPortraitName = "人脸.jpg";
+// The separator of the paths the system logs and lists, for the expected texts.
+inline const std::string kSeparator(1, kPathSeparator);
 
 // A real JPEG of the given size (a flat colour, so it stays small); the identity marker after its
 // end makes the fake service "recognise" it.
@@ -55,9 +58,9 @@ struct Person {
 
 // folder/身份证正面.jpg carrying the person's identity, folder/人脸.jpg with known bytes.
 inline void writePerson(const fs::path& root, const Person& person, int width = 120) {
-  writeFile(root / person.folder / kIdName,
+  writeFile(root / u8Path(person.folder) / u8Path(kIdName),
             jpegPicture(width, 80, "FAKE-ID:" + person.number + ":" + person.name + "\n"));
-  writeFile(root / person.folder / kPortraitName, person.portrait());
+  writeFile(root / u8Path(person.folder) / u8Path(kPortraitName), person.portrait());
 }
 
 }  // namespace idr::test

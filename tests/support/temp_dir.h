@@ -14,7 +14,12 @@ class TempDir {
   TempDir& operator=(const TempDir&) = delete;
 
   const std::filesystem::path& path() const { return path_; }
-  std::string str() const { return path_.string(); }
+  // UTF-8, as the tests write their expected texts (path::string() is the ANSI code page on
+  // Windows).
+  std::string str() const {
+    const std::u8string text = path_.u8string();
+    return std::string(text.begin(), text.end());
+  }
 
  private:
   std::filesystem::path path_;

@@ -10,6 +10,7 @@
 #include "loopback.h"
 #include "platform/stop_flag.h"
 #include "raw_http_recorder.h"
+#include "sockets.h"
 #include "web/redirect_policy.h"
 #include "web/web_request.h"
 
@@ -86,7 +87,7 @@ TEST(WebExchange, OutcomeAndStatusOfTheServiceFailures) {
   EXPECT_TRUE(untrusted.body.empty());
 
   const test::LoopbackListener closed = test::listenOnLoopback(1);
-  ::close(closed.fd);
+  closeSocket(closed.fd);
   const WebReply refused =
       webExchange(Text("http://127.0.0.1:" + std::to_string(closed.port) + "/"), tokenPost());
   EXPECT_STREQ(nameOf(refused.outcome), "cannotConnect");

@@ -29,9 +29,9 @@ TEST_F(BatchRun, RenamesEachPortraitAndCopiesItIntoAFreshSurFolder) {
   writePerson(root, kZhang);
   writePerson(root, kLi);
   // Listed but not an identity-card picture for the run.
-  writeFile(root / "王五" / "身份证背面.jpg",
+  writeFile(root / u8Path("王五") / u8Path("身份证背面.jpg"),
             jpegPicture(50, 50, "FAKE-ID:110105198001010038:王五\n"));
-  writeFile(root / "王五" / kPortraitName, "w");
+  writeFile(root / u8Path("王五") / u8Path(kPortraitName), "w");
 
   const BatchSummary summary = run();
   EXPECT_EQ(summary.persons, 2);
@@ -43,18 +43,18 @@ TEST_F(BatchRun, RenamesEachPortraitAndCopiesItIntoAFreshSurFolder) {
   std::string expected;
   for (const Text& listed : rows) {
     const std::string row = utf8(listed);
-    if (row.ends_with("张三/" + kIdName)) expected += kZhang.result() + " 处理成功\r\n";
-    if (row.ends_with("李四/" + kIdName)) expected += kLi.result() + " 处理成功\r\n";
+    if (row.ends_with("张三" + kSeparator + kIdName)) expected += kZhang.result() + " 处理成功\r\n";
+    if (row.ends_with("李四" + kSeparator + kIdName)) expected += kLi.result() + " 处理成功\r\n";
   }
   EXPECT_EQ(log(), expected);
 
   for (const Person& person : {kZhang, kLi}) {
-    const fs::path renamed = root / person.folder / (person.result() + ".jpg");
-    EXPECT_FALSE(fs::exists(root / person.folder / kPortraitName));
+    const fs::path renamed = root / u8Path(person.folder) / u8Path(person.result() + ".jpg");
+    EXPECT_FALSE(fs::exists(root / u8Path(person.folder) / u8Path(kPortraitName)));
     EXPECT_EQ(readFile(renamed), person.portrait());
-    EXPECT_EQ(readFile(sur / (person.result() + ".jpg")), person.portrait());
+    EXPECT_EQ(readFile(sur / u8Path(person.result() + ".jpg")), person.portrait());
   }
-  EXPECT_EQ(readFile(root / "王五" / kPortraitName), "w");
+  EXPECT_EQ(readFile(root / u8Path("王五") / u8Path(kPortraitName)), "w");
   EXPECT_EQ(std::distance(fs::directory_iterator(sur), fs::directory_iterator()), 2);
 }
 
@@ -62,22 +62,22 @@ TEST_F(BatchRun, ARepeatedRunRefreshesTheCopyOfAnAlreadyRenamedPortrait) {
   writePerson(root, kZhang);
   EXPECT_EQ(run().succeeded, 1);
   const std::string retouched = jpegPicture(16, 16, "retouched");
-  writeFile(root / kZhang.folder / (kZhang.result() + ".jpg"), retouched);
+  writeFile(root / u8Path(kZhang.folder) / u8Path(kZhang.result() + ".jpg"), retouched);
   LogRecorder again;  // a second session
 
   EXPECT_EQ(run(again).succeeded, 1);
   EXPECT_EQ(again.text, kZhang.result() + " 处理成功\r\n");
-  EXPECT_EQ(readFile(sur / (kZhang.result() + ".jpg")), retouched);
+  EXPECT_EQ(readFile(sur / u8Path(kZhang.result() + ".jpg")), retouched);
 }
 
 TEST_F(BatchRun, FailuresAreLoggedWithTheirReasonAndChangeNothing) {
   const Person noPortrait{"无人像", "110105198001010024", "赵六"};
-  writeFile(root / noPortrait.folder / kIdName,
+  writeFile(root / u8Path(noPortrait.folder) / u8Path(kIdName),
             jpegPicture(60, 40, "FAKE-ID:" + noPortrait.number + ":" + noPortrait.name + "\n"));
 
   const Person taken{"已占用", "110105198001010040", "钱七"};
   writePerson(root, taken);
-  writeFile(root / taken.folder / (taken.result() + ".jpg"), "someone else");
+  writeFile(root / u8Path(taken.folder) / u8Path(taken.result() + ".jpg"), "someone else");
 
   const Person slash{"斜杠", "110105198001010059", "../逃逸"};
   writePerson(root, slash);
@@ -86,8 +86,9 @@ TEST_F(BatchRun, FailuresAreLoggedWithTheirReasonAndChangeNothing) {
   const Person backslash{"反斜杠", "110105198001010075", "a\\b"};
   writePerson(root, backslash);
 
-  writeFile(root / "无证件" / kIdName, jpegPicture(60, 40));  // the service finds no card
-  writeFile(root / "无证件" / kPortraitName, "nobody");
+  writeFile(root / u8Path("无证件") / u8Path(kIdName),
+            jpegPicture(60, 40));  // the service finds no card
+  writeFile(root / u8Path("无证件") / u8Path(kPortraitName), "nobody");
 
   const BatchSummary summary = run();
   EXPECT_EQ(summary.persons, 6);
@@ -103,15 +104,16 @@ TEST_F(BatchRun, FailuresAreLoggedWithTheirReasonAndChangeNothing) {
   line(slash.result() + " 处理失败：姓名含有非文字字符");
   line(pipe.result() + " 处理失败：姓名含有非文字字符");
   line(backslash.result() + " 处理失败：姓名含有非文字字符");
-  line((root / "无证件" / kIdName).string() +
+  line(u8String(root / u8Path("无证件") / u8Path(kIdName)) +
        " 处理失败：照片不是可识别的身份证正面（代码 216633）");
   EXPECT_EQ(text.find("处理成功"), std::string::npos);
 
   for (const Person& person : {taken, slash, pipe, backslash})
-    EXPECT_EQ(readFile(root / person.folder / kPortraitName), person.portrait());
-  EXPECT_EQ(readFile(root / taken.folder / (taken.result() + ".jpg")), "someone else");
-  EXPECT_EQ(readFile(root / "无证件" / kPortraitName), "nobody");
-  EXPECT_FALSE(fs::exists(root / "逃逸.jpg"));
+    EXPECT_EQ(readFile(root / u8Path(person.folder) / u8Path(kPortraitName)), person.portrait());
+  EXPECT_EQ(readFile(root / u8Path(taken.folder) / u8Path(taken.result() + ".jpg")),
+            "someone else");
+  EXPECT_EQ(readFile(root / u8Path("无证件") / u8Path(kPortraitName)), "nobody");
+  EXPECT_FALSE(fs::exists(root / u8Path("逃逸.jpg")));
   EXPECT_FALSE(fs::exists(sur) && !fs::is_empty(sur));
 }
 
@@ -122,17 +124,18 @@ TEST_F(BatchRun, TheServicesCodeNotItsWordsIsOnThePersonsLine) {
                        R"({"error_code": 17, "error_msg": "daily\r\nlimit\nreached"})");
   options.service.baseUrl = gbk(canned.url());
   EXPECT_EQ(run().failed, 1);
-  EXPECT_EQ(log(), (root / kZhang.folder / kIdName).string() +
+  EXPECT_EQ(log(), u8String(root / u8Path(kZhang.folder) / u8Path(kIdName)) +
                        " 处理失败：账号今天的调用次数已用完（代码 17）\r\n");
 }
 
 TEST_F(BatchRun, AFailedCopyGivesThePortraitItsNameBack) {
   writePerson(root, kZhang);
-  fs::create_directories(sur / (kZhang.result() + ".jpg"));  // a folder where the copy would go
+  fs::create_directories(sur /
+                         u8Path(kZhang.result() + ".jpg"));  // a folder where the copy would go
   EXPECT_EQ(run().failed, 1);
   EXPECT_EQ(log(), kZhang.result() + " 处理失败：复制失败\r\n");
-  EXPECT_EQ(readFile(root / kZhang.folder / kPortraitName), kZhang.portrait());
-  EXPECT_FALSE(fs::exists(root / kZhang.folder / (kZhang.result() + ".jpg")));
+  EXPECT_EQ(readFile(root / u8Path(kZhang.folder) / u8Path(kPortraitName)), kZhang.portrait());
+  EXPECT_FALSE(fs::exists(root / u8Path(kZhang.folder) / u8Path(kZhang.result() + ".jpg")));
 }
 
 TEST_F(BatchRun, ASurFolderThatCannotBeMadeStopsBeforeTheRename) {
@@ -140,7 +143,7 @@ TEST_F(BatchRun, ASurFolderThatCannotBeMadeStopsBeforeTheRename) {
   writeFile(sur, "a file where the folder should be");
   EXPECT_EQ(run().failed, 1);
   EXPECT_EQ(log(), kZhang.result() + " 处理失败：无法创建复制目标文件夹\r\n");
-  EXPECT_EQ(readFile(root / kZhang.folder / kPortraitName), kZhang.portrait());
+  EXPECT_EQ(readFile(root / u8Path(kZhang.folder) / u8Path(kPortraitName)), kZhang.portrait());
 }
 
 TEST_F(BatchRun, KeywordsSuffixOrderAndSeparatorComeFromTheOptions) {
@@ -155,23 +158,23 @@ TEST_F(BatchRun, KeywordsSuffixOrderAndSeparatorComeFromTheOptions) {
   options.order = NameOrder::nameFirst;
 
   EXPECT_EQ(run().succeeded, 1);
-  EXPECT_EQ(readFile(root / "p" / ("张三_" + kZhang.number + ".png")), face);
+  EXPECT_EQ(readFile(root / "p" / u8Path("张三_" + kZhang.number + ".png")), face);
   EXPECT_EQ(log(), "张三_" + kZhang.number + " 处理成功\r\n");
 }
 
 TEST_F(BatchRun, DryRunRecognisesButChangesNoFile) {
   writePerson(root, kZhang, 900);  // wide enough to be downscaled by a real run
-  const std::string card = readFile(root / kZhang.folder / kIdName);
+  const std::string card = readFile(root / u8Path(kZhang.folder) / u8Path(kIdName));
   options.mode = RunMode::dryRun;
 
   const BatchSummary summary = run();
   EXPECT_EQ(summary.succeeded, 1);
-  const std::string folder = (root / kZhang.folder).string() + "/";
+  const std::string folder = u8String(root / u8Path(kZhang.folder)) + kSeparator;
   EXPECT_EQ(log(), kZhang.result() + " 试运行：" + folder + kPortraitName + " 改名为 " + folder +
-                       kZhang.result() + ".jpg，复制到 " + sur.string() + "/" + kZhang.result() +
-                       ".jpg\r\n");
-  EXPECT_EQ(readFile(root / kZhang.folder / kIdName), card);
-  EXPECT_EQ(readFile(root / kZhang.folder / kPortraitName), kZhang.portrait());
+                       kZhang.result() + ".jpg，复制到 " + u8String(sur) + kSeparator +
+                       kZhang.result() + ".jpg\r\n");
+  EXPECT_EQ(readFile(root / u8Path(kZhang.folder) / u8Path(kIdName)), card);
+  EXPECT_EQ(readFile(root / u8Path(kZhang.folder) / u8Path(kPortraitName)), kZhang.portrait());
   EXPECT_FALSE(fs::exists(sur));
 }
 
@@ -186,25 +189,25 @@ TEST_F(BatchRun, EveryChangeIsInTheJournalAndAnUndoReversesIt) {
   ASSERT_EQ(read.problem, JournalProblem::none);
   EXPECT_TRUE(read.contents.complete);
   EXPECT_TRUE(read.contents.damagedLines.empty());
-  EXPECT_EQ(utf8(read.contents.scope.root), (root / kZhang.folder).string());
-  EXPECT_EQ(utf8(read.contents.scope.copyFolder), sur.string());
+  EXPECT_EQ(utf8(read.contents.scope.root), u8String(root / u8Path(kZhang.folder)));
+  EXPECT_EQ(utf8(read.contents.scope.copyFolder), u8String(sur));
   const std::vector<JournalEntry>* entries = &read.contents.entries;
   ASSERT_EQ(entries->size(), 2u);
   const std::string portraitSha = sha256Hex(kZhang.portrait());
   const JournalEntry& rename = (*entries)[0];
   EXPECT_EQ(rename.action, JournalAction::rename);
-  EXPECT_EQ(utf8(rename.folder), (root / kZhang.folder).string() + "/");
+  EXPECT_EQ(utf8(rename.folder), u8String(root / u8Path(kZhang.folder)) + kSeparator);
   EXPECT_EQ(utf8(rename.oldName), kPortraitName);
   EXPECT_EQ(utf8(rename.newName), kZhang.result() + ".jpg");
   EXPECT_EQ(rename.sha256, portraitSha);
   const JournalEntry& copy = (*entries)[1];
   EXPECT_EQ(copy.action, JournalAction::write);
-  EXPECT_EQ(utf8(copy.path), (sur / (kZhang.result() + ".jpg")).string());
+  EXPECT_EQ(utf8(copy.path), u8String(sur / u8Path(kZhang.result() + ".jpg")));
   EXPECT_EQ(copy.sha256, portraitSha);
   EXPECT_TRUE(copy.kept.empty());
 
   // The old name has been taken since: the rename is left, the copy is removed.
-  writeFile(root / kZhang.folder / kPortraitName, "a new portrait");
+  writeFile(root / u8Path(kZhang.folder) / u8Path(kPortraitName), "a new portrait");
   LogRecorder undoLog;
   const UndoSummary undone = undoRun(summary.journal, options.dataFolder, undoLog);
   EXPECT_EQ(undone.undone, 1);
@@ -212,9 +215,10 @@ TEST_F(BatchRun, EveryChangeIsInTheJournalAndAnUndoReversesIt) {
   EXPECT_NE(undoLog.text.find(" 未撤销：原来的名称已被另一个文件占用：" + kPortraitName),
             std::string::npos)
       << undoLog.text;
-  EXPECT_FALSE(fs::exists(sur / (kZhang.result() + ".jpg")));
-  EXPECT_EQ(readFile(root / kZhang.folder / (kZhang.result() + ".jpg")), kZhang.portrait());
-  EXPECT_EQ(readFile(root / kZhang.folder / kPortraitName), "a new portrait");
+  EXPECT_FALSE(fs::exists(sur / u8Path(kZhang.result() + ".jpg")));
+  EXPECT_EQ(readFile(root / u8Path(kZhang.folder) / u8Path(kZhang.result() + ".jpg")),
+            kZhang.portrait());
+  EXPECT_EQ(readFile(root / u8Path(kZhang.folder) / u8Path(kPortraitName)), "a new portrait");
 }
 
 TEST_F(BatchRun, ARunWithoutAWritableJournalChangesNothing) {
@@ -223,13 +227,13 @@ TEST_F(BatchRun, ARunWithoutAWritableJournalChangesNothing) {
   const BatchSummary summary = run();
   EXPECT_EQ(summary.failed, 1);
   EXPECT_EQ(log(), kZhang.result() + " 处理失败：无法写入运行日志，未做改动\r\n");
-  EXPECT_EQ(readFile(root / kZhang.folder / kPortraitName), kZhang.portrait());
-  EXPECT_FALSE(fs::exists(sur / (kZhang.result() + ".jpg")));
+  EXPECT_EQ(readFile(root / u8Path(kZhang.folder) / u8Path(kPortraitName)), kZhang.portrait());
+  EXPECT_FALSE(fs::exists(sur / u8Path(kZhang.result() + ".jpg")));
 }
 
 TEST_F(BatchRun, TemporariesLeftByAnInterruptedRunAreRemoved) {
   writePerson(root, kZhang);
-  const fs::path folder = root / kZhang.folder;
+  const fs::path folder = root / u8Path(kZhang.folder);
   // Made by a process that no longer runs (no process id is as high as 2^30 - 1).
   writeFile(folder / ".idr-1073741823-0-12345", "half a picture");
   writeFile(folder / (".idr-" + std::to_string(getpid()) + "-0-1"), "still being written");
@@ -244,6 +248,8 @@ TEST_F(BatchRun, TemporariesLeftByAnInterruptedRunAreRemoved) {
   EXPECT_TRUE(fs::exists(folder / ".idr-notes"));
 }
 
+// Named pipes and symbolic links as any user makes them: POSIX only.
+#ifndef _WIN32
 TEST_F(BatchRun, OnlyPlainFilesThatArePicturesAreReadRenamedOrCopied) {
   const fs::path secret = dir.path() / "id_rsa";
   writeFile(secret, "-----BEGIN PRIVATE KEY-----");
@@ -252,12 +258,12 @@ TEST_F(BatchRun, OnlyPlainFilesThatArePicturesAreReadRenamedOrCopied) {
   const Person text{"文字", "110105194912310046", "王五"};
   const Person linkedCard{"证件链接", "110105200001010010", "赵六"};
   for (const Person& person : {linked, fifo, text, linkedCard}) writePerson(root, person);
-  fs::remove(root / linked.folder / kPortraitName);
-  fs::create_symlink(secret, root / linked.folder / kPortraitName);
-  fs::remove(root / fifo.folder / kPortraitName);
-  ASSERT_EQ(mkfifo((root / fifo.folder / kPortraitName).c_str(), 0600), 0);
-  writeFile(root / text.folder / kPortraitName, "not a picture");
-  const fs::path card = root / linkedCard.folder / kIdName;
+  fs::remove(root / u8Path(linked.folder) / u8Path(kPortraitName));
+  fs::create_symlink(secret, root / u8Path(linked.folder) / u8Path(kPortraitName));
+  fs::remove(root / u8Path(fifo.folder) / u8Path(kPortraitName));
+  ASSERT_EQ(mkfifo((root / u8Path(fifo.folder) / u8Path(kPortraitName)).c_str(), 0600), 0);
+  writeFile(root / u8Path(text.folder) / u8Path(kPortraitName), "not a picture");
+  const fs::path card = root / u8Path(linkedCard.folder) / u8Path(kIdName);
   fs::rename(card, dir.path() / "card.jpg");
   fs::create_symlink(dir.path() / "card.jpg", card);
 
@@ -271,7 +277,7 @@ TEST_F(BatchRun, OnlyPlainFilesThatArePicturesAreReadRenamedOrCopied) {
         text.result() + " 处理失败：人脸照片不是可读的图片：不是本程序能读取的图片格式"})
     EXPECT_NE(log().find(line + "\r\n"), std::string::npos) << line << "\n" << log();
   EXPECT_FALSE(fs::exists(sur));
-  EXPECT_TRUE(fs::is_symlink(root / linked.folder / kPortraitName));
+  EXPECT_TRUE(fs::is_symlink(root / u8Path(linked.folder) / u8Path(kPortraitName)));
   EXPECT_EQ(readFile(secret), "-----BEGIN PRIVATE KEY-----");
   EXPECT_EQ(server.stats().cardRequests, 3);
   LogRecorder direct;
@@ -280,9 +286,11 @@ TEST_F(BatchRun, OnlyPlainFilesThatArePicturesAreReadRenamedOrCopied) {
   StopFlag stop;
   EXPECT_EQ(runBatchRenaming(rows, options, reader, direct, stop).failed, 1);
   EXPECT_EQ(direct.text,
-            card.string() + " 处理失败：不是普通文件（链接、设备或管道），不予处理\r\n");
+            u8String(card) + " 处理失败：不是普通文件（链接、设备或管道），不予处理\r\n");
   EXPECT_EQ(server.stats().cardRequests, 3);
 }
+
+#endif
 
 TEST_F(BatchRun, ACopyThatReplacesAnotherFoldersPortraitIsKeptAndNamed) {
   const Person first{"甲", "11010519491231002X", "张三"};
@@ -290,22 +298,23 @@ TEST_F(BatchRun, ACopyThatReplacesAnotherFoldersPortraitIsKeptAndNamed) {
   ASSERT_EQ(run().succeeded, 1);
   // Later, another folder with the same identity and another portrait.
   const Person second{"乙", first.number, first.name};
-  root = dir.path() / "第二批";
+  root = dir.path() / u8Path("第二批");
   writePerson(root, second);
   const std::string portrait = jpegPicture(16, 16, "another portrait");
-  writeFile(root / second.folder / kPortraitName, portrait);
+  writeFile(root / u8Path(second.folder) / u8Path(kPortraitName), portrait);
   LogRecorder later;
   const BatchSummary summary = run(later);
   ASSERT_EQ(summary.succeeded, 1) << later.text;
 
-  const fs::path copy = sur / (first.result() + ".jpg");
+  const fs::path copy = sur / u8Path(first.result() + ".jpg");
   EXPECT_EQ(readFile(copy), portrait);
-  const std::string prefix =
-      first.result() + " 处理成功（副本文件夹中的同名副本原是从另一个文件夹复制的：" +
-      (dir.path() / "人员" / first.folder).string() + "/，已替换，旧副本保存在 ";
+  const std::string prefix = first.result() +
+                             " 处理成功（副本文件夹中的同名副本原是从另一个文件夹复制的：" +
+                             u8String(dir.path() / u8Path("人员") / u8Path(first.folder)) +
+                             kSeparator + "，已替换，旧副本保存在 ";
   ASSERT_TRUE(later.text.starts_with(prefix)) << later.text;
   const std::string kept = later.text.substr(prefix.size(), later.text.find("）") - prefix.size());
-  EXPECT_EQ(readFile(kept), first.portrait());
+  EXPECT_EQ(readFile(u8Path(kept)), first.portrait());
 
   LogRecorder undoLog;
   EXPECT_EQ(undoRun(summary.journal, options.dataFolder, undoLog).left, 0) << undoLog.text;

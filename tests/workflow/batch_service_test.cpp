@@ -31,13 +31,13 @@ class BatchService : public BatchRun {
   std::vector<std::string> cardRows() const {
     std::vector<std::string> cards;
     for (const Text& row : rows) {
-      if (utf8(row).ends_with("/" + kIdName)) cards.push_back(utf8(row));
+      if (utf8(row).ends_with(kSeparator + kIdName)) cards.push_back(utf8(row));
     }
     return cards;
   }
 
   bool untouched(const Person& person) const {
-    return readFile(root / person.folder / kPortraitName) == person.portrait();
+    return readFile(root / u8Path(person.folder) / u8Path(kPortraitName)) == person.portrait();
   }
 };
 
@@ -52,13 +52,13 @@ TEST_F(BatchService, ParallelReadsAreLoggedAndCommittedInListOrder) {
   std::vector<std::string> expected;
   for (const std::string& card : cardRows()) {
     for (const Person& person : people) {
-      if (card.find("/" + person.folder + "/") != std::string::npos)
+      if (card.find(kSeparator + person.folder + kSeparator) != std::string::npos)
         expected.push_back(person.result() + " 处理成功");
     }
   }
   EXPECT_EQ(recorder.lines, expected);
   EXPECT_EQ(server.stats().tokenRequests, 1);
-  EXPECT_EQ(utf8(summary.copyFolder), sur.string());
+  EXPECT_EQ(utf8(summary.copyFolder), u8String(sur));
 }
 
 TEST_F(BatchService, TheAccountsLimitKeepsErrorEighteenOutOfTheLog) {
@@ -134,32 +134,32 @@ TEST_F(BatchService, TheSecondPersonWithTheSameIdentityFailsAndTheFirstCopyStays
   const Person first{"甲", "11010519491231002X", "张三"};
   const Person second{"乙", "11010519491231002X", "张三"};
   writePerson(root, first);
-  writeFile(root / second.folder / kIdName,
+  writeFile(root / u8Path(second.folder) / u8Path(kIdName),
             jpegPicture(60, 40, "FAKE-ID:" + second.number + ":" + second.name + "\n"));
   const std::string another = jpegPicture(16, 16, "another portrait");
-  writeFile(root / second.folder / kPortraitName, another);
+  writeFile(root / u8Path(second.folder) / u8Path(kPortraitName), another);
 
   const BatchSummary summary = run();
   EXPECT_EQ(summary.succeeded, 1);
   EXPECT_EQ(summary.failed, 1);
   const std::vector<std::string> cards = cardRows();
-  const bool firstFirst = cards[0].find("/甲/") != std::string::npos;
-  const std::string firstFolder = (root / (firstFirst ? "甲" : "乙")).string() + "/";
+  const bool firstFirst = cards[0].find(kSeparator + "甲" + kSeparator) != std::string::npos;
+  const std::string firstFolder = u8String(root / u8Path(firstFirst ? "甲" : "乙")) + kSeparator;
   const std::string firstPortrait = firstFirst ? first.portrait() : another;
   ASSERT_EQ(recorder.lines.size(), 2u);
   EXPECT_EQ(recorder.lines[1],
             first.result() + " 处理失败：与前面的文件夹身份证号相同：" + firstFolder);
-  EXPECT_EQ(readFile(sur / (first.result() + ".jpg")), firstPortrait);
+  EXPECT_EQ(readFile(sur / u8Path(first.result() + ".jpg")), firstPortrait);
 }
 
 TEST_F(BatchService, CardPicturesAreNeverRewritten) {
   const Person wide{"宽", "11010519491231002X", "张三"};
   writePerson(root, wide, 5000);  // wider than the service takes: sent as a smaller copy
-  const std::string card = readFile(root / wide.folder / kIdName);
+  const std::string card = readFile(root / u8Path(wide.folder) / u8Path(kIdName));
   server.setDefaultIdentity(wide.number, wide.name);  // the smaller copy loses the marker
 
   EXPECT_EQ(run().succeeded, 1);
-  EXPECT_EQ(readFile(root / wide.folder / kIdName), card);
+  EXPECT_EQ(readFile(root / u8Path(wide.folder) / u8Path(kIdName)), card);
 }
 
 // Replies a service could give that must never name a file. Each is a whole reply of the
@@ -223,7 +223,8 @@ TEST_F(BatchService, ResultsThatFailTheChecksRenameNothing) {
     EXPECT_TRUE(recorder.lines[0].ends_with(std::string(" 处理失败：") + c.reason))
         << recorder.lines[0];
     EXPECT_TRUE(untouched(person));
-    EXPECT_EQ(std::distance(fs::directory_iterator(root / person.folder), fs::directory_iterator()),
+    EXPECT_EQ(std::distance(fs::directory_iterator(root / u8Path(person.folder)),
+                            fs::directory_iterator()),
               2);
     EXPECT_FALSE(fs::exists(sur));
   }
@@ -234,7 +235,7 @@ TEST_F(BatchService, ALowerCaseXIsTakenAsTheCheckCharacter) {
   writePerson(root, person);
   EXPECT_EQ(run().succeeded, 1);
   EXPECT_EQ(recorder.lines, std::vector<std::string>{"11010519491231002X-张三 处理成功"});
-  EXPECT_EQ(readFile(root / "p" / "11010519491231002X-张三.jpg"), person.portrait());
+  EXPECT_EQ(readFile(root / "p" / u8Path("11010519491231002X-张三.jpg")), person.portrait());
 }
 
 TEST_F(BatchService, AReplyWithAnErrorStatusRenamesNothing) {

@@ -28,7 +28,7 @@ std::string cardReply(const std::string& nameWords, const std::string& more = {}
 class HostileService : public ::testing::Test {
  protected:
   void SetUp() override {
-    root = dir.path() / "人员";
+    root = dir.path() / u8Path("人员");
     sur = dir.path() / "sur";
     options.service.baseUrl = gbk(server.httpUrl());
     options.copyFolder = textPath(sur);
@@ -62,8 +62,8 @@ class HostileService : public ::testing::Test {
   // The names in the person's folder after the run.
   std::set<std::string> namesIn(const std::string& folder) const {
     std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(root / folder))
-      names.insert(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(root / u8Path(folder)))
+      names.insert(u8String(entry.path().filename()));
     return names;
   }
 
@@ -115,7 +115,7 @@ TEST_F(HostileService, OnlyTheNameStringNamesThePortrait) {
     if (std::string(c.outcome).ends_with(".jpg")) {
       EXPECT_EQ(summary.succeeded, 1) << recorder.lines[0];
       EXPECT_EQ(namesIn(person.folder), (std::set<std::string>{c.outcome, kIdName}));
-      EXPECT_EQ(readFile(sur / c.outcome), person.portrait());
+      EXPECT_EQ(readFile(sur / u8Path(c.outcome)), person.portrait());
     } else {
       EXPECT_EQ(summary.failed, 1);
       EXPECT_TRUE(recorder.lines[0].ends_with(std::string(" 处理失败：") + c.outcome))

@@ -87,7 +87,7 @@ TEST_F(JournalLines, NoFileUntilTheFirstChangeThenEveryFieldReadsBack) {
 
 TEST_F(JournalLines, ADamagedLineCostsThatLineAlone) {
   ASSERT_NE(change("1.jpg"), 0);
-  const fs::path file = utf8(journal.path());
+  const fs::path file = u8Path(utf8(journal.path()));
   // A write cut short on a full disk, then the next change appended after it.
   writeFile(file, readFile(file) + "B\t2\t2026-12-12T16:00:01Z\trename\t/p/");
   ASSERT_NE(change("3.jpg"), 0);
@@ -137,7 +137,7 @@ TEST_F(JournalLines, ADamagedLineCostsThatLineAlone) {
 
 TEST_F(JournalLines, OnlyThisUsersProgramWritesAJournalThatIsBelieved) {
   ASSERT_NE(change("1.jpg"), 0);
-  const std::string written = readFile(utf8(journal.path()));
+  const std::string written = readFile(u8Path(utf8(journal.path())));
 
   // Another user's key (or none): the same bytes are not believed.
   TempDir other;
@@ -173,7 +173,7 @@ TEST_F(JournalLines, TheLastRunIsTheNewestJournalWithAChange) {
   RunJournal failed(data, RunJournal::Kind::run);
   ASSERT_TRUE(failed.ready());
   failed.abandon(failed.begin({.action = JournalAction::rename, .folder = folder}));
-  writeFile(dir.path() / "data/journal/99999999T000000.000Z-1-1-run.journal",
+  writeFile(dir.path() / "data" / "journal" / "99999999T000000.000Z-1-1-run.journal",
             "# idcard-renamer journal 2\n");
   EXPECT_EQ(lastJournal(data), journal.path());
 

@@ -48,31 +48,32 @@ std::vector<std::string> rowsOf(const ListedRows& listed) {
 std::vector<std::string> entriesInOrder(const fs::path& folder) {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(folder))
-    names.push_back(entry.path().filename().string());
+    names.push_back(u8String(entry.path().filename()));
   return names;
 }
 
 TEST(PictureListing, SubFolderPicturesComeFirstAndOnlyTheSelectedSuffixIsListed) {
   TempDir dir;
-  const fs::path root = dir.path() / "照片";
+  const fs::path root = dir.path() / u8Path("照片");
   writeFile(root / "a.jpg", "a");
   writeFile(root / "x.png", "x");
   writeFile(root / "sub" / "b.jpg", "b");
 
   ListedRows controls;
   listPictureFolder(controls, textPath(root));
-  const std::string r = root.string();
-  EXPECT_EQ(rowsOf(controls), (std::vector<std::string>{r + "/sub/b.jpg", r + "/a.jpg"}));
+  const std::string r = u8String(root) + kSeparator;
+  EXPECT_EQ(rowsOf(controls),
+            (std::vector<std::string>{r + "sub" + kSeparator + "b.jpg", r + "a.jpg"}));
   EXPECT_EQ(controls.pumps, 2);  // once per folder visited
 
   // A second listing adds the same rows again on top; a trailing separator is not doubled.
-  listPictureFolder(controls, textPath(root) + "/");
-  EXPECT_EQ(rowsOf(controls), (std::vector<std::string>{r + "/sub/b.jpg", r + "/a.jpg",
-                                                        r + "/sub/b.jpg", r + "/a.jpg"}));
+  listPictureFolder(controls, textPath(root) + pathSeparatorText());
+  const std::string sub = r + "sub" + kSeparator + "b.jpg";
+  EXPECT_EQ(rowsOf(controls), (std::vector<std::string>{sub, r + "a.jpg", sub, r + "a.jpg"}));
 
   ListedRows png;
   listPictureFolder(png, textPath(root), 1);
-  EXPECT_EQ(rowsOf(png), (std::vector<std::string>{r + "/x.png"}));
+  EXPECT_EQ(rowsOf(png), (std::vector<std::string>{r + "x.png"}));
 
   ListedRows none;
   listPictureFolder(none, textPath(root), -1);
@@ -83,8 +84,8 @@ TEST(PictureListing, RowsAreTheReverseOfTheWalkAndSkipDotFolders) {
   TempDir dir;
   const fs::path& root = dir.path();
   for (const char* name : {"p1.jpg", "p2.JPG", "p3.Jpg", "notes.txt"}) writeFile(root / name, "x");
-  writeFile(root / "张三" / kIdName, "id");
-  writeFile(root / "张三" / kPortraitName, "face");
+  writeFile(root / u8Path("张三") / u8Path(kIdName), "id");
+  writeFile(root / u8Path("张三") / u8Path(kPortraitName), "face");
   writeFile(root / ".cache" / "hidden.jpg", "x");
   writeFile(root / "album.jpg" / "inner.jpg", "x");  // a folder named like a picture is walked
 
@@ -93,14 +94,14 @@ TEST(PictureListing, RowsAreTheReverseOfTheWalkAndSkipDotFolders) {
 
   // The walk: this folder's pictures in directory order, then each sub-folder in directory order.
   std::vector<std::string> walk;
-  const std::string r = root.string() + "/";
+  const std::string r = u8String(root) + kSeparator;
   for (const std::string& name : entriesInOrder(root)) {
-    if (fs::is_regular_file(root / name) && name != "notes.txt") walk.push_back(r + name);
+    if (fs::is_regular_file(root / u8Path(name)) && name != "notes.txt") walk.push_back(r + name);
   }
   for (const std::string& name : entriesInOrder(root)) {
-    if (!fs::is_directory(root / name) || name[0] == '.') continue;
-    for (const std::string& inner : entriesInOrder(root / name))
-      walk.push_back(r + name + "/" + inner);
+    if (!fs::is_directory(root / u8Path(name)) || name[0] == '.') continue;
+    for (const std::string& inner : entriesInOrder(root / u8Path(name)))
+      walk.push_back(r + name + kSeparator + inner);
   }
   std::reverse(walk.begin(), walk.end());
   EXPECT_EQ(rowsOf(controls), walk);
@@ -134,7 +135,7 @@ TEST(PictureListing, AStopRequestedDuringTheWalkEndsItAtTheNextFolder) {
   const Text jpg = defaults::pictureSuffix(0);
   workflows.onOpenFolderChosen(textPath(dir.path()), jpg, controls.sink());
   EXPECT_EQ(controls.pumps, 2);
-  EXPECT_EQ(rowsOf(controls), (std::vector<std::string>{dir.str() + "/a.jpg"}));
+  EXPECT_EQ(rowsOf(controls), (std::vector<std::string>{u8String(dir.path() / "a.jpg")}));
 
   // the next listing is not stopped
   workflows.onOpenFolderChosen(textPath(dir.path()), jpg, controls.sink());
@@ -174,8 +175,8 @@ TEST(PictureListing, UpperCaseAndJpegSpellingsAreListed) {
   listPictureFolder(controls, textPath(dir.path()));
   std::vector<std::string> rows = rowsOf(controls);
   std::sort(rows.begin(), rows.end());
-  const std::string d = dir.str();
-  EXPECT_EQ(rows, (std::vector<std::string>{d + "/a.JPG", d + "/b.jpeg", d + "/c.JPEG"}));
+  const std::string d = u8String(dir.path()) + kSeparator;
+  EXPECT_EQ(rows, (std::vector<std::string>{d + "a.JPG", d + "b.jpeg", d + "c.JPEG"}));
 }
 
 TEST(PictureListing, ANameThatIsNotUtf8IsLoggedNotListedUnderAnotherName) {

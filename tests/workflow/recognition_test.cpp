@@ -46,7 +46,7 @@ class Recognition : public ::testing::Test {
   }
 
   fs::path card(int width = 120) {
-    fs::path path = dir.path() / kIdName;
+    fs::path path = dir.path() / u8Path(kIdName);
     writeFile(path, jpegPicture(width, 80, std::string("FAKE-ID:") + kNumber + ":" + kName + "\n"));
     return path;
   }

@@ -19,13 +19,20 @@ std::vector<std::string> cells(const Table& table, std::size_t row) {
   return out;
 }
 
+// A path written with "/" in this platform's own form, as the run gives its paths.
+std::string native(std::string path) {
+  for (char& c : path)
+    if (c == '/') c = kPathSeparator;
+  return path;
+}
+
 CardField field(const char* label, const char* words) {
   return {textFromUtf8(label), textFromUtf8(words)};
 }
 
 PersonReport report(PersonOutcome outcome, std::vector<CardField> fields) {
   PersonReport report;
-  report.card = gbk("/data/人员/p1/身份证正面.jpg");
+  report.card = gbk(native("/data/人员/p1/身份证正面.jpg"));
   report.outcome = outcome;
   report.fields = std::move(fields);
   for (const CardField& f : report.fields) {
@@ -33,13 +40,13 @@ PersonReport report(PersonOutcome outcome, std::vector<CardField> fields) {
     if (f.label == textFromUtf8("姓名")) report.name = f.words;
   }
   if (outcome != PersonOutcome::failed)
-    report.newPath = gbk("/data/人员/p1/") + report.number + "-" + report.name + ".jpg";
+    report.newPath = gbk(native("/data/人员/p1/")) + report.number + "-" + report.name + ".jpg";
   return report;
 }
 
 std::vector<std::string> rowOf(const RosterPerson& person) {
   Roster roster;
-  roster.runFolder = gbk("/data/人员");
+  roster.runFolder = gbk(native("/data/人员"));
   roster.persons = {person};
   std::vector<std::string> row = cells(rosterTable(roster), 0);
   return {row.begin() + 2, row.end()};  // from 姓名 on
@@ -98,11 +105,11 @@ TEST(RosterPerson, FieldsComeFromTheReadingAndWhatTheNumberHolds) {
 
 TEST(RosterTable, ColumnsInOrderFoldersUnderTheRunAndTheSheetNamedAfterIt) {
   Roster roster;
-  roster.runFolder = gbk("/data/人员/");
+  roster.runFolder = gbk(native("/data/人员/"));
   RosterPerson inside;
-  inside.folder = gbk("/data/人员/二班/p1");
+  inside.folder = gbk(native("/data/人员/二班/p1"));
   RosterPerson outside;
-  outside.folder = gbk("/elsewhere/p2");
+  outside.folder = gbk(native("/elsewhere/p2"));
   roster.persons = {inside, outside};
   const Table table = rosterTable(roster);
 
@@ -114,9 +121,9 @@ TEST(RosterTable, ColumnsInOrderFoldersUnderTheRunAndTheSheetNamedAfterIt) {
   EXPECT_EQ(table.columns[7].kind, ColumnKind::text);
   EXPECT_EQ(utf8(table.title), "人员");
   EXPECT_EQ(cells(table, 0)[0], "1");
-  EXPECT_EQ(cells(table, 0)[1], "二班/p1");
+  EXPECT_EQ(cells(table, 0)[1], native("二班/p1"));
   EXPECT_EQ(cells(table, 1)[0], "2");
-  EXPECT_EQ(cells(table, 1)[1], "/elsewhere/p2");
+  EXPECT_EQ(cells(table, 1)[1], native("/elsewhere/p2"));
 }
 
 class RosterOfARun : public BatchRun {};
@@ -141,7 +148,7 @@ TEST_F(RosterOfARun, OneRowPerPersonInTheRunsOrder) {
   const std::vector<std::string> cards = [&] {
     std::vector<std::string> found;
     for (const Text& row : rows) {
-      if (utf8(row).ends_with("/" + kIdName)) found.push_back(utf8(row));
+      if (utf8(row).ends_with(kSeparator + kIdName)) found.push_back(utf8(row));
     }
     return found;
   }();
@@ -153,10 +160,10 @@ TEST_F(RosterOfARun, OneRowPerPersonInTheRunsOrder) {
     const std::vector<std::string> row = cells(table, i);
     SCOPED_TRACE(cards[i]);
     EXPECT_EQ(row[0], std::to_string(i + 1));
-    EXPECT_TRUE(cards[i].ends_with("/" + row[1] + "/" + kIdName)) << row[1];
+    EXPECT_TRUE(cards[i].ends_with(kSeparator + row[1] + kSeparator + kIdName)) << row[1];
   }
   const Person& first = *std::find_if(people.begin(), people.end(), [&](const Person& p) {
-    return cards[0].ends_with("/" + p.folder + "/" + kIdName);
+    return cards[0].ends_with(kSeparator + p.folder + kSeparator + kIdName);
   });
   const bool male = (first.number[16] - '0') % 2 == 1;
   EXPECT_EQ(cells(table, 0),

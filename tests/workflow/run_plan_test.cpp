@@ -66,8 +66,8 @@ TEST(RunPlan, ANameTheUserTypedReplacesTheOneInDoubtForThatCardOnly) {
   TempDir dir;
   writePerson(dir.path(), {"甲", "11010519491231002X", "模糊"});
   writePerson(dir.path(), {"乙", "110105194912310038", "模糊"});
-  const Text card = textPath(dir.path() / "甲" / kIdName);
-  const Text other = textPath(dir.path() / "乙" / kIdName);
+  const Text card = textPath(dir.path() / u8Path("甲") / u8Path(kIdName));
+  const Text other = textPath(dir.path() / u8Path("乙") / u8Path(kIdName));
   const StopFlag stop;
 
   CountingEngine engine;
@@ -117,12 +117,13 @@ TEST(CardRows, EachCardFileOnceHoweverOftenItIsListed) {
   TempDir dir;
   writePerson(dir.path() / "root", {"甲", "11010519491231002X", "张三"});
   writePerson(dir.path() / "root", {"乙", "110105194912310038", "李四"});
-  std::filesystem::create_directory_symlink(dir.path() / "root" / "甲", dir.path() / "link");
-  const Text a = textPath(dir.path() / "root" / "甲" / kIdName);
-  const Text b = textPath(dir.path() / "root" / "乙" / kIdName);
-  const Text viaLink = textPath(dir.path() / "link" / kIdName);
-  const Text gone = textPath(dir.path() / "gone" / kIdName);
-  const Text portrait = textPath(dir.path() / "root" / "甲" / kPortraitName);
+  std::filesystem::create_directory_symlink(dir.path() / "root" / u8Path("甲"),
+                                            dir.path() / "link");
+  const Text a = textPath(dir.path() / "root" / u8Path("甲") / u8Path(kIdName));
+  const Text b = textPath(dir.path() / "root" / u8Path("乙") / u8Path(kIdName));
+  const Text viaLink = textPath(dir.path() / "link" / u8Path(kIdName));
+  const Text gone = textPath(dir.path() / "gone" / u8Path(kIdName));
+  const Text portrait = textPath(dir.path() / "root" / u8Path("甲") / u8Path(kPortraitName));
   const std::vector<Text> rows{a, portrait, b, a, viaLink, gone, b, gone};
   EXPECT_EQ(distinctCards(rows, RunOptions{}), (std::vector<Text>{a, b, gone}));
 }

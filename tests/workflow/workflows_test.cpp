@@ -64,15 +64,15 @@ TEST_F(Queue, DropsAndBatchRunsAreRecognisedOneAfterAnotherInOrder) {
   server.control("idcard=slow&delay_ms=60");  // long enough for overlapping runs to interleave
   writePerson(root, kZhang);
   writePerson(root, kLi);
-  const fs::path dropA = dir.path() / "a" / kIdName;
-  const fs::path dropB = dir.path() / "b" / kIdName;
+  const fs::path dropA = dir.path() / "a" / u8Path(kIdName);
+  const fs::path dropB = dir.path() / "b" / u8Path(kIdName);
   writeFile(dropA, jpegPicture(40, 30, "FAKE-ID:" + kWang.number + ":A\n"));
   writeFile(dropB, jpegPicture(40, 30, "FAKE-ID:" + kWang.number + ":B\n"));
   const std::vector<Text> rows = listedRows(textPath(root), options.suffix);
   std::vector<fs::path> cards;  // the batch's identity-card rows, top first
   for (const Text& path : rows) {
-    const fs::path row = utf8(path);
-    if (row.filename() == kIdName) cards.push_back(row);
+    const fs::path row = u8Path(utf8(path));
+    if (row.filename() == u8Path(kIdName)) cards.push_back(row);
   }
   ASSERT_EQ(cards.size(), 2u);
 
