@@ -49,6 +49,11 @@ CopyOutcome copyJournaled(const Text& from, const Text& to, const Text& personFo
     // The copy of an earlier run (or another file of that name) comes back with an undo.
     const std::optional<std::string> before = fileSha256(to);
     if (!before || isLink(to)) return outcome;
+    // The same picture already there (a run repeated): nothing to change, nothing to journal.
+    if (*before == *sha) {
+      outcome.copied = true;
+      return outcome;
+    }
     outcome.replacedSha = *before;
     outcome.replacedKeptAt = journal.keepPath(nameOf(to));
     if (outcome.replacedKeptAt.empty() || !copyFileWithoutReplacing(to, outcome.replacedKeptAt))

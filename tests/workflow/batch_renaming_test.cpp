@@ -178,6 +178,22 @@ TEST_F(BatchRun, DryRunRecognisesButChangesNoFile) {
   EXPECT_FALSE(fs::exists(sur));
 }
 
+// A run repeated over renamed persons finds their copies as it would make them: nothing is
+// written or journalled again, and the run that made them stays the one an undo reverses.
+TEST_F(BatchRun, ARepeatedRunLeavesIdenticalCopiesAndTheFirstRunToUndo) {
+  writePerson(root, kZhang);
+  const BatchSummary first = run();
+  ASSERT_EQ(first.succeeded, 1);
+  const fs::path copy = sur / u8Path(kZhang.result() + ".jpg");
+  const fs::file_time_type copiedAt = fs::last_write_time(copy);
+
+  const BatchSummary second = run();
+  EXPECT_EQ(second.succeeded, 1);
+  EXPECT_EQ(fs::last_write_time(copy), copiedAt);
+  EXPECT_EQ(readFile(copy), kZhang.portrait());
+  EXPECT_EQ(lastJournal(options.dataFolder), first.journal);
+}
+
 TEST_F(BatchRun, EveryChangeIsInTheJournalAndAnUndoReversesIt) {
   writePerson(root, kZhang);
   const BatchSummary summary = run();
