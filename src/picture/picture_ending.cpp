@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "picture/picture_decode.h"
+#include "picture/picture_format.h"
 
 namespace idr {
 
@@ -18,22 +19,10 @@ PictureVerdict cutShort() {
 // Where the entropy-coded data of the first scan begins: past the marker segments (an EXIF
 // block may hold a whole thumbnail JPEG, end marker included), or nothing if no scan starts.
 std::optional<std::size_t> firstScanData(ByteView data) {
-  std::size_t pos = 2;
-  while (pos < data.size()) {
-    while (pos < data.size() && data[pos] != 0xFF) ++pos;
-    while (pos < data.size() && data[pos] == 0xFF) ++pos;
-    if (pos >= data.size()) return std::nullopt;
-    const std::uint8_t marker = data[pos++];
-    if (marker == 0x00 || marker == 0x01 || marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7))
-      continue;                               // no length field
-    if (marker == 0xD9) return std::nullopt;  // ends before any scan
-    if (pos + 2 > data.size()) return std::nullopt;
-    const std::size_t length = readBe16(data, pos);
-    if (length < 2 || pos + length > data.size()) return std::nullopt;
-    pos += length;
-    if (marker == 0xDA) return pos;
-  }
-  return std::nullopt;
+  const std::optional<JpegSegment> scan =
+      findJpegSegment(data, [](std::uint8_t marker) { return marker == 0xDA; });
+  if (!scan) return std::nullopt;
+  return scan->at + scan->length;
 }
 
 // Cameras and phones may add bytes after the end marker; they do not make the picture partial.

@@ -35,34 +35,17 @@ std::uint32_t crc32(ByteView data) {
   return c ^ 0xFFFFFFFFu;
 }
 
-// Walks the marker segments up to the first start-of-frame; EXIF and JFIF files may carry
-// many (and large) segments before it.
+bool isStartOfFrame(std::uint8_t marker) {
+  return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+}
+
+// The first start-of-frame; EXIF and JFIF files may carry many (and large) segments before it.
 std::optional<PictureSize> jpegSize(ByteView data) {
-  std::size_t pos = 2;
-  while (pos < data.size()) {
-    // Decoders skip stray bytes before a marker, and any number of fill bytes 0xFF.
-    while (pos < data.size() && data[pos] != 0xFF) ++pos;
-    while (pos < data.size() && data[pos] == 0xFF) ++pos;
-    if (pos >= data.size()) return std::nullopt;
-    std::uint8_t marker = data[pos++];
-    if (marker == 0x00 || marker == 0x01 || marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7)) {
-      continue;  // no length field
-    }
-    if (marker == 0xD9 || marker == 0xDA) return std::nullopt;  // no frame before these
-    if (pos + 2 > data.size()) return std::nullopt;
-    std::size_t length = readBe16(data, pos);
-    if (length < 2 || pos + length > data.size()) return std::nullopt;
-    bool startOfFrame =
-        marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-    if (startOfFrame) {
-      if (length < 8) return std::nullopt;
-      // A height of 0 announces the height in a later marker (DNL), which libjpeg refuses.
-      return PictureSize{static_cast<int>(readBe16(data, pos + 5)),
-                         static_cast<int>(readBe16(data, pos + 3))};
-    }
-    pos += length;
-  }
-  return std::nullopt;
+  const std::optional<JpegSegment> frame = findJpegSegment(data, isStartOfFrame);
+  if (!frame || frame->length < 8) return std::nullopt;
+  // A height of 0 announces the height in a later marker (DNL), which libjpeg refuses.
+  return PictureSize{static_cast<int>(readBe16(data, frame->at + 5)),
+                     static_cast<int>(readBe16(data, frame->at + 3))};
 }
 
 int jpegWidth(ByteView data) {
@@ -151,6 +134,27 @@ int iconWidth(ByteView data) {
 }
 
 }  // namespace
+
+std::optional<JpegSegment> findJpegSegment(ByteView data, bool (*wanted)(std::uint8_t marker)) {
+  std::size_t pos = 2;
+  while (pos < data.size()) {
+    // Decoders skip stray bytes before a marker, and any number of fill bytes 0xFF.
+    while (pos < data.size() && data[pos] != 0xFF) ++pos;
+    while (pos < data.size() && data[pos] == 0xFF) ++pos;
+    if (pos >= data.size()) return std::nullopt;
+    const std::uint8_t marker = data[pos++];
+    if (marker == 0x00 || marker == 0x01 || marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7))
+      continue;                               // no length field
+    if (marker == 0xD9) return std::nullopt;  // the end, before any such segment
+    if (pos + 2 > data.size()) return std::nullopt;
+    const std::size_t length = readBe16(data, pos);
+    if (length < 2 || pos + length > data.size()) return std::nullopt;
+    if (wanted(marker)) return JpegSegment{marker, pos, length};
+    if (marker == 0xDA) return std::nullopt;  // entropy-coded data follows, not segments
+    pos += length;
+  }
+  return std::nullopt;
+}
 
 PictureFormat detectPictureFormat(ByteView data) {
   if (startsWith(data, {0xFF, 0xD8})) return PictureFormat::jpeg;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 
 #include "picture/picture_bytes.h"
@@ -25,5 +27,17 @@ struct PictureSize {
 // Nothing for other formats and for headers that are truncated or corrupt. The claim is
 // checked against the limits before decoding; the readers check the data against the claim.
 std::optional<PictureSize> headerSize(ByteView data);
+
+// A JPEG marker segment: its marker, and where its length field (which counts itself) starts.
+struct JpegSegment {
+  std::uint8_t marker = 0;
+  std::size_t at = 0;
+  std::size_t length = 0;
+};
+
+// Walks a JPEG's marker segments from the start marker to the first that `wanted` picks, its
+// length checked to lie within the data. Nothing when the data is cut short, or when the end
+// marker or a scan not picked comes first.
+std::optional<JpegSegment> findJpegSegment(ByteView data, bool (*wanted)(std::uint8_t marker));
 
 }  // namespace idr
