@@ -6,7 +6,7 @@ WIN_ROOT   ?= build-windows
 WIN_BUILD  := $(WIN_ROOT)/build
 WIN_DEPS   := $(WIN_ROOT)/deps
 # Wine without a display, in a prefix of its own under the build folder.
-WINE_ENV   := WINEPREFIX=$(CURDIR)/$(WIN_ROOT)/wine WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" DISPLAY=
+WINE_ENV   := LC_ALL=C.UTF-8 WINEPREFIX=$(CURDIR)/$(WIN_ROOT)/wine WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" DISPLAY=
 JOBS       ?= $(shell nproc)
 # ccache names files relative to the clone, so another clone of the same commit (CI) reuses them.
 export CCACHE_BASEDIR ?= $(CURDIR)
