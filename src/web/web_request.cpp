@@ -281,6 +281,123 @@ Text headerBlockOf(const Reply& reply) {
   return Text(block);
 }
 
+// The options that stay the same on every hop: protocol, verification, time limits, the
+// callbacks that fill `reply`, the header lines and the cookie store.
+void setTransferOptions(CURL* curl, const WebRequestArgs& args, const CurlList& headerList,
+                        const Text& agent, const std::string& caFile, Reply& reply) {
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headerList.get());
+  curl_easy_setopt(curl, CURLOPT_USERAGENT, agent.c_str());
+  curl_easy_setopt(curl, CURLOPT_NOPROXY, "");
+  curl_easy_setopt(curl, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!caFile.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.c_str());
+  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(args.connectTimeoutMs));
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, kStallBytesPerSecond);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME,
+                   std::max(1L, static_cast<long>((args.stallTimeoutMs + 999) / 1000)));
+  curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(args.maxReplyBytes));
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &onBody);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply);
+  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &onHeader);
+  curl_easy_setopt(curl, CURLOPT_HEADERDATA, &reply);
+  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &onProgress);
+  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &reply);
+  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  // Without `cookies` the shared store stands in for the system's cookie handling.
+  curl_easy_setopt(curl, CURLOPT_SHARE, sharedState(args.cookies == nullptr));
+  if (args.cookies == nullptr) curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "");
+}
+
+// The first hop: the address's host and port to connect to, its path sent verbatim.
+Hop firstHop(const Text& address, HttpMethod method, const Text& proxy) {
+  const std::string host = hostOfAddress(address).str();
+  const int port = portOfAddress(address);
+  Hop hop;
+  hop.secure = isSecureAddress(address);
+  hop.method = method;
+  hop.target = pathOfAddress(address).str();
+  hop.url = (hop.secure ? "https://" : "http://") + host + ":" + std::to_string(port) +
+            urlSafePath(hop.target);
+  if (!hop.secure && !proxyFor(proxy, false).empty() && !proxy.startsWith("SOCKS=")) {
+    // A forwarding proxy needs the whole address in the request line.
+    hop.target = "http://" + host + (port == 80 ? "" : ":" + std::to_string(port)) + hop.target;
+  }
+  return hop;
+}
+
+// Sends `hop` and each redirect the policy allows after it, until a reply that is not followed.
+// Fills the outcome, status and refused location of `result`; returns libcurl's last result.
+CURLcode runHops(CURL* curl, Hop hop, const WebRequestArgs& args, const Text& proxy,
+                 const Bytes& body, Clock::time_point deadline, Reply& reply, WebReply& result) {
+  CURLcode code = CURLE_OK;
+  for (int redirects = 0;; ++redirects) {
+    reply.startHop();
+    const auto remaining =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (args.stop != nullptr && args.stop->requested()) {
+      result.outcome = WebOutcome::cancelled;
+      return code;
+    }
+    if (remaining <= 0) {
+      result.outcome = WebOutcome::deadline;
+      return code;
+    }
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(remaining));
+    curl_easy_setopt(curl, CURLOPT_URL, hop.url.c_str());
+    curl_easy_setopt(curl, CURLOPT_REQUEST_TARGET,
+                     hop.target.empty() ? nullptr : hop.target.c_str());
+    curl_easy_setopt(curl, CURLOPT_PROXY, proxyFor(proxy, hop.secure).c_str());
+    setMethod(curl, hop.method, body);  // GET sends no body
+    code = curl_easy_perform(curl);
+    result.outcome = outcomeOf(code, reply);
+
+    long status = 0;
+    char* location = nullptr;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &location);
+    result.status = static_cast<int>(status);
+    if (code != CURLE_OK || !isFollowedRedirect(status) || location == nullptr) return code;
+    result.location = Text(std::string(location));
+    if (args.noRedirect) return code;
+    if (!isRedirectAllowed(hop.url, location)) {
+      result.outcome = WebOutcome::redirectRefused;
+      return code;
+    }
+    if (redirects >= kMaxRedirects) {
+      result.outcome = WebOutcome::tooManyRedirects;
+      return code;
+    }
+    result.location = Text();
+    hop.url = location;
+    hop.target.clear();
+    hop.secure = hop.url.starts_with("https:");
+    hop.method = methodAfterRedirect(hop.method, status);
+  }
+}
+
+// Hands the last hop's body, header block and cookies to the caller.
+void deliverReply(CURLcode code, const WebRequestArgs& args, Reply& reply, WebReply& result) {
+  // A body cut off after its headers keeps what arrived; a body over the limit, a reply
+  // without headers and a redirect that was refused give nothing.
+  if (result.outcome != WebOutcome::redirectRefused &&
+      (code == CURLE_OK ||
+       (reply.headersComplete && !reply.tooLarge && code != CURLE_FILESIZE_EXCEEDED))) {
+    result.body = Bytes(std::move(reply.body));
+  }
+  const Text headerBlock = headerBlockOf(reply);
+  Text receivedCookies = foldSetCookies(headerBlock);
+  if (args.updateCookies && args.cookies != nullptr) {
+    receivedCookies = mergeCookies(*args.cookies, receivedCookies);
+  }
+  if (args.returnedCookies != nullptr) *args.returnedCookies = receivedCookies;
+  if (args.returnedHeaders != nullptr) *args.returnedHeaders = headerBlock;
+}
+
 }  // namespace
 
 WebReply webExchange(const Text& address, const WebRequestArgs& args) {
@@ -288,10 +405,8 @@ WebReply webExchange(const Text& address, const WebRequestArgs& args) {
   WebReply result;
   CurlEasy handle = newCurlEasy();
   if (!handle) return result;  // nothing could be opened: the arguments stay as they were
-  CURL* curl = handle.get();
 
   const HttpMethod method = normalizedMethod(args.method);
-  const bool secure = isSecureAddress(address);
   const Text headerText = composeHeaderText(address, args);
   const Text proxy = proxyString(address, args);
   Text agent = chooseAgent(headerText);
@@ -309,108 +424,12 @@ WebReply webExchange(const Text& address, const WebRequestArgs& args) {
   reply.stallLimit = std::chrono::milliseconds(args.stallTimeoutMs);
   reply.deadline = deadline;
   reply.stop = args.stop;
-
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headerList.get());
-  curl_easy_setopt(curl, CURLOPT_USERAGENT, agent.c_str());
-  curl_easy_setopt(curl, CURLOPT_NOPROXY, "");
-  curl_easy_setopt(curl, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
   const std::string caFile = args.caFile.empty() ? std::string() : nativePath(args.caFile);
-  if (!caFile.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.c_str());
-  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(args.connectTimeoutMs));
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, kStallBytesPerSecond);
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME,
-                   std::max(1L, static_cast<long>((args.stallTimeoutMs + 999) / 1000)));
-  curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(args.maxReplyBytes));
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &onBody);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply);
-  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &onHeader);
-  curl_easy_setopt(curl, CURLOPT_HEADERDATA, &reply);
-  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &onProgress);
-  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &reply);
-  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-  // Without `cookies` the shared store stands in for the system's cookie handling.
-  curl_easy_setopt(curl, CURLOPT_SHARE, sharedState(args.cookies == nullptr));
-  if (args.cookies == nullptr) curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "");
+  setTransferOptions(handle.get(), args, headerList, agent, caFile, reply);
 
-  const std::string host = hostOfAddress(address).str();
-  const int port = portOfAddress(address);
-  Hop hop;
-  hop.secure = secure;
-  hop.method = method;
-  hop.target = pathOfAddress(address).str();
-  hop.url = (secure ? "https://" : "http://") + host + ":" + std::to_string(port) +
-            urlSafePath(hop.target);
-  if (!secure && !proxyFor(proxy, false).empty() && !proxy.startsWith("SOCKS=")) {
-    // A forwarding proxy needs the whole address in the request line.
-    hop.target = "http://" + host + (port == 80 ? "" : ":" + std::to_string(port)) + hop.target;
-  }
-
-  CURLcode code = CURLE_OK;
-  for (int redirects = 0;; ++redirects) {
-    reply.startHop();
-    const auto remaining =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (args.stop != nullptr && args.stop->requested()) {
-      result.outcome = WebOutcome::cancelled;
-      break;
-    }
-    if (remaining <= 0) {
-      result.outcome = WebOutcome::deadline;
-      break;
-    }
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(remaining));
-    curl_easy_setopt(curl, CURLOPT_URL, hop.url.c_str());
-    curl_easy_setopt(curl, CURLOPT_REQUEST_TARGET,
-                     hop.target.empty() ? nullptr : hop.target.c_str());
-    curl_easy_setopt(curl, CURLOPT_PROXY, proxyFor(proxy, hop.secure).c_str());
-    setMethod(curl, hop.method, bodyBytes);  // GET sends no body
-    code = curl_easy_perform(curl);
-    result.outcome = outcomeOf(code, reply);
-
-    long status = 0;
-    char* location = nullptr;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &location);
-    result.status = static_cast<int>(status);
-    if (code != CURLE_OK || !isFollowedRedirect(status) || location == nullptr) break;
-    result.location = Text(std::string(location));
-    if (args.noRedirect) break;
-    if (!isRedirectAllowed(hop.url, location)) {
-      result.outcome = WebOutcome::redirectRefused;
-      break;
-    }
-    if (redirects >= kMaxRedirects) {
-      result.outcome = WebOutcome::tooManyRedirects;
-      break;
-    }
-    result.location = Text();
-    hop.url = location;
-    hop.target.clear();
-    hop.secure = hop.url.starts_with("https:");
-    hop.method = methodAfterRedirect(hop.method, status);
-  }
-
-  // A body cut off after its headers keeps what arrived; a body over the limit, a reply
-  // without headers and a redirect that was refused give nothing.
-  if (result.outcome != WebOutcome::redirectRefused &&
-      (code == CURLE_OK ||
-       (reply.headersComplete && !reply.tooLarge && code != CURLE_FILESIZE_EXCEEDED))) {
-    result.body = Bytes(std::move(reply.body));
-  }
-
-  const Text headerBlock = headerBlockOf(reply);
-  Text receivedCookies = foldSetCookies(headerBlock);
-  if (args.updateCookies && args.cookies != nullptr) {
-    receivedCookies = mergeCookies(*args.cookies, receivedCookies);
-  }
-  if (args.returnedCookies != nullptr) *args.returnedCookies = receivedCookies;
-  if (args.returnedHeaders != nullptr) *args.returnedHeaders = headerBlock;
+  const CURLcode code = runHops(handle.get(), firstHop(address, method, proxy), args, proxy,
+                                bodyBytes, deadline, reply, result);
+  deliverReply(code, args, reply, result);
   return result;
 }
 
