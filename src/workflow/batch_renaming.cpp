@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <ctime>
 #include <map>
+#include <optional>
 
 #include "picture/picture.h"
 #include "picture/request_picture.h"
@@ -129,12 +130,7 @@ class PersonRun {
 
   // True when the portrait was renamed (or had been by an earlier run) and copied.
   bool handle(const Text& path, const CardPictureRead& read) {
-    report_ = PersonReport{};
-    report_.card = path;
-    report_.number = read.reading.number;
-    report_.name = read.reading.name;
-    report_.fields = read.reading.fields;
-    report_.nameSource = read.reading.nameSource;
+    startReport(path, read.reading);
     const bool dryRun = options_.mode == RunMode::dryRun;
     const Text folder = folderOf(path);
     // A run killed while it wrote left its temporary beside the file: this run clears it away.
@@ -158,101 +154,18 @@ class PersonRun {
     const auto [first, added] = identities_.try_emplace(outcome.number, folder);
     if (!added) return fail(result, captions::reasonSameNumberPrefix() + first->second);
 
-    Text portraitName;
-    const PortraitLookup lookup =
-        findPortrait(folder, options_.portraitKeyword, options_.suffix, portraitName);
-    if (lookup == PortraitLookup::ambiguous)
-      return fail(result, captions::reasonPortraitAmbiguous());
-    const bool portraitThere = lookup == PortraitLookup::found;
-    const Text portrait = folder + portraitName;
-    const Text renamedName = result + options_.suffix;
-    const Text renamed = folder + renamedName;
-    const Text copy = surFolder_ + pathSeparatorText() + renamedName;
-    report_.portrait = portrait;
-    report_.newPath = renamed;
-    report_.copyPath = copy;
-    // A portrait renamed by an earlier run only has its copy refreshed, so a run can be repeated.
-    if (!portraitThere && !fileExists(renamed))
-      return fail(result, captions::reasonPortraitMissing());
-    if (portraitThere && fileExists(renamed)) return fail(result, captions::reasonTargetExists());
-    // Only a picture of the person's own is renamed and copied: a link could lead to any file of
-    // the user's, and the copy would carry it out of its folder.
-    const Text portraitFile = portraitThere ? portrait : renamed;
-    if (!isPlainFile(portraitFile)) return fail(result, captions::reasonNotAPlainFile());
-    const PictureFile portraitBytes = readPictureFile(portraitFile);
-    const PictureVerdict verdict = portraitBytes.verdict.ok()
-                                       ? checkPictureIsWhole(portraitBytes.bytes)
-                                       : portraitBytes.verdict;
-    if (!verdict.ok())
-      return fail(result, captions::reasonPortraitNotAPicture() +
-                              captions::pictureProblem(verdict.problem));
-    // Read once: the journal's record of the portrait is the content just checked.
-    const KnownContent portraitContent = sha256Hex(portraitBytes.bytes.view());
-
+    const std::optional<PortraitPlan> portrait = planPortrait(folder, result);
+    if (!portrait) return false;
     if (dryRun) {
-      const Text plan = portraitThere ? portrait + captions::logDryRunRename() + renamed +
-                                            captions::logDryRunThenCopy() + copy
-                                      : renamed + captions::logDryRunCopy() + copy;
+      const Text plan = portrait->there
+                            ? portrait->path + captions::logDryRunRename() + portrait->renamed +
+                                  captions::logDryRunThenCopy() + portrait->copy
+                            : portrait->renamed + captions::logDryRunCopy() + portrait->copy;
       log(result + captions::logDryRunPrefix() + plan);
       report(PersonOutcome::planned);
       return true;
     }
-
-    // Nothing is changed that the journal cannot record, or the change could not be undone.
-    if (!journal_.ready()) return fail(result, captions::reasonJournalUnwritable());
-    // Its list of names says who was processed: for the user's eyes only.
-    if (!createPrivateFolders(surFolder_)) return fail(result, captions::reasonSurFolderMissing());
-    // The journal names every file by its absolute path with no link in it, so an undo finds
-    // the same files from any folder and cannot be led elsewhere.
-    const std::optional<Text> realFolder = canonicalFolder(folder.empty() ? Text(".") : folder);
-    const std::optional<Text> realSur = canonicalFolder(surFolder_);
-    if (!realFolder || !realSur) return fail(result, captions::reasonSurFolderMissing());
-    const Text personFolder = *realFolder + pathSeparatorText();
-    const Text realCopy = *realSur + pathSeparatorText() + renamedName;
-    journal_.setCopyFolder(*realSur);
-    removeLeftoverTemporaries(surFolder_);
-    bool renamedNow = false;
-    if (portraitThere) {
-      switch (renameJournaled(personFolder, portraitName, renamedName, journal_, portraitContent)) {
-        case RenameOutcome::renamed:
-          renamedNow = true;
-          break;
-        case RenameOutcome::targetExists:
-          return fail(result, captions::reasonTargetExists());
-        case RenameOutcome::sourceMissing:
-          return fail(result, captions::reasonPortraitMissing());
-        case RenameOutcome::failed:
-          return fail(result, captions::reasonRenameFailed());
-      }
-    }
-    const CopyOutcome copied = copyJournaled(personFolder + renamedName, realCopy, personFolder,
-                                             journal_, portraitContent);
-    if (!copied.copied) {
-      // Nothing is left half done: the portrait gets its old name back.
-      if (renamedNow) renameJournaled(personFolder, renamedName, portraitName, journal_);
-      return fail(result, captions::reasonCopyFailed());
-    }
-    Text note;
-    // Another person's portrait under this name (an earlier run, same identity from another
-    // folder) is not lost silently: it is kept, and the line says where.
-    if (!copied.replacedKeptAt.empty() && copied.replacedSha != copied.copiedSha) {
-      const Text from = folderThatCopied(dataFolder_, realCopy, copied.replacedSha);
-      if (!from.empty() && from != personFolder)
-        note = captions::logReplacedOtherCopy() + from + captions::logOldCopyKeptAt() +
-               copied.replacedKeptAt + textFromUtf8("）");
-    }
-    // Only now, with the person done, may the card picture become smaller.
-    if (options_.shrinkCards == CardShrink::shrinkWide &&
-        shrinkCardJournaled(personFolder + nameOf(path), personFolder, journal_) ==
-            CardShrinkOutcome::failed) {
-      log(result + captions::logSucceeded() + confirmedNameMark(read.reading) + note +
-          captions::logCardNotShrunk());
-      report(PersonOutcome::renamed);
-      return true;
-    }
-    log(result + captions::logSucceeded() + confirmedNameMark(read.reading) + note);
-    report(PersonOutcome::renamed);
-    return true;
+    return change(path, result, *portrait, read.reading);
   }
 
   // A person the run stopped before: reported as not renamed, with the reason of the stop.
@@ -266,6 +179,133 @@ class PersonRun {
   }
 
  private:
+  // Where the person's portrait is and where it goes, checked before anything changes.
+  struct PortraitPlan {
+    Text folder;         // the person's folder, with its trailing separator (or empty)
+    Text name;           // the portrait's name now
+    Text path;           // folder + name
+    Text renamedName;    // its new name
+    Text renamed;        // folder + renamedName
+    Text copy;           // its copy in the copy folder
+    bool there = false;  // false: renamed by an earlier run, only its copy is refreshed
+    KnownContent content;
+  };
+
+  void startReport(const Text& path, const CardReading& reading) {
+    report_ = PersonReport{};
+    report_.card = path;
+    report_.number = reading.number;
+    report_.name = reading.name;
+    report_.fields = reading.fields;
+    report_.nameSource = reading.nameSource;
+  }
+
+  // The portrait to rename after `result`, or nothing when the person fails (already logged).
+  std::optional<PortraitPlan> planPortrait(const Text& folder, const Text& result) {
+    PortraitPlan plan;
+    plan.folder = folder;
+    const PortraitLookup lookup =
+        findPortrait(folder, options_.portraitKeyword, options_.suffix, plan.name);
+    if (lookup == PortraitLookup::ambiguous) {
+      fail(result, captions::reasonPortraitAmbiguous());
+      return std::nullopt;
+    }
+    plan.there = lookup == PortraitLookup::found;
+    plan.path = folder + plan.name;
+    plan.renamedName = result + options_.suffix;
+    plan.renamed = folder + plan.renamedName;
+    plan.copy = surFolder_ + pathSeparatorText() + plan.renamedName;
+    report_.portrait = plan.path;
+    report_.newPath = plan.renamed;
+    report_.copyPath = plan.copy;
+    // A portrait renamed by an earlier run only has its copy refreshed, so a run can be repeated.
+    Text reason;
+    if (!plan.there && !fileExists(plan.renamed)) reason = captions::reasonPortraitMissing();
+    if (plan.there && fileExists(plan.renamed)) reason = captions::reasonTargetExists();
+    // Only a picture of the person's own is renamed and copied: a link could lead to any file of
+    // the user's, and the copy would carry it out of its folder.
+    const Text portraitFile = plan.there ? plan.path : plan.renamed;
+    if (reason.empty() && !isPlainFile(portraitFile)) reason = captions::reasonNotAPlainFile();
+    if (reason.empty()) {
+      const PictureFile bytes = readPictureFile(portraitFile);
+      const PictureVerdict verdict =
+          bytes.verdict.ok() ? checkPictureIsWhole(bytes.bytes) : bytes.verdict;
+      if (!verdict.ok()) {
+        reason = captions::reasonPortraitNotAPicture() + captions::pictureProblem(verdict.problem);
+      }
+      // Read once: the journal's record of the portrait is the content just checked.
+      plan.content = sha256Hex(bytes.bytes.view());
+    }
+    if (!reason.empty()) {
+      fail(result, reason);
+      return std::nullopt;
+    }
+    return plan;
+  }
+
+  // Renames and copies the portrait, each change journaled first; true when both are done.
+  bool change(const Text& card, const Text& result, const PortraitPlan& portrait,
+              const CardReading& reading) {
+    // Nothing is changed that the journal cannot record, or the change could not be undone.
+    if (!journal_.ready()) return fail(result, captions::reasonJournalUnwritable());
+    // Its list of names says who was processed: for the user's eyes only.
+    if (!createPrivateFolders(surFolder_)) return fail(result, captions::reasonSurFolderMissing());
+    // The journal names every file by its absolute path with no link in it, so an undo finds
+    // the same files from any folder and cannot be led elsewhere.
+    const std::optional<Text> realFolder =
+        canonicalFolder(portrait.folder.empty() ? Text(".") : portrait.folder);
+    const std::optional<Text> realSur = canonicalFolder(surFolder_);
+    if (!realFolder || !realSur) return fail(result, captions::reasonSurFolderMissing());
+    const Text personFolder = *realFolder + pathSeparatorText();
+    const Text realCopy = *realSur + pathSeparatorText() + portrait.renamedName;
+    journal_.setCopyFolder(*realSur);
+    removeLeftoverTemporaries(surFolder_);
+    bool renamedNow = false;
+    if (portrait.there) {
+      switch (renameJournaled(personFolder, portrait.name, portrait.renamedName, journal_,
+                              portrait.content)) {
+        case RenameOutcome::renamed:
+          renamedNow = true;
+          break;
+        case RenameOutcome::targetExists:
+          return fail(result, captions::reasonTargetExists());
+        case RenameOutcome::sourceMissing:
+          return fail(result, captions::reasonPortraitMissing());
+        case RenameOutcome::failed:
+          return fail(result, captions::reasonRenameFailed());
+      }
+    }
+    const CopyOutcome copied = copyJournaled(personFolder + portrait.renamedName, realCopy,
+                                             personFolder, journal_, portrait.content);
+    if (!copied.copied) {
+      // Nothing is left half done: the portrait gets its old name back.
+      if (renamedNow) renameJournaled(personFolder, portrait.renamedName, portrait.name, journal_);
+      return fail(result, captions::reasonCopyFailed());
+    }
+    Text line = result + captions::logSucceeded() + confirmedNameMark(reading) +
+                replacedCopyNote(copied, realCopy, personFolder);
+    // Only now, with the person done, may the card picture become smaller.
+    if (options_.shrinkCards == CardShrink::shrinkWide &&
+        shrinkCardJournaled(personFolder + nameOf(card), personFolder, journal_) ==
+            CardShrinkOutcome::failed) {
+      line += captions::logCardNotShrunk();
+    }
+    log(line);
+    report(PersonOutcome::renamed);
+    return true;
+  }
+
+  // Another person's portrait under this name (an earlier run, same identity from another
+  // folder) is not lost silently: it is kept, and the line says where.
+  Text replacedCopyNote(const CopyOutcome& copied, const Text& realCopy,
+                        const Text& personFolder) const {
+    if (copied.replacedKeptAt.empty() || copied.replacedSha == copied.copiedSha) return {};
+    const Text from = folderThatCopied(dataFolder_, realCopy, copied.replacedSha);
+    if (from.empty() || from == personFolder) return {};
+    return captions::logReplacedOtherCopy() + from + captions::logOldCopyKeptAt() +
+           copied.replacedKeptAt + textFromUtf8("）");
+  }
+
   bool fail(const Text& shown, const Text& reason) {
     // The reason may be the service's own message, which can hold line breaks too.
     log(shownInLog(shown + captions::logFailedPrefix() + reason));
@@ -299,6 +339,32 @@ void removeOldJournals(const Text& dataFolder, const RunOptions& options, RunObs
   }
 }
 
+// The folder that holds every person's folder: the journal's scope, which undo keeps to.
+Text folderOfAllPersons(const std::vector<Text>& cards) {
+  std::vector<Text> personFolders;
+  for (const Text& card : cards) {
+    const Text folder = folderOf(card);
+    if (const std::optional<Text> real = canonicalFolder(folder.empty() ? Text(".") : folder))
+      personFolders.push_back(*real);
+  }
+  return commonFolder(personFolders);
+}
+
+// An engine on this machine reads one card per core; a service as many as its limit allows.
+int readsAtOnce(const RunOptions& options) {
+  if (options.parallelReads > 0) return options.parallelReads;
+  if (options.readAheadWorkers > 0) return options.readAheadWorkers;
+  return parallelReadsFor(options.requestsPerSecond);
+}
+
+// Whether the run must stop after this reading: the keys or the account refused, or the
+// service out of reach for too many persons in a row (`unreachable` counts them).
+RunStop stopAfter(const CardReading& reading, int& unreachable) {
+  unreachable = reading.failure == ReadFailure::network ? unreachable + 1 : 0;
+  return unreachable >= kUnreachableServiceLimit ? RunStop::serviceUnavailable
+                                                 : stopOf(reading.failure);
+}
+
 }  // namespace
 
 int parallelReadsFor(int requestsPerSecond) {
@@ -317,23 +383,14 @@ BatchSummary runBatchRenaming(const std::vector<Text>& rows, const RunOptions& o
 
   const std::vector<Text> cards = distinctCards(rows, options);
   summary.persons = static_cast<int>(cards.size());
-  std::vector<Text> personFolders;
-  for (const Text& card : cards) {
-    const Text folder = folderOf(card);
-    if (const std::optional<Text> real = canonicalFolder(folder.empty() ? Text(".") : folder))
-      personFolders.push_back(*real);
-  }
-  journal.setScope({commonFolder(personFolders), {}, {}, {}});
+  journal.setScope({folderOfAllPersons(cards), {}, {}, {}});
   BatchProgress progress;
   progress.total = summary.persons;
 
   // The reads have their own stop, raised with the run's and also when the run must end early:
   // then reads under way end and no other one starts.
   StopFlag readsStop(&stop);
-  // An engine on this machine reads one card per core; a service as many as its limit allows.
-  const int jobs = options.parallelReads > 0      ? options.parallelReads
-                   : options.readAheadWorkers > 0 ? options.readAheadWorkers
-                                                  : parallelReadsFor(options.requestsPerSecond);
+  const int jobs = readsAtOnce(options);
   OrderedReads<CardPictureRead> reads(
       cards.size(), jobs,
       [&](std::size_t index, const StopFlag& readStop) {
@@ -358,9 +415,7 @@ BatchSummary runBatchRenaming(const std::vector<Text>& rows, const RunOptions& o
         }
         ++progress.done;
         observer.progress(progress);
-        unreachable = read.reading.failure == ReadFailure::network ? unreachable + 1 : 0;
-        summary.stop = unreachable >= kUnreachableServiceLimit ? RunStop::serviceUnavailable
-                                                               : stopOf(read.reading.failure);
+        summary.stop = stopAfter(read.reading, unreachable);
         if (summary.stop != RunStop::none) readsStop.request();
         continue;
       }
