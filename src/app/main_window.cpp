@@ -479,24 +479,14 @@ void MainWindow::watchRun() {
   if (undoUnderWay_) {
     if (undoSummary_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
     finishPosted_ = true;
-    UndoSummary summary;
-    try {
-      summary = undoSummary_.get();
-    } catch (const std::future_error&) {
-      // stopped before it began
-    }
+    const UndoSummary summary = undoSummary_.get().value_or(UndoSummary{});  // none: dropped
     QMetaObject::invokeMethod(
         this, [this, summary] { finishUndo(summary); }, Qt::QueuedConnection);
     return;
   }
   if (runSummary_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
   finishPosted_ = true;
-  std::optional<BatchSummary> summary;
-  try {
-    summary = runSummary_.get();
-  } catch (const std::future_error&) {
-    // stopped before it began
-  }
+  const std::optional<BatchSummary> summary = runSummary_.get();  // none: dropped before it began
   QMetaObject::invokeMethod(
       this, [this, summary] { finishRun(summary); }, Qt::QueuedConnection);
 }

@@ -217,8 +217,8 @@ class MainWindow : public QWidget {
   // The run under way, if any.
   bool runUnderWay_ = false;
   RunMode runMode_ = RunMode::changeFiles;
-  std::future<BatchSummary> runSummary_;
-  std::future<UndoSummary> undoSummary_;
+  std::future<std::optional<BatchSummary>> runSummary_;
+  std::future<std::optional<UndoSummary>> undoSummary_;
   bool undoUnderWay_ = false;  // runUnderWay_ is set too: nothing else starts meanwhile
   bool finishPosted_ = false;  // the run's end waits behind its last reports
   BatchProgress lastProgress_;

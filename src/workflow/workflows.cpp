@@ -4,6 +4,7 @@
 
 #include "recognition/cloud_card_reader.h"
 #include "workflow/card_recognition.h"
+#include "workflow/delivered_result.h"
 
 namespace idr {
 
@@ -31,14 +32,14 @@ FolderProblem Workflows::onOpenFolderChosen(const Text& folder, const Text& suff
   return FolderProblem::none;
 }
 
-std::future<UndoSummary> Workflows::onUndoLastRunClicked(const Text& journal,
-                                                         const Text& dataFolder) {
-  auto promise = std::make_shared<std::promise<UndoSummary>>();
-  std::future<UndoSummary> summary = promise->get_future();
+std::future<std::optional<UndoSummary>> Workflows::onUndoLastRunClicked(const Text& journal,
+                                                                        const Text& dataFolder) {
+  auto promise = std::make_shared<DeliveredResult<UndoSummary>>();
+  std::future<std::optional<UndoSummary>> summary = promise->future();
   queue_.post([this, promise, journal, dataFolder](const StopFlag&) {
     UndoSummary undone;
     if (!journal.empty()) undone = undoRun(journal, dataFolder, observer_);
-    promise->set_value(undone);
+    promise->deliver(undone);
   });
   return summary;
 }
@@ -51,33 +52,33 @@ std::optional<KeyPair> keysForDrop(const KeyPair& typed) {
   return std::nullopt;
 }
 
-std::future<BatchSummary> Workflows::onStartClicked(std::vector<Text> rows, RunOptions options,
-                                                    std::shared_ptr<const RunPlan> plan) {
-  auto promise = std::make_shared<std::promise<BatchSummary>>();
-  std::future<BatchSummary> summary = promise->get_future();
+std::future<std::optional<BatchSummary>> Workflows::onStartClicked(
+    std::vector<Text> rows, RunOptions options, std::shared_ptr<const RunPlan> plan) {
+  auto promise = std::make_shared<DeliveredResult<BatchSummary>>();
+  std::future<std::optional<BatchSummary>> summary = promise->future();
   queue_.post([this, rows = std::move(rows), options = std::move(options), plan = std::move(plan),
                promise](const StopFlag& stop) {
     const std::unique_ptr<CardReader> engine = makeReader_(options, tokens_);
     if (!plan) {
-      promise->set_value(runBatchRenaming(rows, options, *engine, observer_, stop));
+      promise->deliver(runBatchRenaming(rows, options, *engine, observer_, stop));
       return;
     }
     PlannedCardReader planned(*plan, *engine);
-    promise->set_value(runBatchRenaming(rows, options, planned, observer_, stop));
+    promise->deliver(runBatchRenaming(rows, options, planned, observer_, stop));
   });
   return summary;
 }
 
-std::future<BatchSummary> Workflows::onPreviewClicked(std::vector<Text> rows, RunOptions options,
-                                                      std::shared_ptr<PlanReadings> readings) {
-  auto promise = std::make_shared<std::promise<BatchSummary>>();
-  std::future<BatchSummary> summary = promise->get_future();
+std::future<std::optional<BatchSummary>> Workflows::onPreviewClicked(
+    std::vector<Text> rows, RunOptions options, std::shared_ptr<PlanReadings> readings) {
+  auto promise = std::make_shared<DeliveredResult<BatchSummary>>();
+  std::future<std::optional<BatchSummary>> summary = promise->future();
   options.mode = RunMode::dryRun;
   queue_.post([this, rows = std::move(rows), options = std::move(options),
                readings = std::move(readings), promise](const StopFlag& stop) {
     const std::unique_ptr<CardReader> engine = makeReader_(options, tokens_);
     RecordingCardReader recording(*engine, readings);
-    promise->set_value(runBatchRenaming(rows, options, recording, observer_, stop));
+    promise->deliver(runBatchRenaming(rows, options, recording, observer_, stop));
   });
   return summary;
 }

@@ -54,18 +54,20 @@ class Workflows {
 
   // startButton: queues a batch run over `rows` (the picture list, top row first). With a plan
   // (made by a preview of the same rows and options), the cards it read are not read again: a
-  // card is read only when its file changed since. The future holds the run's summary; it is
-  // broken (get() throws) when a stop drops the run before it started.
-  std::future<BatchSummary> onStartClicked(std::vector<Text> rows, RunOptions options,
-                                           std::shared_ptr<const RunPlan> plan = nullptr);
+  // card is read only when its file changed since. The future holds the run's summary, or
+  // nothing when a stop dropped the run before it started.
+  std::future<std::optional<BatchSummary>> onStartClicked(
+      std::vector<Text> rows, RunOptions options, std::shared_ptr<const RunPlan> plan = nullptr);
 
   // previewButton: a dry run over `rows` that keeps what it read in `readings`, for the plan.
-  std::future<BatchSummary> onPreviewClicked(std::vector<Text> rows, RunOptions options,
-                                             std::shared_ptr<PlanReadings> readings);
+  std::future<std::optional<BatchSummary>> onPreviewClicked(std::vector<Text> rows,
+                                                            RunOptions options,
+                                                            std::shared_ptr<PlanReadings> readings);
 
   // The undo button: queues the undo of the run that wrote `journal`; each change undone or left
-  // alone gets a log line. The future holds the summary.
-  std::future<UndoSummary> onUndoLastRunClicked(const Text& journal, const Text& dataFolder);
+  // alone gets a log line. The future holds the summary, or nothing when the undo was dropped.
+  std::future<std::optional<UndoSummary>> onUndoLastRunClicked(const Text& journal,
+                                                               const Text& dataFolder);
 
   // Files dropped on the window: each is recognised in turn, in the order given, with the key
   // pair keysForDrop gives for options.keys (the boxes as they were at the drop). False, and

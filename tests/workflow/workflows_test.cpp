@@ -78,11 +78,13 @@ TEST_F(Queue, DropsAndBatchRunsAreRecognisedOneAfterAnotherInOrder) {
 
   Workflows workflows(shown);
   workflows.onPictureDropped({textPath(dropA)}, options);
-  std::future<BatchSummary> batch = workflows.onStartClicked(rows, options);
+  std::future<std::optional<BatchSummary>> batch = workflows.onStartClicked(rows, options);
   workflows.onPictureDropped({textPath(dropB), textPath(dropA)}, options);  // two files at once
   ASSERT_TRUE(workflows.waitUntilIdle(std::chrono::seconds(30)));
 
-  EXPECT_EQ(batch.get().succeeded, 2);
+  const std::optional<BatchSummary> done = batch.get();
+  ASSERT_TRUE(done);
+  EXPECT_EQ(done->succeeded, 2);
   EXPECT_EQ(recognisedPictures(),
             (std::vector<std::string>{bodyOf(dropA), bodyOf(cards[0]), bodyOf(cards[1]),
                                       bodyOf(dropB), bodyOf(dropA)}));
@@ -101,11 +103,14 @@ TEST_F(Queue, AStopEndsABatchRunWithinItsReadAndDropsQueuedWork) {
   BatchSummary summary;
   {
     Workflows workflows(shown);
-    std::future<BatchSummary> batch = workflows.onStartClicked(rows, options);
+    std::future<std::optional<BatchSummary>> batch = workflows.onStartClicked(rows, options);
     workflows.onPictureDropped({textPath(dropped)}, options);
+    std::future<std::optional<BatchSummary>> queued = workflows.onStartClicked(rows, options);
     waitForRequests(2);  // the first person's recognition request is under way
     workflows.requestStop();
-    summary = batch.get();
+    summary = batch.get().value_or(BatchSummary{});
+    // The run still queued was dropped: its result says so, without an exception.
+    EXPECT_EQ(queued.get(), std::nullopt);
   }
   EXPECT_TRUE(summary.stopped);
   EXPECT_EQ(summary.persons, 3);
