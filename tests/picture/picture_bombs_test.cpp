@@ -8,25 +8,14 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
+#include "bounded_child.h"
 #include "picture/picture.h"
 #include "picture/request_picture.h"
 #include "picture_samples.h"
 #include "platform/native_path.h"
 #include "temp_dir.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define IDR_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define IDR_ADDRESS_SANITIZER 1
-#endif
-#endif
 
 namespace idr::test {
 namespace {
@@ -72,58 +61,31 @@ std::vector<Bomb> bombs() {
   return list;
 }
 
-// Runs `check` in a child process under the address-space limit (none in sanitizer builds,
-// whose shadow memory needs terabytes of address space) and returns what it wrote.
-std::string inBoundedChild(const std::function<std::string()>& check) {
-  int pipeFds[2];
-  if (::pipe(pipeFds) != 0) throw std::runtime_error("pipe failed");
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(pipeFds[0]);
-#ifndef IDR_ADDRESS_SANITIZER
-    const rlimit limit{rlim_t{1} << 30, rlim_t{1} << 30};
-    ::setrlimit(RLIMIT_AS, &limit);
-#endif
-    const std::string report = check();
-    ssize_t ignored = ::write(pipeFds[1], report.data(), report.size());
-    (void)ignored;
-    ::_exit(0);
-  }
-  ::close(pipeFds[1]);
-  std::string report;
-  char buffer[4096];
-  for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) report.append(buffer, n);
-  ::close(pipeFds[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-      << "the child died: a bomb got through (status " << status << ")";
-  return report;
-}
-
 TEST(PictureBombs, AreRefusedWithAReasonInBoundedMemory) {
   const std::vector<Bomb> list = bombs();
   EXPECT_EQ(list[0].bytes.size() < 2048, true) << list[0].bytes.size();
   EXPECT_EQ(list[3].bytes.size(), 35u);
   test::TempDir folder;
 
-  const std::string report = inBoundedChild([&] {
-    std::string lines;
-    for (std::size_t i = 0; i < list.size(); ++i) {
-      const RequestPicture picture = requestPicture(list[i].bytes);
-      // The same file through the downscale of the whole file, asked to write in place.
-      const fs::path file = folder.path() / ("bomb" + std::to_string(i));
-      test::writeFile(file, list[i].bytes);
-      const Text path = textFromNativePath(file.string());
-      const bool written = downscalePicture(path, path);
-      const bool untouched = test::readFile(file) == list[i].bytes;
-      lines += std::to_string(static_cast<int>(picture.verdict.problem)) + " " +
-               std::to_string(picture.bytes.size()) + " " + (written ? "written" : "refused") +
-               " " + (untouched ? "untouched" : "changed") + " " + picture.verdict.reason.str() +
-               "\n";
-    }
-    return lines;
-  });
+  const std::string report = inBoundedChild(
+      [&] {
+        std::string lines;
+        for (std::size_t i = 0; i < list.size(); ++i) {
+          const RequestPicture picture = requestPicture(list[i].bytes);
+          // The same file through the downscale of the whole file, asked to write in place.
+          const fs::path file = folder.path() / ("bomb" + std::to_string(i));
+          test::writeFile(file, list[i].bytes);
+          const Text path = textFromNativePath(file.string());
+          const bool written = downscalePicture(path, path);
+          const bool untouched = test::readFile(file) == list[i].bytes;
+          lines += std::to_string(static_cast<int>(picture.verdict.problem)) + " " +
+                   std::to_string(picture.bytes.size()) + " " + (written ? "written" : "refused") +
+                   " " + (untouched ? "untouched" : "changed") + " " +
+                   picture.verdict.reason.str() + "\n";
+        }
+        return lines;
+      },
+      "the child died: a bomb got through");
 
   std::size_t at = 0;
   for (const Bomb& bomb : list) {
@@ -146,12 +108,14 @@ TEST(PictureBombs, HugeFileIsRefusedBeforeReading) {
   fs::resize_file(file, std::uintmax_t{200} << 20);
   const Text path = textFromNativePath(file.string());
 
-  const std::string report = inBoundedChild([&] {
-    const PictureFile read = readPictureFile(path);
-    const bool written = downscalePicture(path, path);
-    return std::to_string(static_cast<int>(read.verdict.problem)) + " " +
-           std::to_string(read.bytes.size()) + " " + (written ? "written" : "refused");
-  });
+  const std::string report = inBoundedChild(
+      [&] {
+        const PictureFile read = readPictureFile(path);
+        const bool written = downscalePicture(path, path);
+        return std::to_string(static_cast<int>(read.verdict.problem)) + " " +
+               std::to_string(read.bytes.size()) + " " + (written ? "written" : "refused");
+      },
+      "the child died: a bomb got through");
   EXPECT_EQ(report, std::to_string(static_cast<int>(PictureProblem::fileTooLarge)) + " 0 refused");
   EXPECT_EQ(fs::file_size(file), std::uintmax_t{200} << 20);
 }
