@@ -44,7 +44,7 @@ class BatchRun : public ::testing::Test {
   BatchSummary run(LogRecorder& into) {
     rows = listedRows(textPath(root), options.suffix);
     CloudCardReader reader(options.service, options.keys, std::make_shared<TokenCache>(),
-                           options.requestsPerSecond);
+                           options.requestsPerSecond, retries);
     return runBatchRenaming(rows, options, reader, into, stop);
   }
   BatchSummary run() { return run(recorder); }
@@ -56,6 +56,7 @@ class BatchRun : public ::testing::Test {
   fs::path root;
   fs::path sur;
   RunOptions options;
+  RetryPolicy retries;
   LogRecorder recorder;
   StopFlag stop;
   std::vector<Text> rows;

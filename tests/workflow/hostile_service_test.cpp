@@ -4,12 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "fake_ocr_server.h"
-#include "person_tree.h"
-#include "recognition/cloud_card_reader.h"
-#include "temp_dir.h"
-#include "workflow/batch_renaming.h"
-#include "workflow/picture_listing.h"
+#include "batch_run_fixture.h"
 
 namespace idr::test {
 namespace {
@@ -25,22 +20,14 @@ std::string cardReply(const std::string& nameWords, const std::string& more = {}
 
 // Runs over person folders p0, p1, ... against the stand-in service, with retries that do not
 // wait, so each case is about how the run ends.
-class HostileService : public ::testing::Test {
+class HostileService : public BatchRun {
  protected:
   void SetUp() override {
-    root = dir.path() / u8Path("人员");
-    sur = dir.path() / "sur";
-    options.service.baseUrl = gbk(server.httpUrl());
-    options.copyFolder = textPath(sur);
-    options.dataFolder = textPath(dir.path() / "data");  // the journals, not in the user's
-    options.keys = {"K", "S"};
+    BatchRun::SetUp();
     options.parallelReads = 1;
+    retries.rateLimitPause = std::chrono::milliseconds(1);
+    retries.transientPause = std::chrono::milliseconds(1);
   }
-
-  struct LogRecorder : RunObserver {
-    void logLine(const Text& line) override { lines.push_back(utf8(line)); }
-    std::vector<std::string> lines;
-  };
 
   std::vector<Person> writePersons(int count) {
     std::vector<Person> people;
@@ -51,14 +38,6 @@ class HostileService : public ::testing::Test {
     return people;
   }
 
-  BatchSummary run() {
-    const std::vector<Text> rows = listedRows(textPath(root), options.suffix);
-    CloudCardReader reader(options.service, options.keys, std::make_shared<TokenCache>(), 0,
-                           {.rateLimitPause = std::chrono::milliseconds(1),
-                            .transientPause = std::chrono::milliseconds(1)});
-    return runBatchRenaming(rows, options, reader, recorder, stop);
-  }
-
   // The names in the person's folder after the run.
   std::set<std::string> namesIn(const std::string& folder) const {
     std::set<std::string> names;
@@ -66,14 +45,6 @@ class HostileService : public ::testing::Test {
       names.insert(u8String(entry.path().filename()));
     return names;
   }
-
-  TempDir dir;
-  FakeOcrServer server;
-  fs::path root;
-  fs::path sur;
-  RunOptions options;
-  LogRecorder recorder;
-  StopFlag stop;
 };
 
 // A card's printed text is the card holder's to choose: nothing in it, nor anything else the
