@@ -178,6 +178,34 @@ std::string userGuide() {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
+using Caption = const Text& (*)();
+
+// The reasons a person's log line can end with, and the stops of a run.
+const Caption kLogReasons[] = {
+    captions::reasonTokenFailed,
+    captions::reasonNoReply,
+    captions::reasonNotRecognised,
+    captions::reasonNoNumber,
+    captions::reasonNoName,
+    captions::reasonNoOrder,
+    captions::reasonUnsafeName,
+    captions::reasonPortraitMissing,
+    captions::reasonTargetExists,
+    captions::reasonRenameFailed,
+    captions::reasonCopyFailed,
+    captions::reasonSurFolderMissing,
+    captions::reasonNameNotText,
+    captions::reasonSameNumberPrefix,
+    captions::reasonPortraitAmbiguous,
+    captions::reasonJournalUnwritable,
+    captions::reasonNotAPlainFile,
+    captions::reasonPortraitNotAPicture,
+    captions::stopCancelled,
+    captions::stopRefusedKeys,
+    captions::stopQuota,
+    captions::stopServiceUnavailable,
+};
+
 // A sentence as the guide lists it: without the detail a line adds (a code, a status, an address
 // after the colon) and without a colon that only leads to a detail.
 std::string withoutDetail(std::string sentence) {
@@ -194,29 +222,7 @@ TEST(Captions, TheUserGuideExplainsEveryReason) {
   std::vector<std::string> reasons;
   for (const ProblemCase& c : everyProblem())
     reasons.push_back(withoutDetail(utf8(captions::readProblem(c.problem))));
-  for (const auto caption : {captions::reasonTokenFailed,
-                             captions::reasonNoReply,
-                             captions::reasonNotRecognised,
-                             captions::reasonNoNumber,
-                             captions::reasonNoName,
-                             captions::reasonNoOrder,
-                             captions::reasonUnsafeName,
-                             captions::reasonPortraitMissing,
-                             captions::reasonTargetExists,
-                             captions::reasonRenameFailed,
-                             captions::reasonCopyFailed,
-                             captions::reasonSurFolderMissing,
-                             captions::reasonNameNotText,
-                             captions::reasonSameNumberPrefix,
-                             captions::reasonPortraitAmbiguous,
-                             captions::reasonJournalUnwritable,
-                             captions::reasonNotAPlainFile,
-                             captions::reasonPortraitNotAPicture,
-                             captions::stopCancelled,
-                             captions::stopRefusedKeys,
-                             captions::stopQuota,
-                             captions::stopServiceUnavailable})
-    reasons.push_back(withoutDetail(utf8(caption())));
+  for (const Caption caption : kLogReasons) reasons.push_back(withoutDetail(utf8(caption())));
   reasons.push_back(utf8(captions::stopRateLimited()));
   for (const TableWriteFailure failure :
        {TableWriteFailure::unavailable, TableWriteFailure::tooLarge,
@@ -229,7 +235,6 @@ TEST(Captions, TheUserGuideExplainsEveryReason) {
 }
 
 TEST(Captions, NoCaptionHoldsAnEnglishWord) {
-  using Caption = const Text& (*)();
   const Caption all[] = {
       captions::statusWaiting,
       captions::statusRecognising,
@@ -242,28 +247,10 @@ TEST(Captions, NoCaptionHoldsAnEnglishWord) {
       captions::logDryRunCopy,
       captions::logNotListedPrefix,
       captions::logNotAttemptedPrefix,
-      captions::stopCancelled,
-      captions::stopRefusedKeys,
-      captions::stopQuota,
-      captions::stopServiceUnavailable,
       captions::stopRateLimited,
-      captions::reasonTokenFailed,
-      captions::reasonNoReply,
       captions::reasonCancelled,
       captions::reasonRetriesPrefix,
       captions::reasonRetriesSuffix,
-      captions::reasonNotRecognised,
-      captions::reasonNoNumber,
-      captions::reasonNoName,
-      captions::reasonNoOrder,
-      captions::reasonUnsafeName,
-      captions::reasonPortraitMissing,
-      captions::reasonTargetExists,
-      captions::reasonRenameFailed,
-      captions::reasonCopyFailed,
-      captions::reasonSurFolderMissing,
-      captions::reasonNameNotText,
-      captions::reasonSameNumberPrefix,
       captions::windowTitle,
       captions::windowCredit,
       captions::folderDialogTitle,
@@ -359,8 +346,6 @@ TEST(Captions, NoCaptionHoldsAnEnglishWord) {
       captions::copyFolderDialogTitle,
       captions::undoTip,
       captions::undoNothingTip,
-      captions::reasonPortraitAmbiguous,
-      captions::reasonJournalUnwritable,
       captions::logOldJournalsRemovedPrefix,
       captions::logOldJournalsRemovedSuffix,
       captions::logCardNotShrunk,
@@ -386,13 +371,13 @@ TEST(Captions, NoCaptionHoldsAnEnglishWord) {
       captions::undoReasonRelativePath,
       captions::undoReasonOutside,
       captions::undoReasonLink,
-      captions::reasonNotAPlainFile,
-      captions::reasonPortraitNotAPicture,
       captions::logReplacedOtherCopy,
       captions::logOldCopyKeptAt,
       captions::undoLeftPrefix,
   };
-  for (const Caption caption : all) {
+  std::vector<Caption> every(std::begin(all), std::end(all));
+  every.insert(every.end(), std::begin(kLogReasons), std::end(kLogReasons));
+  for (const Caption caption : every) {
     const std::string text = utf8(caption());
     EXPECT_FALSE(text.empty());
     EXPECT_EQ(foreignWords(text), std::vector<std::string>{}) << text;
