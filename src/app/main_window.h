@@ -20,6 +20,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QGridLayout;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -30,6 +31,7 @@ class QRadioButton;
 class QScrollArea;
 class QSortFilterProxyModel;
 class QSpinBox;
+class QVBoxLayout;
 class QTimer;
 class QTableView;
 class QToolButton;
@@ -115,6 +117,9 @@ class MainWindow : public QWidget {
   QWidget* createLeftPane();
   QWidget* createMiddlePane();
   QWidget* createRightPane();
+  QGridLayout* createRunSettings();
+  QGroupBox* createOrderGroup();
+  QVBoxLayout* createRunButtons();
   void nameControls();
   void addShortcuts();
   void onCreated();

@@ -276,6 +276,24 @@ QWidget* MainWindow::createMiddlePane() {
 
 QWidget* MainWindow::createRightPane() {
   // Right: the settings of a run, its buttons, its progress and its log.
+  auto* right = new QVBoxLayout;
+  right->addLayout(createRunSettings());
+  right->addWidget(createOrderGroup());
+  right->addLayout(createRunButtons());
+  right->addWidget(runProgress_);
+  right->addWidget(queueLabel_);
+  right->addWidget(logView_, 1);
+
+  auto* rightPane = new QWidget(this);
+  rightPane->setObjectName(QStringLiteral("rightPane"));
+  rightPane->setLayout(right);
+  right->setContentsMargins(0, 0, 0, 0);
+  rightPane->setMinimumWidth(400);
+  return rightPane;
+}
+
+// The boxes that shape the new names and the run: suffix, keywords, separator, rate, copies.
+QGridLayout* MainWindow::createRunSettings() {
   suffixLabel_ = makeLabel(this, "suffixLabel", toQString(captions::suffixLabel()));
   suffixCombo_ = new QComboBox(this);
   suffixCombo_->setObjectName(QStringLiteral("suffixCombo"));
@@ -326,6 +344,11 @@ QWidget* MainWindow::createRightPane() {
   form->addLayout(copyRow, 5, 1);
   form->setColumnStretch(1, 1);
 
+  return form;
+}
+
+// Number first or name first in the new names.
+QGroupBox* MainWindow::createOrderGroup() {
   orderGroup_ = makeGroup(this, "orderGroup", QString());
   // Both radio buttons share the group box as parent, so selecting one clears the other.
   idFirstRadio_ = new QRadioButton(toQString(captions::idFirstRadio()), orderGroup_);
@@ -337,6 +360,11 @@ QWidget* MainWindow::createRightPane() {
   orderLayout->addWidget(idFirstRadio_);
   orderLayout->addWidget(nameFirstRadio_);
 
+  return orderGroup_;
+}
+
+// The buttons of a run, its progress bar, the queue's note and the log.
+QVBoxLayout* MainWindow::createRunButtons() {
   openFolderButton_ = makeButton(this, "openFolderButton", toQString(captions::openFolderButton()));
   startButton_ = makeButton(this, "startButton", toQString(captions::startButton()));
   for (QPushButton* big : {openFolderButton_, startButton_}) big->setMinimumHeight(40);
@@ -367,21 +395,10 @@ QWidget* MainWindow::createRightPane() {
   runButtons->addWidget(stopButton_);
   runButtons->addWidget(undoButton_);
   runButtons->addWidget(rosterButton_);
-  auto* right = new QVBoxLayout;
-  right->addLayout(form);
-  right->addWidget(orderGroup_);
-  right->addLayout(mainButtons);
-  right->addLayout(runButtons);
-  right->addWidget(runProgress_);
-  right->addWidget(queueLabel_);
-  right->addWidget(logView_, 1);
-
-  auto* rightPane = new QWidget(this);
-  rightPane->setObjectName(QStringLiteral("rightPane"));
-  rightPane->setLayout(right);
-  right->setContentsMargins(0, 0, 0, 0);
-  rightPane->setMinimumWidth(400);
-  return rightPane;
+  auto* buttons = new QVBoxLayout;
+  buttons->addLayout(mainButtons);
+  buttons->addLayout(runButtons);
+  return buttons;
 }
 
 void MainWindow::nameControls() {
