@@ -1,6 +1,7 @@
 # Set-up, build and test on a fresh Debian 12 machine: `make run` and `make test`.
 BUILD      ?= build
 SAN_BUILD  ?= build-sanitize
+TSAN_BUILD ?= build-thread
 FUZZ_BUILD ?= build-fuzz
 WIN_ROOT   ?= build-windows
 WIN_BUILD  := $(WIN_ROOT)/build
@@ -13,7 +14,7 @@ export CCACHE_BASEDIR ?= $(CURDIR)
 export CCACHE_NOHASHDIR ?= true
 CMAKE_GEN  := -G Ninja $(if $(shell command -v ccache),-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 
-.PHONY: deps configure build run cli package test test-main test-sanitize bench demo demo-window fuzz format \
+.PHONY: deps configure build run cli package test test-main test-sanitize test-thread bench demo demo-window fuzz format \
   lint clean windows-deps windows windows-test
 
 deps:
@@ -33,8 +34,9 @@ run: build
 package: build
 	cd $(BUILD) && cpack -G DEB
 
-# Every test twice: a normal build, then AddressSanitizer + UndefinedBehaviorSanitizer.
-test: test-main test-sanitize
+# Every test twice: a normal build, then AddressSanitizer + UndefinedBehaviorSanitizer; and the
+# tests of the threaded parts (ordered reads, pacer, queue, token cache) under ThreadSanitizer.
+test: test-main test-sanitize test-thread
 
 # The test builds fail on any compiler warning, so a warning cannot slip into the tree.
 test-main: configure
@@ -51,6 +53,16 @@ test-sanitize: deps
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp:print_suppressions=0 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS)
+
+# The workflow and recognition tests under ThreadSanitizer (no window: Qt's own threads are not
+# built for it).
+test-thread: deps
+	cmake -S . -B $(TSAN_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DIDR_THREAD_SANITIZER=ON -DIDR_GUI=OFF -DIDR_BENCH=OFF -DIDR_WERROR=ON
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target workflow_tests recognition_tests fake-ocr-server
+	cd $(TSAN_BUILD) && for tests in workflow_tests recognition_tests; do \
+	  TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 bin/$$tests --gtest_brief=1 || exit 1; \
+	done
 
 # Only this target builds the benchmarks (Google Benchmark programs under bench/).
 bench: configure
@@ -112,4 +124,4 @@ lint: configure
 	scripts/lint $(BUILD) $(JOBS)
 
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD) $(WIN_ROOT)
+	rm -rf $(BUILD) $(SAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD) $(WIN_ROOT)

@@ -9,11 +9,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define IDR_ADDRESS_SANITIZER 1
+// Sanitizers reserve terabytes of address space for their shadow memory: no limit under them.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define IDR_SANITIZER_SHADOW 1
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define IDR_ADDRESS_SANITIZER 1
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define IDR_SANITIZER_SHADOW 1
 #endif
 #endif
 
@@ -25,7 +26,7 @@ std::string inBoundedChild(const std::function<std::string()>& check, const char
   const pid_t child = ::fork();
   if (child == 0) {
     ::close(pipeFds[0]);
-#ifndef IDR_ADDRESS_SANITIZER
+#ifndef IDR_SANITIZER_SHADOW
     const rlimit limit{rlim_t{1} << 30, rlim_t{1} << 30};
     ::setrlimit(RLIMIT_AS, &limit);
 #endif
