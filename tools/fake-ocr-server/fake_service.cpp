@@ -138,6 +138,12 @@ void FakeService::addRoutes(httplib::Server& server, const std::string& scheme) 
   server.Patch(".*", readingHandler);
 }
 
+void FakeService::forgetRecords() {
+  records_ = nlohmann::ordered_json::array();
+  recordedBodyBytes_.clear();
+  recordedBytes_ = 0;
+}
+
 std::uint64_t FakeService::nextLogId() {
   return ++logId_;
 }
@@ -159,6 +165,14 @@ void FakeService::record(const httplib::Request& req, const std::string& scheme)
                                {"body", nlohmann::ordered_json::parse(printable(req.body))},
                                {"body_base64", base64Encode(req.body)}};
   records_.push_back(std::move(entry));
+  // A long session (a benchmark without --no-record) would otherwise keep every body it was sent.
+  recordedBodyBytes_.push_back(req.body.size());
+  recordedBytes_ += req.body.size();
+  while (recordedBytes_ > kRecordedBodyBudget && records_.size() > 1) {
+    records_.erase(records_.begin());
+    recordedBytes_ -= recordedBodyBytes_.front();
+    recordedBodyBytes_.pop_front();
+  }
 }
 
 void FakeService::handle(const httplib::Request& req, httplib::Response& res,
@@ -367,7 +381,7 @@ void FakeService::handleControl(const httplib::Request& req, httplib::Response& 
   }
   if (req.path == "/__requests") {
     if (req.method == "DELETE") {
-      records_ = nlohmann::ordered_json::array();
+      forgetRecords();
       res.set_content("ok\n", "text/plain");
     } else {
       res.set_content(records_.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
@@ -385,7 +399,7 @@ void FakeService::handleControl(const httplib::Request& req, httplib::Response& 
   auto form = parseForm(req.body);
   if (form.erase("reset") > 0) {  // first, so that the other settings of the call apply after it
     next = initial_;
-    records_ = nlohmann::ordered_json::array();
+    forgetRecords();
     issuedTokens_.clear();
     quotaUsed_ = 0;
     stats_ = Stats{};

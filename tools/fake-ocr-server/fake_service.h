@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -74,11 +75,16 @@ class FakeService {
   void deliver(const httplib::Request& req, httplib::Response& res, const std::string& mode,
                const Settings& settings, std::string body);
   std::uint64_t nextLogId();
+  void forgetRecords();
 
   const Settings initial_;  // what "reset" goes back to
   std::mutex mutex_;        // guards everything below
   Settings settings_;
   nlohmann::ordered_json records_ = nlohmann::ordered_json::array();
+  // The body sizes of the kept records, oldest first: the oldest go once they pass the budget.
+  static constexpr std::size_t kRecordedBodyBudget = std::size_t{256} << 20;
+  std::deque<std::size_t> recordedBodyBytes_;
+  std::size_t recordedBytes_ = 0;
   std::uint64_t logId_ = 1700000000000000;
   std::map<std::string, Clock::time_point> issuedTokens_;  // with a token lifetime only
   int tokenSerial_ = 0;
