@@ -25,6 +25,7 @@
 #include "app/text_conversion.h"
 #include "fake_key_store.h"
 #include "fake_ocr_server.h"
+#include "open_window.h"
 #include "person_tree.h"
 #include "temp_dir.h"
 #include "window_test_helpers.h"
@@ -66,46 +67,22 @@ class MarkerReader final : public CardReader {
 
 // The window as the program builds it on a machine with the offline engine installed and no keys
 // in the keyring, against the stand-in service.
-class WindowPlanTest : public ::testing::Test {
+class WindowPlanTest : public OpenWindow {
  protected:
-  void SetUp() override { open(); }
-  void TearDown() override { window.reset(); }
-
-  void open() {
-    window.reset();
-    RunOptions options;
-    options.service.baseUrl = server.httpUrl();
-    options.copyFolder = fromQString(utf8(sur));
-    options.dataFolder = fromQString(utf8(work.path() / "data"));
-    WindowServices services;
-    services.keyStore = &keyStore;
+  void addServices(WindowServices& services) override {
     services.offlineReader = [this](const RunOptions&, const std::shared_ptr<TokenCache>&) {
       return std::make_unique<MarkerReader>(offlineReads);
     };
-    window = std::make_unique<MainWindow>(options, services);
-    window->setFolderChooser([this](QWidget*, const QString&) { return utf8(tree.path()); });
-    window->setMessageShower([this](QWidget*, const QString& message) { messages << message; });
-    window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    QTest::qWait(20);  // the keyring answers
   }
 
-  template <class Widget = QWidget>
-  Widget* at(const char* identifier) {
-    return control<Widget>(*window, identifier);
-  }
   void typeKeys() {
     QTest::keyClicks(at<QLineEdit>("apiKeyEdit"), "typed-api");
     QTest::keyClicks(at<QLineEdit>("secretKeyEdit"), "typed-secret");
   }
-  void addPerson(const std::string& folder, const std::string& number, const std::string& name) {
-    writeIdCardPhoto(tree.path() / folder / "身份证正面.jpg", number, name);
-    writeFile(tree.path() / folder / "人脸.jpg", jpegPicture(16, 16, "portrait of " + folder));
-  }
   void click(const char* button) { QTest::mouseClick(at<QPushButton>(button), Qt::LeftButton); }
   bool runAndWait(const char* button) {
     click(button);
-    return QTest::qWaitFor([&] { return !window->runUnderWay(); }, kWaitMs);
+    return waitForRunEnd();
   }
   int logLinesContaining(const QString& words) {
     int count = 0;
@@ -113,14 +90,7 @@ class WindowPlanTest : public ::testing::Test {
     return count;
   }
 
-  FakeOcrServer server;
-  FakeKeyStore keyStore;
-  TempDir tree;
-  TempDir work;
-  fs::path sur = work.path() / "sur";
   std::atomic<int> offlineReads{0};
-  QStringList messages;
-  std::unique_ptr<MainWindow> window;
 };
 
 TEST_F(WindowPlanTest, TypedKeysSendRunsAndDropsToTheServiceUnlessTheUserChoseOffline) {

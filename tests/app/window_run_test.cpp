@@ -23,6 +23,7 @@
 #include "app/text_conversion.h"
 #include "fake_key_store.h"
 #include "fake_ocr_server.h"
+#include "open_window.h"
 #include "person_tree.h"
 #include "temp_dir.h"
 #include "window_test_helpers.h"
@@ -37,49 +38,23 @@ const char* const kNames[] = {"人甲", "人乙", "人丙", "人丁", "人戊", 
 
 // The window as the program builds it, with a keyring and a settings file of its own, against
 // the stand-in service.
-class WindowRunTest : public ::testing::Test {
+class WindowRunTest : public OpenWindow {
  protected:
-  void SetUp() override { open(); }
-  void TearDown() override { window.reset(); }
-
+  // A settings file anew each time; the window that used the old one closes first.
   void open() {
     window.reset();
     settings =
         std::make_unique<QSettings>(utf8(work.path() / "settings.ini"), QSettings::IniFormat);
-    RunOptions options;
-    options.service.baseUrl = server.httpUrl();
-    options.copyFolder = fromQString(utf8(sur));
-    options.dataFolder = fromQString(utf8(work.path() / "data"));  // journals of the runs
-    WindowServices services;
-    services.keyStore = &keyStore;
-    services.settings = settings.get();
-    window = std::make_unique<MainWindow>(options, services);
-    window->setFolderChooser([this](QWidget*, const QString& start) {
-      dialogStarts << start;
-      return utf8(tree.path());
-    });
-    window->setMessageShower([this](QWidget*, const QString& message) { messages << message; });
-    window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    QTest::qWait(20);  // the keyring answers
+    OpenWindow::open();
   }
+  void SetUp() override { open(); }
+  void addServices(WindowServices& services) override { services.settings = settings.get(); }
 
-  template <class Widget = QWidget>
-  Widget* at(const char* identifier) {
-    return control<Widget>(*window, identifier);
-  }
   void typeKeys(const QString& api, const QString& secret) {
     at<QLineEdit>("apiKeyEdit")->setText(api);
     at<QLineEdit>("secretKeyEdit")->setText(secret);
   }
-  void addPerson(const std::string& folder, const std::string& number, const std::string& name) {
-    writeIdCardPhoto(tree.path() / folder / "身份证正面.jpg", number, name);
-    writeFile(tree.path() / folder / "人脸.jpg", jpegPicture(16, 16, "portrait of " + name));
-  }
   void listTree() { QTest::mouseClick(at<QPushButton>("openFolderButton"), Qt::LeftButton); }
-  bool waitForRunEnd() {
-    return QTest::qWaitFor([&] { return !window->runUnderWay(); }, kWaitMs);
-  }
   std::vector<std::string> tokenClientIds() {
     std::vector<std::string> ids;
     for (const RecordedRequest& request : server.requests()) {
@@ -91,15 +66,7 @@ class WindowRunTest : public ::testing::Test {
     return ids;
   }
 
-  FakeOcrServer server;
-  FakeKeyStore keyStore;
-  TempDir tree;
-  TempDir work;
-  fs::path sur = work.path() / "sur";
   std::unique_ptr<QSettings> settings;
-  QStringList dialogStarts;
-  QStringList messages;
-  std::unique_ptr<MainWindow> window;
 };
 
 TEST_F(WindowRunTest, RememberedKeysComeBackAtTheNextStartFromTheKeyringOnly) {
