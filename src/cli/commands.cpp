@@ -12,7 +12,7 @@
 #include "cli/terminal_output.h"
 #include "platform/files.h"
 #include "platform/native_path.h"
-#include "recognition/cloud_card_reader.h"
+#include "recognition/cloud/cloud_card_reader.h"
 #include "recognition/offline/offline_card_reader.h"
 #include "text/encodings.h"
 #include "workflow/batch_renaming.h"

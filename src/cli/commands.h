@@ -4,7 +4,7 @@
 #include <string>
 
 #include "cli/roster_option.h"
-#include "recognition/service_endpoint.h"
+#include "recognition/cloud/service_endpoint.h"
 #include "workflow/run_defaults.h"
 #include "workflow/run_options.h"
 

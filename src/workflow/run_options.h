@@ -1,6 +1,6 @@
 #pragma once
 
-#include "recognition/service_endpoint.h"
+#include "recognition/cloud/service_endpoint.h"
 #include "text/text.h"
 #include "workflow/captions.h"
 #include "workflow/run_defaults.h"

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "recognition/cloud_card_reader.h"
+#include "recognition/cloud/cloud_card_reader.h"
 #include "workflow/card_recognition.h"
 
 namespace idr {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "recognition/card_reader.h"
-#include "recognition/service_endpoint.h"
-#include "recognition/token_cache.h"
+#include "recognition/cloud/service_endpoint.h"
+#include "recognition/cloud/token_cache.h"
 #include "text/text.h"
 #include "workflow/batch_renaming.h"
 #include "workflow/chosen_folder.h"

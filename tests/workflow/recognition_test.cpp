@@ -5,7 +5,7 @@
 #include "canned_service.h"
 #include "fake_ocr_server.h"
 #include "person_tree.h"
-#include "recognition/cloud_card_reader.h"
+#include "recognition/cloud/cloud_card_reader.h"
 #include "shown_reports.h"
 #include "temp_dir.h"
 #include "workflow/card_recognition.h"

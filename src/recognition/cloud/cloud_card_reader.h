@@ -3,9 +3,9 @@
 #include <memory>
 
 #include "recognition/card_reader.h"
-#include "recognition/request_pacer.h"
-#include "recognition/service_endpoint.h"
-#include "recognition/token_cache.h"
+#include "recognition/cloud/request_pacer.h"
+#include "recognition/cloud/service_endpoint.h"
+#include "recognition/cloud/token_cache.h"
 
 namespace idr {
 

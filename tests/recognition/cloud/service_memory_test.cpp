@@ -10,7 +10,7 @@
 
 #include "fake_ocr_server.h"
 #include "person_tree.h"
-#include "recognition/cloud_card_reader.h"
+#include "recognition/cloud/cloud_card_reader.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define IDR_ADDRESS_SANITIZER 1

@@ -1,12 +1,12 @@
-#include "recognition/cloud_card_reader.h"
+#include "recognition/cloud/cloud_card_reader.h"
 
 #include <algorithm>
 #include <new>
 #include <random>
 #include <utility>
 
-#include "recognition/card_exchange.h"
-#include "recognition/card_reply.h"
+#include "recognition/cloud/card_exchange.h"
+#include "recognition/cloud/card_reply.h"
 
 namespace idr {
 
