@@ -79,7 +79,8 @@ class WindowPlanTest : public ::testing::Test {
     options.dataFolder = fromQString(utf8(work.path() / "data"));
     WindowServices services;
     services.keyStore = &keyStore;
-    services.offlineReader = [this](const RunOptions&, const std::shared_ptr<TokenCache>&) {
+    services.engines[CardEngine::offline] = [this](const RunOptions&,
+                                                   const std::shared_ptr<TokenCache>&) {
       return std::make_unique<MarkerReader>(offlineReads);
     };
     window = std::make_unique<MainWindow>(options, services);
@@ -150,7 +151,7 @@ TEST_F(WindowPlanTest, TypedKeysSendRunsAndDropsToTheServiceUnlessTheUserChoseOf
   ASSERT_TRUE(dropFile(*window, photo));
   ASSERT_TRUE(QTest::qWaitFor([&] { return offlineReads == 1; }, kWaitMs));
   EXPECT_EQ(server.stats().cardRequests, 3);
-  EXPECT_EQ(window->engine(), EngineChoice::offline);
+  EXPECT_EQ(window->engine(), CardEngine::offline);
 }
 
 TEST_F(WindowPlanTest, TheTypedRequestLimitPacesTheRun) {
@@ -232,7 +233,7 @@ TEST_F(WindowPlanTest, AFolderListedTwiceGivesOneOutcomePerPerson) {
 TEST_F(WindowPlanTest, ANameInDoubtTypedIntoThePlanIsAppliedAndMarkedAsConfirmed) {
   addPerson("张三", "11010519491231002X", "模糊");
   click("openFolderButton");
-  ASSERT_EQ(window->engine(), EngineChoice::offline);
+  ASSERT_EQ(window->engine(), CardEngine::offline);
   ASSERT_TRUE(runAndWait("previewButton"));
   ASSERT_EQ(offlineReads, 1);
   auto* table = at<QTableView>("planTable");

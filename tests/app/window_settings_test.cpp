@@ -31,7 +31,7 @@ TEST_F(WindowSettingsTest, WhatIsSavedComesBackAtTheNextStart) {
   saved.portraitKeyword = QStringLiteral("像");
   saved.separator = QStringLiteral("_");
   saved.order = NameOrder::nameFirst;
-  saved.engine = EngineChoice::cloud;
+  saved.engine = CardEngine::cloud;
   saved.queriesPerSecond = 2;
   {
     QSettings settings(path, QSettings::IniFormat);
@@ -46,8 +46,33 @@ TEST_F(WindowSettingsTest, WhatIsSavedComesBackAtTheNextStart) {
   EXPECT_EQ(loaded.portraitKeyword, saved.portraitKeyword);
   EXPECT_EQ(loaded.separator, saved.separator);
   EXPECT_EQ(loaded.order, NameOrder::nameFirst);
-  EXPECT_EQ(loaded.engine, EngineChoice::cloud);
+  EXPECT_EQ(loaded.engine, CardEngine::cloud);
   EXPECT_EQ(loaded.queriesPerSecond, 2);
+}
+
+// The engine is kept by its name, as earlier versions wrote it: a saved choice outlives a
+// reordering of the engines.
+TEST_F(WindowSettingsTest, TheEngineIsKeptByName) {
+  const struct {
+    const char* written;
+    std::optional<CardEngine> loaded;
+  } cases[] = {{"cloud", CardEngine::cloud}, {"offline", CardEngine::offline}, {"quantum", {}}};
+  for (const auto& c : cases) {
+    {
+      QSettings settings(path, QSettings::IniFormat);
+      settings.setValue(QStringLiteral("window/engine"), QString::fromUtf8(c.written));
+    }
+    QSettings settings(path, QSettings::IniFormat);
+    EXPECT_EQ(loadWindowSettings(settings, defaults()).engine, c.loaded) << c.written;
+  }
+  WindowSettings saved = defaults();
+  saved.engine = CardEngine::offline;
+  {
+    QSettings settings(path, QSettings::IniFormat);
+    saveWindowSettings(settings, saved);
+  }
+  QSettings settings(path, QSettings::IniFormat);
+  EXPECT_EQ(settings.value(QStringLiteral("window/engine")).toString(), "offline");
 }
 
 TEST_F(WindowSettingsTest, FirstStartGivesTheDefaults) {
