@@ -11,9 +11,10 @@
 
 #include "picture/jpeg_codec.h"
 #include "picture/picture.h"
-#include "picture/request_picture.h"
+#include "picture/picture_file.h"
 #include "platform/files.h"
 #include "platform/native_path.h"
+#include "recognition/cloud/request_picture.h"
 
 namespace {
 

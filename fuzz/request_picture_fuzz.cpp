@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "picture/picture_format.h"
-#include "picture/request_picture.h"
+#include "recognition/cloud/request_picture.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const idr::Bytes original(data, size);

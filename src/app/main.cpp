@@ -5,9 +5,9 @@
 #include <QIcon>
 #include <QSettings>
 
+#include "app/engine_readers.h"
 #include "app/keychain_key_store.h"
 #include "app/main_window.h"
-#include "app/offline_engine.h"
 #include "app/qt_translations.h"
 #include "app/text_conversion.h"
 #include "app/window_settings.h"
@@ -60,7 +60,7 @@ int main(int argc, char* argv[]) {
   idr::WindowServices services;
   services.settings = &settings;
   services.keyStore = &keyStore;
-  if (idr::offlineModelsInstalled()) services.offlineReader = idr::sharedOfflineReader();
+  services.engines = idr::installedEngineReaders();
   idr::MainWindow window(std::move(options), std::move(services));
   window.show();
   // A file manager's "open with" passes the folders it was pointed at.

@@ -132,11 +132,12 @@ MainWindow::MainWindow(RunOptions options, WindowServices services, QWidget* par
       [this](const PersonReport& report) { showPersonReport(report); });
   reports_ = std::make_unique<QueuedRunObserver>(this, *effects_);
   // Each run and each drop reads cards with the engine its options name.
-  CardReaderFactory makeReader = [cloud = services_.cloudReader, offline = services_.offlineReader](
+  CardReaderFactory makeReader = [engines = services_.engines](
                                      const RunOptions& options,
                                      const std::shared_ptr<TokenCache>& tokens) {
-    if (options.engine == CardEngine::offline && offline) return offline(options, tokens);
-    return cloud(options, tokens);
+    const auto installed = engines.find(options.engine);
+    if (installed != engines.end()) return installed->second(options, tokens);
+    return makeCardReader(options, tokens);
   };
   workflows_ = std::make_unique<Workflows>(*reports_, std::move(makeReader));
 
@@ -170,14 +171,16 @@ MainWindow::~MainWindow() {
   workflows_.reset();
 }
 
-EngineChoice MainWindow::engine() const {
-  if (engineChosenInSession_)
-    return engineCombo_->currentIndex() == 1 ? EngineChoice::offline : EngineChoice::cloud;
+CardEngine MainWindow::engine() const {
+  // The box lists the engines in the registry's order.
+  const auto engines = cardEngines();
+  const int chosen = engineCombo_->currentIndex();
+  if (engineChosenInSession_ && chosen >= 0 && chosen < static_cast<int>(engines.size()))
+    return engines[chosen].engine;
   // Keys typed in are meant to be used.
-  if (!apiKeyEdit_->text().isEmpty() && !secretKeyEdit_->text().isEmpty())
-    return EngineChoice::cloud;
-  if (!services_.offlineReader) return EngineChoice::cloud;
-  return savedEngine_.value_or(EngineChoice::offline);
+  if (!apiKeyEdit_->text().isEmpty() && !secretKeyEdit_->text().isEmpty()) return CardEngine::cloud;
+  if (!services_.engines.contains(CardEngine::offline)) return CardEngine::cloud;
+  return savedEngine_.value_or(CardEngine::offline);
 }
 
 void MainWindow::onCreated() {
@@ -263,7 +266,7 @@ WindowSettings MainWindow::currentSettings() const {
   settings.portraitKeyword = portraitKeywordEdit_->text();
   settings.separator = separatorEdit_->text();
   settings.order = nameFirstRadio_->isChecked() ? NameOrder::nameFirst : NameOrder::numberFirst;
-  settings.engine = engineChosenInSession_ ? std::optional<EngineChoice>(engine()) : savedEngine_;
+  settings.engine = engineChosenInSession_ ? std::optional<CardEngine>(engine()) : savedEngine_;
   settings.queriesPerSecond = qpsSpin_->value();
   return settings;
 }
@@ -277,9 +280,12 @@ void MainWindow::onKeysRestored(bool) {
 }
 
 void MainWindow::showEngine() {
-  const EngineChoice engine = this->engine();
-  engineCombo_->setCurrentIndex(engine == EngineChoice::offline ? 1 : 0);
-  qpsSpin_->setEnabled(engine == EngineChoice::cloud);
+  const CardEngine engine = this->engine();
+  const auto engines = cardEngines();
+  const auto shown = std::ranges::find(engines, engine, &CardEngineEntry::engine);
+  engineCombo_->setCurrentIndex(static_cast<int>(shown - engines.begin()));
+  // The request limit is the service's.
+  qpsSpin_->setEnabled(cardEngineEntry(engine).site == EngineSite::service);
 }
 
 RunOptions MainWindow::runOptions() const {
@@ -293,7 +299,7 @@ RunOptions MainWindow::runOptions() const {
                                                  : NameOrder::unselected;
   options.keys = {fromQString(apiKeyEdit_->text()), fromQString(secretKeyEdit_->text())};
   options.requestsPerSecond = qpsSpin_->value();
-  options.engine = engine() == EngineChoice::offline ? CardEngine::offline : CardEngine::cloud;
+  options.engine = engine();
   const QString copies = copyFolderEdit_->text().trimmed();
   if (!copies.isEmpty()) options.copyFolder = fromQString(QDir::toNativeSeparators(copies));
   options.dataFolder = dataFolder_;
@@ -403,7 +409,7 @@ void MainWindow::onClearListClicked() {
 
 bool MainWindow::readyToRun() {
   if (closeRequested_ || runUnderWay_ || listingDepth_ > 0) return false;
-  if (engine() == EngineChoice::cloud &&
+  if (engine() == CardEngine::cloud &&
       (apiKeyEdit_->text().isEmpty() || secretKeyEdit_->text().isEmpty())) {
     showMessage_(this, toQString(captions::needKeysForCloud()));
     return false;
@@ -459,12 +465,12 @@ void MainWindow::startRun(RunMode mode) {
 }
 
 void MainWindow::logRunStart(const RunOptions& options) {
-  const QString engine = toQString(options.engine == CardEngine::offline ? captions::engineOffline()
-                                                                         : captions::engineCloud());
+  const CardEngineEntry& entry = cardEngineEntry(options.engine);
+  const QString engine = toQString(entry.caption());
   const QString line =
-      options.engine == CardEngine::offline
-          ? engine
-          : toQString(captions::logRunLimit()).arg(engine).arg(options.requestsPerSecond);
+      entry.site == EngineSite::service
+          ? toQString(captions::logRunLimit()).arg(engine).arg(options.requestsPerSecond)
+          : engine;
   logView_->appendLine(toQString(captions::logRunEngine()).arg(line), LogLineKind::note);
 }
 

@@ -13,6 +13,7 @@
 #include "app/window_services.h"
 #include "app/window_settings.h"
 #include "text/text.h"
+#include "workflow/card_engines.h"
 #include "workflow/roster.h"
 #include "workflow/run_plan.h"
 #include "workflow/undoable_run.h"
@@ -69,7 +70,7 @@ class MainWindow : public QWidget {
   LogView& log() { return *logView_; }
   RunPlanModel& runPlan() { return *runPlan_; }
   // The engine the next run or drop reads with.
-  EngineChoice engine() const;
+  CardEngine engine() const;
   bool runUnderWay() const { return runUnderWay_; }
   // Whether 开始更改 would apply a preview's plan rather than read the cards.
   bool hasPlan() const { return plan_ != nullptr; }
@@ -216,7 +217,7 @@ class MainWindow : public QWidget {
   QString rosterFolder_;  // where the last roster was saved
   // The engine as the settings kept it, and whether the user chose one in this session: only
   // that choice outweighs a typed key pair.
-  std::optional<EngineChoice> savedEngine_;
+  std::optional<CardEngine> savedEngine_;
   bool engineChosenInSession_ = false;
 
   // The run under way, if any.

@@ -178,13 +178,14 @@ QWidget* MainWindow::createLeftPane() {
   engineLabel_ = makeLabel(this, "engineLabel", toQString(captions::engineLabel()));
   engineCombo_ = new QComboBox(this);
   engineCombo_->setObjectName(QStringLiteral("engineCombo"));
-  engineCombo_->addItem(toQString(captions::engineCloud()));
-  engineCombo_->addItem(toQString(captions::engineOffline()));
-  if (!services_.offlineReader) {
+  for (const CardEngineEntry& entry : cardEngines()) {
+    engineCombo_->addItem(toQString(entry.caption()));
+    if (services_.engines.contains(entry.engine)) continue;
     // Shown, so the choice is known to exist, but not offered until the engine is installed.
     if (auto* items = qobject_cast<QStandardItemModel*>(engineCombo_->model())) {
-      items->item(1)->setEnabled(false);
-      items->item(1)->setToolTip(toQString(captions::engineOfflineMissing()));
+      QStandardItem* item = items->item(engineCombo_->count() - 1);
+      item->setEnabled(false);
+      if (entry.missingCaption != nullptr) item->setToolTip(toQString(entry.missingCaption()));
     }
   }
   creditLabel_ = makeLabel(this, "creditLabel", toQString(captions::windowCredit()));

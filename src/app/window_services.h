@@ -1,5 +1,8 @@
 #pragma once
 
+#include <map>
+
+#include "workflow/card_engines.h"
 #include "workflow/workflows.h"
 
 class QSettings;
@@ -13,8 +16,8 @@ class KeyStore;
 struct WindowServices {
   KeyStore* keyStore = nullptr;   // none: "记住密钥" is unavailable
   QSettings* settings = nullptr;  // none: nothing is kept between starts
-  CardReaderFactory cloudReader = makeCloudCardReader;
-  CardReaderFactory offlineReader;  // none: the offline engine is not installed
+  // The reader of each engine installed here; the box shows the others without offering them.
+  std::map<CardEngine, CardReaderFactory> engines = {{CardEngine::cloud, makeCardReader}};
 };
 
 }  // namespace idr

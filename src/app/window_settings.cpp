@@ -72,8 +72,7 @@ WindowSettings loadWindowSettings(QSettings& settings, const WindowSettings& def
   if (order == QLatin1String("nameFirst")) values.order = NameOrder::nameFirst;
 
   const QString engine = settings.value(kEngine).toString();
-  if (engine == QLatin1String("cloud")) values.engine = EngineChoice::cloud;
-  if (engine == QLatin1String("offline")) values.engine = EngineChoice::offline;
+  if (const auto named = cardEngineNamed(engine.toStdString())) values.engine = *named;
 
   values.queriesPerSecond =
       readInt(settings, kQps, 0, kMaxQueriesPerSecond, defaults.queriesPerSecond);
@@ -90,8 +89,8 @@ void saveWindowSettings(QSettings& settings, const WindowSettings& values) {
   settings.setValue(kOrder, values.order == NameOrder::nameFirst ? QStringLiteral("nameFirst")
                                                                  : QStringLiteral("idFirst"));
   if (values.engine) {
-    settings.setValue(kEngine, *values.engine == EngineChoice::cloud ? QStringLiteral("cloud")
-                                                                     : QStringLiteral("offline"));
+    const std::string_view name = cardEngineEntry(*values.engine).name;
+    settings.setValue(kEngine, QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
   } else {
     settings.remove(kEngine);
   }

@@ -4,13 +4,12 @@
 
 #include <QString>
 
+#include "workflow/card_engines.h"
 #include "workflow/run_options.h"
 
 class QSettings;
 
 namespace idr {
-
-enum class EngineChoice { cloud, offline };
 
 // The window's settings that are kept between starts. The keys are never among them: they go to
 // the system keyring or nowhere.
@@ -22,8 +21,8 @@ struct WindowSettings {
   QString portraitKeyword;
   QString separator;
   NameOrder order = NameOrder::numberFirst;
-  std::optional<EngineChoice> engine;  // none yet: chosen from whether keys are stored
-  int queriesPerSecond = 0;            // 0: the service's own limit is left to the engine
+  std::optional<CardEngine> engine;  // none yet: chosen from whether keys are stored
+  int queriesPerSecond = 0;          // 0: the service's own limit is left to the engine
 };
 
 // Reads what a previous start left; anything missing or out of range gives `defaults`' value

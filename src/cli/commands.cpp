@@ -12,11 +12,10 @@
 #include "cli/terminal_output.h"
 #include "platform/files.h"
 #include "platform/native_path.h"
-#include "recognition/cloud_card_reader.h"
-#include "recognition/offline/offline_card_reader.h"
 #include "text/encodings.h"
 #include "workflow/batch_renaming.h"
 #include "workflow/captions.h"
+#include "workflow/card_engines.h"
 #include "workflow/card_recognition.h"
 #include "workflow/chosen_folder.h"
 #include "workflow/key_settings.h"
@@ -69,25 +68,19 @@ bool complete(const KeyPair& keys) {
 }
 
 CardEngine chosenEngine(const EngineOptions& options, const KeyPair& keys) {
-  switch (options.choice) {
-    case EngineChoice::cloud:
-      return CardEngine::cloud;
-    case EngineChoice::offline:
-      return CardEngine::offline;
-    case EngineChoice::byKeys:
-      break;
-  }
+  if (options.choice) return *options.choice;
   return complete(keys) ? CardEngine::cloud : CardEngine::offline;
 }
 
-// The offline engine's reader, or nothing after telling on stderr where the models were sought.
-std::shared_ptr<CardReader> offlineReader(const EngineOptions& options) {
-  OfflineEngine engine = makeOfflineCardReader(fromArgument(options.modelFolder));
-  if (!engine.ok()) {
-    write(stderr, toUtf8(engine.reason) + "\n");
+// The reader of the engine `options` name, or nothing after telling on stderr why the engine
+// cannot read here (for the offline engine: where the models were sought).
+std::shared_ptr<CardReader> engineReader(const RunOptions& options) {
+  EngineReader engine = cardEngineEntry(options.engine).make(options, nullptr);
+  if (!engine.missing.empty()) {
+    write(stderr, toUtf8(engine.missing) + "\n");
     return nullptr;
   }
-  return engine.reader;
+  return std::move(engine.reader);
 }
 
 // Ctrl+C stops a batch run cleanly instead of killing it in the middle of a person: transfers
@@ -172,6 +165,7 @@ RunOptions runOptionsOf(const BatchCommand& command) {
   options.shrinkCards = command.shrinkCards;
   options.keepDays = command.keepDays;
   options.engine = chosenEngine(command.engine, options.keys);
+  options.modelFolder = fromArgument(command.engine.modelFolder);
   return options;
 }
 
@@ -273,28 +267,23 @@ int runBatch(const BatchCommand& command) {
     if (!sur) return usageError("the --sur-dir name is not valid UTF-8");
     options.copyFolder = *sur;
   }
-  std::shared_ptr<CardReader> reader;
-  if (options.engine == CardEngine::offline) {
-    reader = offlineReader(command.engine);
-    if (!reader) return kExitFailed;
-  } else if (!complete(options.keys)) {
+  if (options.engine == CardEngine::cloud && !complete(options.keys)) {
     return usageError(std::string("the cloud engine needs a key pair: set ") + kApiKeyVariable +
                       " and " + kSecretKeyVariable +
                       ", write api_key = ... and secret_key = ... "
                       "into " +
                       shown(settingsFileOf(command)) +
                       " (readable by you alone), or give --api-key and --secret-key");
-  } else {
-    reader = std::make_shared<CloudCardReader>(
-        options.service, options.keys, std::make_shared<TokenCache>(), options.requestsPerSecond);
   }
+  const std::shared_ptr<CardReader> reader = engineReader(options);
+  if (!reader) return kExitFailed;
 
   std::vector<Text> unusable;
   const std::vector<Text> rows = listedRows(*folder, options.suffix, nullptr, &unusable);
   reportUnusable(unusable);
-  // The offline engine reads one card per core while the run renames.
+  // An engine on this machine reads one card per core while the run renames.
   RunOptions runOptions = options;
-  if (options.engine == CardEngine::offline) {
+  if (cardEngineEntry(options.engine).site == EngineSite::thisMachine) {
     runOptions.readAheadWorkers =
         static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   }
@@ -341,16 +330,17 @@ int runRecognize(const RecognizeCommand& command) {
                       shown(*file));
   const GivenKeys given = givenKeys(command.apiKey, command.secretKey);
   if (!given.halfPair.empty()) return usageError(given.halfPair);
-  KeyPair keys = given.keys;
-  const CardEngine engine = chosenEngine(command.engine, keys);
-  std::shared_ptr<CardReader> reader;
-  if (engine == CardEngine::offline) {
-    reader = offlineReader(command.engine);
-    if (!reader) return kExitFailed;
-  } else {
-    if (!complete(keys)) keys = defaults::builtInKeyPair();
-    reader = std::make_shared<CloudCardReader>(endpointOf(command.service), keys);
-  }
+  RunOptions options;
+  options.keys = given.keys;
+  options.engine = chosenEngine(command.engine, options.keys);
+  options.service = endpointOf(command.service);
+  options.modelFolder = fromArgument(command.engine.modelFolder);
+  // No request limit for a single picture.
+  options.requestsPerSecond = 0;
+  if (options.engine == CardEngine::cloud && !complete(options.keys))
+    options.keys = defaults::builtInKeyPair();
+  const std::shared_ptr<CardReader> reader = engineReader(options);
+  if (!reader) return kExitFailed;
   RunObserver quiet;
   StopFlag stop;
   // The photo is the user's own file: it is read, never rewritten.

@@ -4,7 +4,8 @@
 #include <string>
 
 #include "cli/roster_option.h"
-#include "recognition/service_endpoint.h"
+#include "recognition/cloud/service_endpoint.h"
+#include "workflow/card_engines.h"
 #include "workflow/run_defaults.h"
 #include "workflow/run_options.h"
 
@@ -21,13 +22,10 @@ struct ServiceOptions {
   std::string caFile;
 };
 
-// --engine: the cloud service or the offline engine. Unless one is named, the cloud reads the
-// cards when a key pair is given (flags, or IDR_API_KEY and IDR_SECRET_KEY), the offline
-// engine otherwise.
-enum class EngineChoice { byKeys, cloud, offline };
-
 struct EngineOptions {
-  EngineChoice choice = EngineChoice::byKeys;
+  // --engine. None named: the cloud reads the cards when a key pair is given (flags, or
+  // IDR_API_KEY and IDR_SECRET_KEY), the offline engine otherwise.
+  std::optional<CardEngine> choice;
   std::string modelFolder;  // empty: where the program looks by default
 };
 

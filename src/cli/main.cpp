@@ -11,12 +11,20 @@
 #include "cli/terminal_output.h"
 #include "platform/core_dumps.h"
 #include "platform/memory_reuse.h"
+#include "workflow/card_engines.h"
 #include "workflow/run_defaults.h"
 
 namespace {
 
 std::vector<std::string> suffixChoices() {
   return {idr::defaults::kPictureSuffixes.begin(), idr::defaults::kPictureSuffixes.end()};
+}
+
+std::map<std::string, idr::CardEngine> engineNames() {
+  std::map<std::string, idr::CardEngine> names;
+  for (const idr::CardEngineEntry& entry : idr::cardEngines())
+    names.emplace(entry.name, entry.engine);
+  return names;
 }
 
 std::string withDefault(const char* what, const char* utf8Default) {
@@ -28,11 +36,7 @@ void addEngine(CLI::App* command, idr::cli::EngineOptions& engine) {
       ->add_option("--engine", engine.choice,
                    "offline or cloud (default: cloud when keys are given by flags or "
                    "IDR_API_KEY and IDR_SECRET_KEY, else offline)")
-      ->transform(CLI::CheckedTransformer(
-          std::map<std::string, idr::cli::EngineChoice>{
-              {"offline", idr::cli::EngineChoice::offline},
-              {"cloud", idr::cli::EngineChoice::cloud}},
-          CLI::ignore_case));
+      ->transform(CLI::CheckedTransformer(engineNames(), CLI::ignore_case));
   command->add_option("--models", engine.modelFolder,
                       "folder of the offline engine's models (default: "
                       "../share/idcard-renamer/models beside the program, then "

@@ -3,8 +3,8 @@
 #include "picture/jpeg_codec.h"
 #include "picture/picture_decode.h"
 #include "picture/picture_ending.h"
+#include "picture/picture_file.h"
 #include "picture/picture_format.h"
-#include "picture/request_picture.h"
 #include "picture/resample.h"
 #include "platform/files.h"
 

@@ -69,8 +69,10 @@ struct CardReading {
   bool ok() const { return failure == ReadFailure::none; }
 };
 
-// A card-reading engine: the cloud service client or the offline engine. One reader may be used
-// from several threads at once; `stop` ends a read in progress within about a second.
+// A card-reading engine: the cloud service client or the offline engine. `picture` is the
+// picture file's bytes as read; each engine makes of them what it needs (decodes, shrinks,
+// refuses). One reader may be used from several threads at once; `stop` ends a read in progress
+// within about a second.
 class CardReader {
  public:
   virtual ~CardReader() = default;

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "picture/picture.h"
-#include "picture/request_picture.h"
+#include "picture/picture_file.h"
 #include "platform/content_hash.h"
 #include "platform/file_operations.h"
 #include "platform/files.h"

@@ -1,6 +1,6 @@
 #include "workflow/card_recognition.h"
 
-#include "picture/request_picture.h"
+#include "picture/picture_file.h"
 #include "platform/files.h"
 #include "recognition/card_checks.h"
 #include "workflow/captions.h"
@@ -91,13 +91,7 @@ CardPictureRead readCardPicture(const Text& path, CardReader& reader, const Stop
     read.reading.problem = pictureProblemOf(file.verdict);
     return read;
   }
-  const RequestPicture request = requestPicture(read.picture);
-  if (!request.verdict.ok()) {
-    read.reading.failure = ReadFailure::badPicture;
-    read.reading.problem = pictureProblemOf(request.verdict);
-    return read;
-  }
-  read.reading = reader.read(request.bytes, stop);
+  read.reading = reader.read(read.picture, stop);
   checkCardReading(read.reading);
   return read;
 }

@@ -20,9 +20,9 @@ struct CardPictureRead {
   CardReading reading;  // checked (checkCardReading) when the engine read it
 };
 
-// Reads the file at `path` and has `reader` read the picture made from it for the request
-// (the original bytes when they suit the service, else a smaller copy in memory: the file is
-// never changed). Nothing is shown; safe to call on several threads at once.
+// Reads the file at `path` (a plain file, within the size any picture has) and has `reader` read
+// its bytes; the engine prepares the picture it needs in memory: the file is never changed.
+// Nothing is shown; safe to call on several threads at once.
 CardPictureRead readCardPicture(const Text& path, CardReader& reader, const StopFlag& stop);
 
 // Shows a read as a recognition does (the picture, the result, then the end of the

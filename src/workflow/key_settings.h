@@ -3,7 +3,7 @@
 #include <functional>
 #include <optional>
 
-#include "recognition/service_endpoint.h"
+#include "recognition/cloud/service_endpoint.h"
 #include "text/text.h"
 
 namespace idr {

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "recognition/service_endpoint.h"
+#include "recognition/cloud/service_endpoint.h"
 #include "text/text.h"
 
 namespace idr::defaults {

@@ -1,8 +1,9 @@
 #pragma once
 
-#include "recognition/service_endpoint.h"
+#include "recognition/cloud/service_endpoint.h"
 #include "text/text.h"
 #include "workflow/captions.h"
+#include "workflow/card_engines.h"
 #include "workflow/run_defaults.h"
 
 namespace idr {
@@ -17,10 +18,6 @@ enum class RunMode { changeFiles, dryRun };
 // Whether a run rewrites a card photo wider than the recognition size as a small JPEG (480 x 302)
 // once the person is done; the original is kept in the run's journal, so undo can restore it.
 enum class CardShrink { keep, shrinkWide };
-
-// Which engine reads the cards: the cloud service, or the offline engine on this machine (which
-// sends nothing anywhere).
-enum class CardEngine { cloud, offline };
 
 // Everything a batch run needs to know, as plain values. The command line fills it from its
 // flags, the window from its controls when a run starts.
@@ -45,6 +42,7 @@ struct RunOptions {
   // them for ever.
   int keepDays = defaults::kKeepDays;
   CardEngine engine = CardEngine::cloud;
+  Text modelFolder;  // where an engine on this machine finds its models; empty: where it looks
   // Cards read at the same time by an engine on this machine (one per core); used when
   // parallelReads is 0.
   int readAheadWorkers = 0;

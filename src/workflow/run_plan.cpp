@@ -1,6 +1,6 @@
 #include "workflow/run_plan.h"
 
-#include "picture/request_picture.h"
+#include "picture/picture_file.h"
 #include "platform/content_hash.h"
 #include "recognition/identity_number.h"
 #include "recognition/person_name.h"
@@ -43,12 +43,10 @@ std::optional<CardReading> PlanReadings::find(const std::string& pictureHash) co
   return found->second;
 }
 
-std::string requestPictureHash(const Text& path) {
+std::string cardPictureHash(const Text& path) {
   const PictureFile file = readPictureFile(path);
   if (!file.verdict.ok()) return {};
-  const RequestPicture request = requestPicture(file.bytes);
-  if (!request.verdict.ok()) return {};
-  return hashOf(request.bytes);
+  return hashOf(file.bytes);
 }
 
 CardReading RecordingCardReader::read(const Bytes& picture, const StopFlag& stop) {
@@ -61,7 +59,7 @@ PlannedCardReader::PlannedCardReader(const RunPlan& plan, CardReader& engine)
     : readings_(plan.readings), engine_(engine) {
   for (const PlannedPerson& person : plan.persons) {
     if (person.confirmedName.empty() || person.nameDoubt != NameDoubt::userMayConfirm) continue;
-    const std::string hash = requestPictureHash(person.card);
+    const std::string hash = cardPictureHash(person.card);
     if (hash.empty()) continue;
     std::optional<CardReading> reading = readings_->find(hash);
     if (!reading) continue;  // the card changed: it is read again, and its name is in doubt again

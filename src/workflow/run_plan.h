@@ -49,9 +49,9 @@ struct RunPlan {
   std::shared_ptr<PlanReadings> readings = std::make_shared<PlanReadings>();
 };
 
-// The SHA-256 of the picture a recognition of the card at `path` gives the engine; empty when
-// the file cannot be read or is no picture.
-std::string requestPictureHash(const Text& path);
+// The SHA-256 of the picture file a recognition of the card at `path` gives the engine; empty
+// when the file cannot be read or is too large for a picture.
+std::string cardPictureHash(const Text& path);
 
 // Reads with `engine` and keeps each reading a plan may stand on (a passing fault, such as a
 // network error or a used-up quota, is not kept: that card is read again).

@@ -2,17 +2,10 @@
 
 #include <memory>
 
-#include "recognition/cloud_card_reader.h"
 #include "workflow/card_recognition.h"
 #include "workflow/delivered_result.h"
 
 namespace idr {
-
-std::unique_ptr<CardReader> makeCloudCardReader(const RunOptions& options,
-                                                const std::shared_ptr<TokenCache>& tokens) {
-  return std::make_unique<CloudCardReader>(options.service, options.keys, tokens,
-                                           options.requestsPerSecond);
-}
 
 Workflows::Workflows(RunObserver& observer, CardReaderFactory makeReader)
     : observer_(observer), makeReader_(std::move(makeReader)) {
@@ -58,7 +51,7 @@ std::future<std::optional<BatchSummary>> Workflows::onStartClicked(
   std::future<std::optional<BatchSummary>> summary = promise->future();
   queue_.post([this, rows = std::move(rows), options = std::move(options), plan = std::move(plan),
                promise](const StopFlag& stop) {
-    const std::unique_ptr<CardReader> engine = makeReader_(options, tokens_);
+    const std::shared_ptr<CardReader> engine = makeReader_(options, tokens_);
     if (!plan) {
       promise->deliver(runBatchRenaming(rows, options, *engine, observer_, stop));
       return;
@@ -76,7 +69,7 @@ std::future<std::optional<BatchSummary>> Workflows::onPreviewClicked(
   options.mode = RunMode::dryRun;
   queue_.post([this, rows = std::move(rows), options = std::move(options),
                readings = std::move(readings), promise](const StopFlag& stop) {
-    const std::unique_ptr<CardReader> engine = makeReader_(options, tokens_);
+    const std::shared_ptr<CardReader> engine = makeReader_(options, tokens_);
     RecordingCardReader recording(*engine, readings);
     promise->deliver(runBatchRenaming(rows, options, recording, observer_, stop));
   });
@@ -91,7 +84,7 @@ bool Workflows::onPictureDropped(const std::vector<Text>& paths, RunOptions opti
     if (path.empty()) continue;
     queue_.post([this, path, options](const StopFlag& stop) {
       if (stop.requested()) return;
-      const std::unique_ptr<CardReader> reader = makeReader_(options, tokens_);
+      const std::shared_ptr<CardReader> reader = makeReader_(options, tokens_);
       recognizeDroppedFile(path, *reader, observer_, stop);
     });
   }

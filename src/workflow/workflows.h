@@ -8,10 +8,11 @@
 #include <vector>
 
 #include "recognition/card_reader.h"
-#include "recognition/service_endpoint.h"
-#include "recognition/token_cache.h"
+#include "recognition/cloud/service_endpoint.h"
+#include "recognition/cloud/token_cache.h"
 #include "text/text.h"
 #include "workflow/batch_renaming.h"
+#include "workflow/card_engines.h"
 #include "workflow/chosen_folder.h"
 #include "workflow/picture_listing.h"
 #include "workflow/recognition_queue.h"
@@ -25,12 +26,8 @@ namespace idr {
 // Makes the reader a run or a drop reads cards with: the engine, the service, the key pair and
 // the request limit come from the options; `tokens` is the window's token cache, kept while it
 // is open.
-using CardReaderFactory = std::function<std::unique_ptr<CardReader>(
+using CardReaderFactory = std::function<std::shared_ptr<CardReader>(
     const RunOptions& options, const std::shared_ptr<TokenCache>& tokens)>;
-
-// The cloud service client.
-std::unique_ptr<CardReader> makeCloudCardReader(const RunOptions& options,
-                                                const std::shared_ptr<TokenCache>& tokens);
 
 // The key pair a dropped picture is read with: the typed pair when both boxes are filled, the
 // built-in pair when both are empty, none when only one is filled.
@@ -42,7 +39,7 @@ std::optional<KeyPair> keysForDrop(const KeyPair& typed);
 // thread, reporting to `observer` from there; the window's thread never waits for the service.
 class Workflows {
  public:
-  explicit Workflows(RunObserver& observer, CardReaderFactory makeReader = makeCloudCardReader);
+  explicit Workflows(RunObserver& observer, CardReaderFactory makeReader = makeCardReader);
   ~Workflows();  // shutdown()
   Workflows(const Workflows&) = delete;
   Workflows& operator=(const Workflows&) = delete;

@@ -70,7 +70,8 @@ class MarkerReader final : public CardReader {
 class WindowPlanTest : public OpenWindow {
  protected:
   void addServices(WindowServices& services) override {
-    services.offlineReader = [this](const RunOptions&, const std::shared_ptr<TokenCache>&) {
+    services.engines[CardEngine::offline] = [this](const RunOptions&,
+                                                   const std::shared_ptr<TokenCache>&) {
       return std::make_unique<MarkerReader>(offlineReads);
     };
   }
@@ -120,7 +121,7 @@ TEST_F(WindowPlanTest, TypedKeysSendRunsAndDropsToTheServiceUnlessTheUserChoseOf
   ASSERT_TRUE(dropFile(*window, photo));
   ASSERT_TRUE(QTest::qWaitFor([&] { return offlineReads == 1; }, kWaitMs));
   EXPECT_EQ(server.stats().cardRequests, 3);
-  EXPECT_EQ(window->engine(), EngineChoice::offline);
+  EXPECT_EQ(window->engine(), CardEngine::offline);
 }
 
 TEST_F(WindowPlanTest, TheTypedRequestLimitPacesTheRun) {
@@ -202,7 +203,7 @@ TEST_F(WindowPlanTest, AFolderListedTwiceGivesOneOutcomePerPerson) {
 TEST_F(WindowPlanTest, ANameInDoubtTypedIntoThePlanIsAppliedAndMarkedAsConfirmed) {
   addPerson("张三", "11010519491231002X", "模糊");
   click("openFolderButton");
-  ASSERT_EQ(window->engine(), EngineChoice::offline);
+  ASSERT_EQ(window->engine(), CardEngine::offline);
   ASSERT_TRUE(runAndWait("previewButton"));
   ASSERT_EQ(offlineReads, 1);
   auto* table = at<QTableView>("planTable");

@@ -11,6 +11,7 @@
 #include <QRadioButton>
 #include <QSettings>
 #include <QSpinBox>
+#include <QStandardItemModel>
 #include <QTableView>
 #include <QTest>
 #include <QTextBlock>
@@ -81,12 +82,26 @@ TEST_F(WindowRunTest, RememberedKeysComeBackAtTheNextStartFromTheKeyringOnly) {
   EXPECT_EQ(at<QLineEdit>("apiKeyEdit")->text(), "api-remembered");
   EXPECT_EQ(at<QLineEdit>("secretKeyEdit")->text(), "secret-remembered");
   EXPECT_TRUE(at<QCheckBox>("rememberKeysBox")->isChecked());
-  EXPECT_EQ(window->engine(), EngineChoice::cloud);
+  EXPECT_EQ(window->engine(), CardEngine::cloud);
   // Never in the settings file.
   settings->sync();
   QFile file(settings->fileName());
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   EXPECT_FALSE(file.readAll().contains("remembered"));
+}
+
+// The box lists every engine; one not installed here is shown but cannot be chosen.
+TEST_F(WindowRunTest, EngineBoxShowsEveryEngineAndOffersTheInstalledOnes) {
+  auto* box = at<QComboBox>("engineCombo");
+  auto* items = qobject_cast<QStandardItemModel*>(box->model());
+  ASSERT_NE(items, nullptr);
+  ASSERT_EQ(box->count(), 2);
+  EXPECT_EQ(box->itemText(0), "百度云端识别");
+  EXPECT_TRUE(items->item(0)->isEnabled());
+  EXPECT_EQ(box->itemText(1), "离线识别（本机）");
+  EXPECT_FALSE(items->item(1)->isEnabled());
+  EXPECT_EQ(items->item(1)->toolTip(), "离线识别引擎未安装");
+  EXPECT_EQ(window->engine(), CardEngine::cloud);
 }
 
 TEST_F(WindowRunTest, DropUsesTheTypedPairWhenBothAreFilledAndTheBuiltInOneWhenBothAreEmpty) {

@@ -31,7 +31,7 @@ TEST_F(WindowSettingsTest, WhatIsSavedComesBackAtTheNextStart) {
   saved.portraitKeyword = QStringLiteral("像");
   saved.separator = QStringLiteral("_");
   saved.order = NameOrder::nameFirst;
-  saved.engine = EngineChoice::cloud;
+  saved.engine = CardEngine::cloud;
   saved.queriesPerSecond = 2;
   {
     QSettings settings(path, QSettings::IniFormat);
@@ -46,8 +46,33 @@ TEST_F(WindowSettingsTest, WhatIsSavedComesBackAtTheNextStart) {
   EXPECT_EQ(loaded.portraitKeyword, saved.portraitKeyword);
   EXPECT_EQ(loaded.separator, saved.separator);
   EXPECT_EQ(loaded.order, NameOrder::nameFirst);
-  EXPECT_EQ(loaded.engine, EngineChoice::cloud);
+  EXPECT_EQ(loaded.engine, CardEngine::cloud);
   EXPECT_EQ(loaded.queriesPerSecond, 2);
+}
+
+// The engine is kept by its name, as earlier versions wrote it: a saved choice outlives a
+// reordering of the engines.
+TEST_F(WindowSettingsTest, TheEngineIsKeptByName) {
+  const struct {
+    const char* written;
+    std::optional<CardEngine> loaded;
+  } cases[] = {{"cloud", CardEngine::cloud}, {"offline", CardEngine::offline}, {"quantum", {}}};
+  for (const auto& c : cases) {
+    {
+      QSettings settings(path, QSettings::IniFormat);
+      settings.setValue(QStringLiteral("window/engine"), QString::fromUtf8(c.written));
+    }
+    QSettings settings(path, QSettings::IniFormat);
+    EXPECT_EQ(loadWindowSettings(settings, defaults()).engine, c.loaded) << c.written;
+  }
+  WindowSettings saved = defaults();
+  saved.engine = CardEngine::offline;
+  {
+    QSettings settings(path, QSettings::IniFormat);
+    saveWindowSettings(settings, saved);
+  }
+  QSettings settings(path, QSettings::IniFormat);
+  EXPECT_EQ(settings.value(QStringLiteral("window/engine")).toString(), "offline");
 }
 
 TEST_F(WindowSettingsTest, FirstStartGivesTheDefaults) {
@@ -111,6 +136,7 @@ TEST_F(WindowSettingsTest, TheSuffixIsKeptByValueAndAnOldPositionIsReadOnce) {
 }
 
 TEST_F(WindowSettingsTest, KeepDaysComeFromTheFileOrTheDefaultWhichIsWrittenThere) {
+  int files = 0;
   struct Case {
     const char* line;
     int days;
@@ -119,15 +145,18 @@ TEST_F(WindowSettingsTest, KeepDaysComeFromTheFileOrTheDefaultWhichIsWrittenTher
        {Case{"", 90}, Case{"keepDays=30\n", 30}, Case{"keepDays=0\n", 0}, Case{"keepDays=-5\n", 90},
         Case{"keepDays=forever\n", 90}, Case{"keepDays=99999999\n", 90}}) {
     SCOPED_TRACE(c.line);
-    QFile file(path);
+    // A file of its own per case: QSettings keeps what it read of a path for the process and
+    // may miss a rewrite within the same second.
+    const QString casePath = path + QString::number(++files);
+    QFile file(casePath);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(QByteArray("[run]\n") + c.line);
     file.close();
     {
-      QSettings settings(path, QSettings::IniFormat);
+      QSettings settings(casePath, QSettings::IniFormat);
       EXPECT_EQ(keepDaysSetting(settings), c.days);
     }
-    QSettings settings(path, QSettings::IniFormat);
+    QSettings settings(casePath, QSettings::IniFormat);
     EXPECT_EQ(settings.value(QStringLiteral("run/keepDays")).toInt(), c.days);
   }
 }

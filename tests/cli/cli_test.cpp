@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cctype>
 #include <csignal>
 #include <ctime>
 #include <filesystem>
@@ -19,6 +20,7 @@
 #include "person_tree.h"
 #include "picture/picture.h"
 #include "temp_dir.h"
+#include "workflow/card_engines.h"
 
 namespace idr::test {
 namespace {
@@ -276,6 +278,17 @@ TEST_F(CommandLine, UsageErrorsExitWith2) {
     const ProgramRun run = runProgram(args);
     EXPECT_EQ(run.exitCode, 2) << (args.empty() ? "" : args[0]);
     EXPECT_FALSE(run.err.empty());
+  }
+}
+
+// --engine takes each engine's name in any case: the parse gets as far as the missing file.
+TEST_F(CommandLine, EveryEngineIsNamedByItsName) {
+  for (const CardEngineEntry& entry : cardEngines()) {
+    std::string name(entry.name);
+    std::ranges::transform(name, name.begin(), [](unsigned char c) { return std::toupper(c); });
+    const ProgramRun run = runProgram({"recognize", "no-such-file.jpg", "--engine", name});
+    EXPECT_EQ(run.exitCode, 2) << name;
+    EXPECT_EQ(run.err, "idcard-renamer: no such file: no-such-file.jpg\n") << name;
   }
 }
 

@@ -12,9 +12,10 @@
 
 #include "bounded_child.h"
 #include "picture/picture.h"
-#include "picture/request_picture.h"
+#include "picture/picture_file.h"
 #include "picture_samples.h"
 #include "platform/native_path.h"
+#include "recognition/cloud/request_picture.h"
 #include "temp_dir.h"
 
 namespace idr::test {

@@ -10,7 +10,7 @@
 
 #include "fake_ocr_server.h"
 #include "person_tree.h"
-#include "recognition/cloud_card_reader.h"
+#include "recognition/cloud/cloud_card_reader.h"
 #include "temp_dir.h"
 #include "workflow/batch_renaming.h"
 #include "workflow/picture_listing.h"

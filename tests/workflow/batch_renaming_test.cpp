@@ -13,7 +13,7 @@
 #include "person_tree.h"
 #include "picture/picture.h"
 #include "platform/content_hash.h"
-#include "recognition/cloud_card_reader.h"
+#include "recognition/cloud/cloud_card_reader.h"
 #include "temp_dir.h"
 #include "workflow/picture_listing.h"
 #include "workflow/run_journal.h"

@@ -1,14 +1,17 @@
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "canned_service.h"
 #include "fake_ocr_server.h"
 #include "person_tree.h"
-#include "recognition/cloud_card_reader.h"
+#include "platform/content_hash.h"
+#include "recognition/cloud/cloud_card_reader.h"
 #include "shown_reports.h"
 #include "temp_dir.h"
 #include "workflow/card_recognition.h"
+#include "workflow/run_plan.h"
 
 namespace idr::test {
 namespace {
@@ -241,6 +244,47 @@ TEST_F(Recognition, RepliesThatAreScriptButNotJsonAreNeverRun) {
                        R"("姓名": {"words": "李四"}}, "words_result_num": 1})");
   service.baseUrl = gbk(canned.url());
   EXPECT_EQ(utf8(recognize(path).resultText), "110105194912310038-李四\r\n");
+}
+
+// An engine that keeps the bytes it is given.
+class KeepingEngine final : public CardReader {
+ public:
+  std::vector<std::string> given;
+  CardReading read(const Bytes& picture, const StopFlag&) override {
+    given.emplace_back(picture.view());
+    CardReading reading;
+    reading.failure = ReadFailure::notACard;
+    return reading;
+  }
+};
+
+// The picture is the engine's to prepare: what the cloud would make anew or refuse reaches
+// another engine byte for byte, and a preview's plan knows the card by those same bytes.
+TEST_F(Recognition, EachEngineGetsThePictureFileAsItIs) {
+  const std::string whole = jpegPicture(120, 80);
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {{"wider-than-the-service-takes.jpg", jpegPicture(4100, 20)},
+               {"cut-short.jpg", whole.substr(0, whole.size() / 2)}};
+  for (const auto& c : cases) {
+    const fs::path path = dir.path() / c.name;
+    writeFile(path, c.bytes);
+    KeepingEngine engine;
+    readCardPicture(textPath(path), engine, stop);
+    ASSERT_EQ(engine.given.size(), 1u) << c.name;
+    EXPECT_EQ(engine.given[0], c.bytes) << c.name;
+    EXPECT_EQ(cardPictureHash(textPath(path)), sha256Hex(c.bytes)) << c.name;
+  }
+}
+
+TEST_F(Recognition, APictureTheServiceCannotTakeIsRefusedBeforeAnyRequest) {
+  const fs::path path = card();
+  const std::string whole = readFile(path);
+  writeFile(path, whole.substr(0, whole.size() / 2));
+  const RecognitionOutcome outcome = recognize(path);
+  EXPECT_EQ(utf8(outcome.failure), "图片数据已损坏或不完整");
+  EXPECT_TRUE(server.requests().empty());
 }
 
 TEST_F(Recognition, UnreadablePictureSendsNothingAndFails) {

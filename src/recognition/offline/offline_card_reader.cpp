@@ -16,6 +16,7 @@
 #include "recognition/offline/field_words.h"
 #include "recognition/offline/name_check.h"
 #include "recognition/offline/number_read.h"
+#include "recognition/offline/pinned_model_files.h"
 #include "recognition/offline/text_line_model.h"
 #include "text/encodings.h"
 
@@ -276,6 +277,17 @@ OfflineEngine unavailable(const Text& reason) {
 
 std::vector<Text> defaultModelFolders() {
   return {modelFolderBesideProgram(), "/usr/share/idcard-renamer/models"};
+}
+
+bool offlineModelsInstalled() {
+  const auto holdsModels = [](const Text& folder) {
+    return std::all_of(offline::kPinnedModelFiles.begin(), offline::kPinnedModelFiles.end(),
+                       [&](const offline::PinnedModelFile& file) {
+                         return fileExists(folder + "/" + Text(file.name));
+                       });
+  };
+  const std::vector<Text> folders = defaultModelFolders();
+  return std::any_of(folders.begin(), folders.end(), holdsModels);
 }
 
 OfflineEngine makeOfflineCardReader(const Text& modelFolder) {

@@ -27,6 +27,9 @@ struct OfflineEngine {
   bool ok() const { return failure == ReadFailure::none; }
 };
 
+// Whether one of defaultModelFolders() holds every model file the engine loads.
+bool offlineModelsInstalled();
+
 // Loads the models from `modelFolder`, or from the first of defaultModelFolders() that holds
 // them when it is empty. Takes about half a second.
 OfflineEngine makeOfflineCardReader(const Text& modelFolder = {});

@@ -8,6 +8,10 @@ std::vector<Text> defaultModelFolders() {
   return {};
 }
 
+bool offlineModelsInstalled() {
+  return false;
+}
+
 OfflineEngine makeOfflineCardReader(const Text&) {
   OfflineEngine engine;
   engine.failure = ReadFailure::engineMissing;

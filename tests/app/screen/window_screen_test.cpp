@@ -149,8 +149,8 @@ class WindowOnScreen : public ::testing::Test {
     services.keyStore = &keyStore;
     // As on a machine with the offline engine installed: the window starts with it until keys
     // are typed. The scenes never read with it.
-    services.offlineReader = [](const RunOptions&,
-                                const std::shared_ptr<TokenCache>&) -> std::unique_ptr<CardReader> {
+    services.engines[CardEngine::offline] =
+        [](const RunOptions&, const std::shared_ptr<TokenCache>&) -> std::unique_ptr<CardReader> {
       return nullptr;
     };
     window = std::make_unique<MainWindow>(options, services);

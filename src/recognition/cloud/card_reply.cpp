@@ -1,4 +1,4 @@
-#include "recognition/card_reply.h"
+#include "recognition/cloud/card_reply.h"
 
 #include <algorithm>
 #include <cstdint>

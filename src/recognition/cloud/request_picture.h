@@ -26,13 +26,6 @@ inline constexpr int kRequestPictureQuality = 85;
 // percent-encoded (three bytes each), as the recognition sends it.
 std::size_t serviceFormSize(ByteView picture);
 
-// A picture file's bytes, read only when the file is no larger than kMaxPictureFileBytes.
-struct PictureFile {
-  Bytes bytes;
-  PictureVerdict verdict;
-};
-PictureFile readPictureFile(const Text& path);
-
 // The picture to send for an identity-card request.
 struct RequestPicture {
   Bytes bytes;  // the original bytes, or a JPEG made from them

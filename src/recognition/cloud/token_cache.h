@@ -8,8 +8,8 @@
 #include <tuple>
 
 #include "platform/stop_flag.h"
-#include "recognition/service_endpoint.h"
-#include "recognition/token_exchange.h"
+#include "recognition/cloud/service_endpoint.h"
+#include "recognition/cloud/token_exchange.h"
 
 namespace idr {
 

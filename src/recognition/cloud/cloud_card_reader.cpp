@@ -1,12 +1,13 @@
-#include "recognition/cloud_card_reader.h"
+#include "recognition/cloud/cloud_card_reader.h"
 
 #include <algorithm>
 #include <new>
 #include <random>
 #include <utility>
 
-#include "recognition/card_exchange.h"
-#include "recognition/card_reply.h"
+#include "recognition/cloud/card_exchange.h"
+#include "recognition/cloud/card_reply.h"
+#include "recognition/cloud/request_picture.h"
 
 namespace idr {
 
@@ -53,7 +54,16 @@ CloudCardReader::CloudCardReader(ServiceEndpoint service, KeyPair keys,
 
 CardReading CloudCardReader::read(const Bytes& picture, const StopFlag& stop) {
   try {
-    return readWithRetries(picture, stop);
+    // Refused here, before any request: a picture the service would refuse costs no token.
+    const RequestPicture request = requestPicture(picture);
+    if (!request.verdict.ok()) {
+      CardReading reading;
+      reading.failure = ReadFailure::badPicture;
+      reading.problem = ReadProblem::of(ReadProblemKind::picture);
+      reading.problem.picture = request.verdict.problem;
+      return reading;
+    }
+    return readWithRetries(request.bytes, stop);
   } catch (const std::bad_alloc&) {
     CardReading reading;
     reading.failure = ReadFailure::badReply;

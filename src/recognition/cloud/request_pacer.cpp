@@ -1,4 +1,4 @@
-#include "recognition/request_pacer.h"
+#include "recognition/cloud/request_pacer.h"
 
 #include <algorithm>
 #include <thread>

@@ -1,10 +1,10 @@
-#include "recognition/token_exchange.h"
+#include "recognition/cloud/token_exchange.h"
 
 #include <algorithm>
 
 #include "json/json_check.h"
 #include "json/json_object.h"
-#include "recognition/service_request.h"
+#include "recognition/cloud/service_request.h"
 
 namespace idr {
 

@@ -1,4 +1,4 @@
-#include "recognition/card_exchange.h"
+#include "recognition/cloud/card_exchange.h"
 
 #include <string>
 #include <string_view>

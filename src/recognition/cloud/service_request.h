@@ -4,7 +4,7 @@
 
 #include "platform/stop_flag.h"
 #include "recognition/card_reader.h"
-#include "recognition/service_endpoint.h"
+#include "recognition/cloud/service_endpoint.h"
 #include "text/bytes.h"
 #include "text/text.h"
 

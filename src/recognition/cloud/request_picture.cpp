@@ -1,4 +1,4 @@
-#include "picture/request_picture.h"
+#include "recognition/cloud/request_picture.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +10,6 @@
 #include "picture/picture_ending.h"
 #include "picture/picture_format.h"
 #include "picture/resample.h"
-#include "platform/files.h"
 
 namespace idr {
 namespace {
@@ -72,25 +71,6 @@ std::size_t serviceFormSize(ByteView picture) {
     if (n - i == 2) count((bits >> 6) & 63);
   }
   return (n + 2) / 3 * 4 + 2 * escaped;
-}
-
-PictureFile readPictureFile(const Text& path) {
-  PictureFile file;
-  if (!fileExists(path)) {
-    file.verdict = PictureVerdict::refused(PictureProblem::cannotRead, "no such picture file");
-    return file;
-  }
-  // One byte more than the limit tells a file over it, without reading all of a huge one.
-  file.bytes = readFileStart(path, kMaxPictureFileBytes + 1);
-  if (file.bytes.size() > kMaxPictureFileBytes) {
-    file.bytes = Bytes();
-    file.verdict =
-        PictureVerdict::refused(PictureProblem::fileTooLarge, "the picture file exceeds 64 MiB");
-  } else if (file.bytes.empty()) {
-    file.verdict = PictureVerdict::refused(PictureProblem::cannotRead,
-                                           "the picture file is empty or cannot be read");
-  }
-  return file;
 }
 
 RequestPicture requestPicture(const Bytes& original) {

@@ -1,4 +1,4 @@
-#include "recognition/token_cache.h"
+#include "recognition/cloud/token_cache.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/stop_flag.h"
-#include "recognition/service_endpoint.h"
-#include "recognition/service_request.h"
+#include "recognition/cloud/service_endpoint.h"
+#include "recognition/cloud/service_request.h"
 #include "text/bytes.h"
 #include "text/text.h"
 

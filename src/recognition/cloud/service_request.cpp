@@ -1,4 +1,4 @@
-#include "recognition/service_request.h"
+#include "recognition/cloud/service_request.h"
 
 #include <algorithm>
 

@@ -8,7 +8,7 @@
 #include "canned_service.h"
 #include "fake_ocr_server.h"
 #include "person_tree.h"
-#include "recognition/cloud_card_reader.h"
+#include "recognition/cloud/cloud_card_reader.h"
 
 namespace idr::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "recognition/cloud_card_reader.h"
+#include "recognition/cloud/cloud_card_reader.h"
 
 #include <map>
 #include <string>

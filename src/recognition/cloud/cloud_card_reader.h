@@ -3,9 +3,9 @@
 #include <memory>
 
 #include "recognition/card_reader.h"
-#include "recognition/request_pacer.h"
-#include "recognition/service_endpoint.h"
-#include "recognition/token_cache.h"
+#include "recognition/cloud/request_pacer.h"
+#include "recognition/cloud/service_endpoint.h"
+#include "recognition/cloud/token_cache.h"
 
 namespace idr {
 
@@ -20,12 +20,14 @@ struct RetryPolicy {
   std::chrono::milliseconds rateLimitTotalWait{12000};
 };
 
-// Reads identity cards with the cloud OCR service: the card exchange with the picture as it is
-// given, under a token from `tokens`. A token the service refuses (110, 111) is fetched again
-// once; error 18 waits and tries again, as do passing faults, each a bounded number of times.
-// Card requests are started through `pacer`, shared by all threads that read with this reader,
-// so a correct limit never draws error 18. One reader serves several threads at once; `stop`
-// ends a read within about a second. Memory that runs out fails the read, not the program.
+// Reads identity cards with the cloud OCR service: the card exchange with the picture file made
+// to suit the service (requestPicture: the original bytes, or a smaller JPEG made in memory),
+// under a token from `tokens`; a picture the service cannot take is refused before any request. A
+// token the service refuses (110, 111) is fetched again once; error 18 waits and tries again, as do
+// passing faults, each a bounded number of times. Card requests are started through `pacer`, shared
+// by all threads that read with this reader, so a correct limit never draws error 18. One reader
+// serves several threads at once; `stop` ends a read within about a second. Memory that runs out
+// fails the read, not the program.
 class CloudCardReader : public CardReader {
  public:
   CloudCardReader(ServiceEndpoint service, KeyPair keys,

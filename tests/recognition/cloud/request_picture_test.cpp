@@ -1,21 +1,16 @@
 // The picture sent with an identity-card request: the original when the service takes it, else
 // a JPEG made in memory with the same proportions.
-#include "picture/request_picture.h"
+#include "recognition/cloud/request_picture.h"
 
-#include <filesystem>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "picture_samples.h"
-#include "platform/native_path.h"
-#include "temp_dir.h"
 #include "text/encodings.h"
 
 namespace idr::test {
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr Rgb kBlack{0, 0, 0}, kWhite{255, 255, 255};
 
@@ -185,24 +180,6 @@ TEST(RequestPicture, FormSizeIsThatOfTheEncodedText) {
     const Text encoded = urlEncode(base64Encode(data), Unreserved::keep, PercentBytes::utf8);
     EXPECT_EQ(serviceFormSize({data.bytes(), data.size()}), encoded.view().size()) << length;
   }
-}
-
-TEST(PictureFile, ReadsOnlyWhatCanBeAPicture) {
-  test::TempDir folder;
-  const Bytes photo = jpegOf(64, 48, gradient);
-  test::writeFile(folder.path() / "photo.jpg", photo);
-  test::writeFile(folder.path() / "empty.jpg", Bytes());
-  auto path = [&](const char* name) { return textFromNativePath((folder.path() / name).string()); };
-
-  const PictureFile read = readPictureFile(path("photo.jpg"));
-  EXPECT_TRUE(read.verdict.ok());
-  EXPECT_EQ(read.bytes, photo);
-  for (const char* name : {"missing.jpg", "empty.jpg", ""}) {
-    const PictureFile refused = readPictureFile(name[0] ? path(name) : Text());
-    EXPECT_EQ(refused.verdict.problem, PictureProblem::cannotRead) << name;
-  }
-  EXPECT_EQ(readPictureFile(textFromNativePath(folder.str())).verdict.problem,
-            PictureProblem::cannotRead);
 }
 
 }  // namespace
