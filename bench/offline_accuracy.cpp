@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -47,10 +48,12 @@ struct Outcome {
   bool numberRight = false, nameRight = false, renamed = false, wrongRename = false;
   std::string ethnicity, birth, address;
   std::string detail;
+  double cpuMs = 0;  // of the reading thread
 };
 
 struct LevelScore {
   int cards = 0, numbers = 0, knownNames = 0, names = 0, renamed = 0, wrong = 0;
+  double cpuMs = 0;
   FieldScore ethnicity, birth, address;
 };
 
@@ -75,6 +78,13 @@ std::vector<Truth> readTruth(const std::string& folder) {
     rows.push_back(t);
   }
   return rows;
+}
+
+// The calling thread's CPU time: one card's cost, whatever the other threads do.
+double threadCpuMs() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
 }
 
 double processCpuSeconds() {
@@ -180,9 +190,11 @@ int main(int argc, char** argv) {
   for (int w = 0; w < threads; ++w) {
     workers.emplace_back([&] {
       for (std::size_t i; (i = next++) < truth.size();) {
+        const double cardStart = threadCpuMs();
         auto reading = engine.reader->read(pictures[i], stop);
         idr::checkCardReading(reading);
         Outcome& o = outcomes[i];
+        o.cpuMs = threadCpuMs() - cardStart;
         o.ethnicity = fieldOf(reading, "民族");
         o.birth = dashedDate(fieldOf(reading, "出生"));
         o.address = fieldOf(reading, "住址");
@@ -218,6 +230,7 @@ int main(int argc, char** argv) {
     }
     row.renamed += o.renamed;
     row.wrong += o.wrongRename;
+    row.cpuMs += o.cpuMs;
     if (verbose && (!o.nameRight || !o.numberRight || o.wrongRename)) {
       std::printf("%-14s %-8s %s %s -> %s\n", truth[i].file.c_str(), truth[i].kind.c_str(),
                   truth[i].number.c_str(), truth[i].name.c_str(), o.detail.c_str());
@@ -236,17 +249,19 @@ int main(int argc, char** argv) {
   const auto share = [](int part, int whole) { return whole ? 100.0 * part / whole : 0.0; };
   std::printf(
       "| level | cards | number exact | name exact (of names the recogniser can read) | "
-      "renamed | wrong renames | 民族 right / wrong | 出生 right / wrong | 住址 right / wrong |\n");
-  std::printf("|---|---|---|---|---|---|---|---|---|\n");
+      "renamed | wrong renames | 民族 right / wrong | 出生 right / wrong | 住址 right / wrong | "
+      "CPU ms per card |\n");
+  std::printf("|---|---|---|---|---|---|---|---|---|---|\n");
   for (const char* level : {"clean", "mild", "hard", "traps"}) {
     const auto it = perLevel.find(level);
     if (it == perLevel.end()) continue;
     const auto& r = it->second;
     std::printf(
-        "| %s | %d | %d (%.0f%%) | %d of %d (%.0f%%) | %d | %d | %d / %d | %d / %d | %d / %d |\n",
+        "| %s | %d | %d (%.0f%%) | %d of %d (%.0f%%) | %d | %d | %d / %d | %d / %d | %d / %d | "
+        "%.0f |\n",
         level, r.cards, r.numbers, share(r.numbers, r.cards), r.names, r.knownNames,
         share(r.names, r.knownNames), r.renamed, r.wrong, r.ethnicity.right, r.ethnicity.wrong,
-        r.birth.right, r.birth.wrong, r.address.right, r.address.wrong);
+        r.birth.right, r.birth.wrong, r.address.right, r.address.wrong, r.cpuMs / r.cards);
   }
   std::printf(
       "\n%zu cards in %.2f s on %d threads: %.1f cards/s; %.0f ms of CPU per card; model load "
