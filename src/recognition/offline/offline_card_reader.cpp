@@ -177,16 +177,25 @@ class OfflineCardReader : public CardReader {
     return normalizeIdentityNumber(utf8ToText(Bytes(offline::asciiNumberRead(line.utf8()))));
   }
 
-  RecognisedLine readArea(const cv::Mat& card, CardArea area) const {
-    const auto crop = offline::cropField(card, area);
-    return crop.line.empty() ? RecognisedLine{} : model_->read(crop.line);
-  }
-
   CardReading readFields(const cv::Mat& card, const Text& number, const StopFlag& stop) {
     if (stop.requested()) return failed(ReadFailure::cancelled, words("已取消"));
-    const offline::NameVerdict verdict = readName(card);
-    const auto ethnicity = offline::ethnicGroupOf(readArea(card, CardArea::ethnicity));
-    const RecognisedLine birthLine = readArea(card, CardArea::birth);
+    // The short fields share one run of the recogniser: the name, 民族 and the birth date's
+    // numbers, each read apart.
+    const auto nameCrop = offline::cropField(card, CardArea::name);
+    const auto ethnicityCrop = offline::cropField(card, CardArea::ethnicity);
+    std::vector<cv::Mat> lines = {nameCrop.line, ethnicityCrop.line};
+    const auto birthNumbers = offline::cropInkRuns(card, CardArea::birth);
+    lines.insert(lines.end(), birthNumbers.begin(), birthNumbers.end());
+    const auto reads = model_->readSideBySide(lines);
+    const offline::NameVerdict verdict = judgeName(nameCrop, reads[0]);
+    const auto ethnicity = offline::ethnicGroupOf(reads[1]);
+    // The numbers joined as the card prints them, a blank between each.
+    RecognisedLine birthLine;
+    for (std::size_t i = 2; i < reads.size(); ++i) {
+      if (i > 2) birthLine.characters.push_back({" ", 1});
+      birthLine.characters.insert(birthLine.characters.end(), reads[i].characters.begin(),
+                                  reads[i].characters.end());
+    }
     const auto birth = offline::birthDateOf(birthLine);
     const auto unsureBirth = offline::birthDateOf(birthLine, 0);
     const std::string address = readAddress(card);
@@ -226,13 +235,11 @@ class OfflineCardReader : public CardReader {
     return reading;
   }
 
-  offline::NameVerdict readName(const cv::Mat& card) const {
-    const auto crop = offline::cropField(card, CardArea::name);
-    const RecognisedLine line = crop.line.empty() ? RecognisedLine{} : model_->read(crop.line);
+  offline::NameVerdict judgeName(const offline::FieldCrop& crop, const RecognisedLine& line) const {
     auto verdict = offline::judgeName(line, crop);
     if (verdict.doubt == offline::NameDoubt::lowConfidence) {
-      // A second look through the wider net, which sees the line with more room around it; it
-      // settles the doubt only when it reads the same name, and is sure of it.
+      // A second look, alone and through the wider net, which sees the line with more room
+      // around it; it settles the doubt only when it reads the same name, and is sure of it.
       const auto second = offline::judgeName(model_->read(crop.line, kSecondLookWidth), crop);
       if (second.doubt == offline::NameDoubt::none && second.readUtf8 == verdict.readUtf8) {
         verdict = second;
