@@ -38,6 +38,10 @@ bool readable(const cv::Mat& lineBgr) {
   return !lineBgr.empty() && lineBgr.rows >= 4 && lineBgr.cols >= 4;
 }
 
+bool isSpace(const std::string& character) {
+  return character == " " || character == "\u3000";
+}
+
 // The line's width once scaled to the net's height.
 int scaledWidthOf(const cv::Mat& lineBgr) {
   const double ratio = static_cast<double>(lineBgr.cols) / lineBgr.rows;
@@ -191,7 +195,15 @@ std::vector<RecognisedLine> TextLineModel::readSideBySide(
       scaled.push_back(scaledLine(linesBgr[i], std::min(scaledWidthOf(linesBgr[i]), shape.width)));
     }
     auto groupReads = run(shape, scaled, kSideBySideGap);
-    for (std::size_t k = 0; k < group.size(); ++k) reads[group[k]] = std::move(groupReads[k]);
+    for (std::size_t k = 0; k < group.size(); ++k) {
+      // The gaps between the lines read as spaces; they are no part of either line.
+      auto& characters = groupReads[k].characters;
+      while (!characters.empty() && isSpace(characters.back().utf8)) characters.pop_back();
+      while (!characters.empty() && isSpace(characters.front().utf8)) {
+        characters.erase(characters.begin());
+      }
+      reads[group[k]] = std::move(groupReads[k]);
+    }
     group.clear();
     groupWidth = 0;
   };
