@@ -6,7 +6,8 @@
 // reading passes the same checks as in a batch run.
 //
 // usage: offline_accuracy CARDS_FOLDER [MODEL_FOLDER] [--threads N] [--opencv-threads N]
-// [--verbose]
+// [--for-renaming] [--verbose]
+// --for-renaming reads as a batch run without a roster does: without 民族 and 住址.
 
 #include <atomic>
 #include <chrono>
@@ -145,12 +146,15 @@ int main(int argc, char** argv) {
   int threads = 2;
   int opencvThreads = 1;
   bool verbose = false;
+  idr::OfflineFields fields = idr::OfflineFields::all;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--threads" && i + 1 < argc) {
       threads = std::max(1, std::atoi(argv[++i]));
     } else if (arg == "--opencv-threads" && i + 1 < argc) {
       opencvThreads = std::max(1, std::atoi(argv[++i]));
+    } else if (arg == "--for-renaming") {
+      fields = idr::OfflineFields::forRenaming;
     } else if (arg == "--verbose") {
       verbose = true;
     } else if (cards.empty()) {
@@ -161,7 +165,7 @@ int main(int argc, char** argv) {
   }
   if (cards.empty()) {
     std::cerr << "usage: offline_accuracy CARDS_FOLDER [MODEL_FOLDER] [--threads N] "
-                 "[--opencv-threads N] [--verbose]\n";
+                 "[--opencv-threads N] [--for-renaming] [--verbose]\n";
     return 2;
   }
   // By default parallelism comes from the reader threads, one card each, as in a batch run;
@@ -169,7 +173,7 @@ int main(int argc, char** argv) {
   cv::setNumThreads(opencvThreads);
 
   const auto loadStart = std::chrono::steady_clock::now();
-  const auto engine = idr::makeOfflineCardReader(idr::textFromUtf8(models));
+  const auto engine = idr::makeOfflineCardReader(idr::textFromUtf8(models), fields);
   const double loadSeconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - loadStart).count();
   if (!engine.ok()) {

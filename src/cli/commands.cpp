@@ -81,8 +81,9 @@ CardEngine chosenEngine(const EngineOptions& options, const KeyPair& keys) {
 }
 
 // The offline engine's reader, or nothing after telling on stderr where the models were sought.
-std::shared_ptr<CardReader> offlineReader(const EngineOptions& options) {
-  OfflineEngine engine = makeOfflineCardReader(fromArgument(options.modelFolder));
+std::shared_ptr<CardReader> offlineReader(const EngineOptions& options,
+                                          OfflineFields fields = OfflineFields::all) {
+  OfflineEngine engine = makeOfflineCardReader(fromArgument(options.modelFolder), fields);
   if (!engine.ok()) {
     write(stderr, toUtf8(engine.reason) + "\n");
     return nullptr;
@@ -275,7 +276,9 @@ int runBatch(const BatchCommand& command) {
   }
   std::shared_ptr<CardReader> reader;
   if (options.engine == CardEngine::offline) {
-    reader = offlineReader(command.engine);
+    // 民族 and 住址 only show in the roster: a run without one is spared reading them.
+    reader =
+        offlineReader(command.engine, roster ? OfflineFields::all : OfflineFields::forRenaming);
     if (!reader) return kExitFailed;
   } else if (!complete(options.keys)) {
     return usageError(std::string("the cloud engine needs a key pair: set ") + kApiKeyVariable +

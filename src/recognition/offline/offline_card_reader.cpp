@@ -65,8 +65,8 @@ class MissingEngine : public CardReader {
 
 class OfflineCardReader : public CardReader {
  public:
-  explicit OfflineCardReader(std::shared_ptr<const TextLineModel> model)
-      : model_(std::move(model)) {}
+  OfflineCardReader(std::shared_ptr<const TextLineModel> model, OfflineFields fields)
+      : model_(std::move(model)), fields_(fields) {}
 
   CardReading read(const Bytes& picture, const StopFlag& stop) override {
     // OpenCV reports what it cannot do (a picture of absurd proportions, no memory) by throwing;
@@ -182,7 +182,9 @@ class OfflineCardReader : public CardReader {
     // The short fields share one run of the recogniser: the name, 民族 and the birth date's
     // numbers, each read apart.
     const auto nameCrop = offline::cropField(card, CardArea::name);
-    const auto ethnicityCrop = offline::cropField(card, CardArea::ethnicity);
+    const bool all = fields_ == OfflineFields::all;
+    const auto ethnicityCrop =
+        all ? offline::cropField(card, CardArea::ethnicity) : offline::FieldCrop{};
     std::vector<cv::Mat> lines = {nameCrop.line, ethnicityCrop.line};
     const auto birthNumbers = offline::cropInkRuns(card, CardArea::birth);
     lines.insert(lines.end(), birthNumbers.begin(), birthNumbers.end());
@@ -198,15 +200,17 @@ class OfflineCardReader : public CardReader {
     }
     const auto birth = offline::birthDateOf(birthLine);
     const auto unsureBirth = offline::birthDateOf(birthLine, 0);
-    const std::string address = readAddress(card);
+    const std::string address = all ? readAddress(card) : std::string();
 
     // The fields in the card's order; one the engine is not sure of stays empty.
     CardReading reading;
     reading.fields.push_back({words("姓名"), utf8ToText(Bytes(verdict.readUtf8))});
     reading.fields.push_back({words("性别"), sexOfNumber(number)});
-    reading.fields.push_back({words("民族"), ethnicity ? words(ethnicity->c_str()) : Text()});
+    if (all) {
+      reading.fields.push_back({words("民族"), ethnicity ? words(ethnicity->c_str()) : Text()});
+    }
     reading.fields.push_back({words("出生"), birth ? Text(*birth) : Text()});
-    reading.fields.push_back({words("住址"), utf8ToText(Bytes(address))});
+    if (all) reading.fields.push_back({words("住址"), utf8ToText(Bytes(address))});
     reading.fields.push_back({words("公民身份号码"), number});
     reading.number = number;
     // The printed birth date is a second witness of the number: when both were read surely
@@ -262,6 +266,7 @@ class OfflineCardReader : public CardReader {
   }
 
   std::shared_ptr<const TextLineModel> model_;
+  OfflineFields fields_;
 };
 
 Text modelFolderBesideProgram() {
@@ -285,7 +290,7 @@ std::vector<Text> defaultModelFolders() {
   return {modelFolderBesideProgram(), "/usr/share/idcard-renamer/models"};
 }
 
-OfflineEngine makeOfflineCardReader(const Text& modelFolder) {
+OfflineEngine makeOfflineCardReader(const Text& modelFolder, OfflineFields fields) {
   const std::vector<Text> folders =
       modelFolder.empty() ? defaultModelFolders() : std::vector<Text>{modelFolder};
   OfflineEngine engine;
@@ -293,7 +298,7 @@ OfflineEngine makeOfflineCardReader(const Text& modelFolder) {
   for (const Text& folder : folders) {
     auto loaded = TextLineModel::load(folder);
     if (loaded.model) {
-      engine.reader = std::make_shared<OfflineCardReader>(std::move(loaded.model));
+      engine.reader = std::make_shared<OfflineCardReader>(std::move(loaded.model), fields);
       engine.modelFolder = folder;
       return engine;
     }

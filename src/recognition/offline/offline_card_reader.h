@@ -17,6 +17,13 @@ namespace idr {
 // <program folder>/../share/idcard-renamer/models, then /usr/share/idcard-renamer/models.
 std::vector<Text> defaultModelFolders();
 
+// What the engine reads besides the number and the name. The printed birth date is read either
+// way: it is the number's second witness.
+enum class OfflineFields {
+  all,          // also 民族 and 住址, which only a roster shows
+  forRenaming,  // without them: about half the recogniser's work per card
+};
+
 struct OfflineEngine {
   // Always usable: when the models are missing, every read ends as engineMissing with `reason`.
   std::shared_ptr<CardReader> reader;
@@ -29,6 +36,7 @@ struct OfflineEngine {
 
 // Loads the models from `modelFolder`, or from the first of defaultModelFolders() that holds
 // them when it is empty. Takes about half a second.
-OfflineEngine makeOfflineCardReader(const Text& modelFolder = {});
+OfflineEngine makeOfflineCardReader(const Text& modelFolder = {},
+                                    OfflineFields fields = OfflineFields::all);
 
 }  // namespace idr
