@@ -179,22 +179,24 @@ class OfflineCardReader : public CardReader {
 
   CardReading readFields(const cv::Mat& card, const Text& number, const StopFlag& stop) {
     if (stop.requested()) return failed(ReadFailure::cancelled, words("已取消"));
-    // The short fields share one run of the recogniser: the name, 民族 and the birth date's
-    // numbers, each read apart.
-    const auto nameCrop = offline::cropField(card, CardArea::name);
+    // The short fields share runs of the recogniser: 民族, the birth date's numbers and the
+    // name, each read apart. The name comes last, with nothing but padding after it, as the
+    // recogniser was trained; when the others fill the run it gets one of its own.
     const bool all = fields_ == OfflineFields::all;
     const auto ethnicityCrop =
         all ? offline::cropField(card, CardArea::ethnicity) : offline::FieldCrop{};
-    std::vector<cv::Mat> lines = {nameCrop.line, ethnicityCrop.line};
     const auto birthNumbers = offline::cropInkRuns(card, CardArea::birth);
+    const auto nameCrop = offline::cropField(card, CardArea::name);
+    std::vector<cv::Mat> lines = {ethnicityCrop.line};
     lines.insert(lines.end(), birthNumbers.begin(), birthNumbers.end());
+    lines.push_back(nameCrop.line);
     const auto reads = model_->readSideBySide(lines);
-    const offline::NameVerdict verdict = judgeName(nameCrop, reads[0]);
-    const auto ethnicity = offline::ethnicGroupOf(reads[1]);
+    const offline::NameVerdict verdict = judgeName(nameCrop, reads.back());
+    const auto ethnicity = offline::ethnicGroupOf(reads.front());
     // The numbers joined as the card prints them, a blank between each.
     RecognisedLine birthLine;
-    for (std::size_t i = 2; i < reads.size(); ++i) {
-      if (i > 2) birthLine.characters.push_back({" ", 1});
+    for (std::size_t i = 1; i + 1 < reads.size(); ++i) {
+      if (i > 1) birthLine.characters.push_back({" ", 1});
       birthLine.characters.insert(birthLine.characters.end(), reads[i].characters.begin(),
                                   reads[i].characters.end());
     }
@@ -241,12 +243,14 @@ class OfflineCardReader : public CardReader {
 
   offline::NameVerdict judgeName(const offline::FieldCrop& crop, const RecognisedLine& line) const {
     auto verdict = offline::judgeName(line, crop);
-    if (verdict.doubt == offline::NameDoubt::lowConfidence) {
-      // A second look, alone and through the wider net, which sees the line with more room
-      // around it; it settles the doubt only when it reads the same name, and is sure of it.
-      const auto second = offline::judgeName(model_->read(crop.line, kSecondLookWidth), crop);
-      if (second.doubt == offline::NameDoubt::none && second.readUtf8 == verdict.readUtf8) {
-        verdict = second;
+    // Second looks at a doubtful name, each with the run to itself (the lines beside it sway the
+    // recogniser a little): at its own width, then through the wider net, which sees it with
+    // more room around it. One settles the doubt only when it reads the same name, and is sure.
+    for (const int width : {0, kSecondLookWidth}) {
+      if (verdict.doubt != offline::NameDoubt::lowConfidence) break;
+      const auto again = offline::judgeName(model_->read(crop.line, width), crop);
+      if (again.doubt == offline::NameDoubt::none && again.readUtf8 == verdict.readUtf8) {
+        verdict = again;
       }
     }
     return verdict;
