@@ -183,6 +183,7 @@ int main(int argc, char** argv) {
 
   const auto truth = readTruth(cards);
   std::vector<idr::Bytes> pictures;
+  pictures.reserve(truth.size());
   for (const auto& t : truth)
     pictures.push_back(idr::readWholeFile(idr::textFromUtf8(cards + "/" + t.file)));
   std::vector<Outcome> outcomes(truth.size());
@@ -191,6 +192,7 @@ int main(int argc, char** argv) {
   const auto start = std::chrono::steady_clock::now();
   const double cpuStart = processCpuSeconds();
   std::vector<std::thread> workers;
+  workers.reserve(static_cast<std::size_t>(threads));
   for (int w = 0; w < threads; ++w) {
     workers.emplace_back([&] {
       for (std::size_t i; (i = next++) < truth.size();) {

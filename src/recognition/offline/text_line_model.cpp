@@ -191,6 +191,7 @@ std::vector<RecognisedLine> TextLineModel::readSideBySide(
     if (group.empty()) return;
     const Shape& shape = narrowestHolding(groupWidth, 0);
     std::vector<cv::Mat> scaled;
+    scaled.reserve(group.size());
     for (const std::size_t i : group) {
       scaled.push_back(scaledLine(linesBgr[i], std::min(scaledWidthOf(linesBgr[i]), shape.width)));
     }
