@@ -6,11 +6,13 @@
 // reading passes the same checks as in a batch run.
 //
 // usage: offline_accuracy CARDS_FOLDER [MODEL_FOLDER] [--threads N] [--opencv-threads N]
-// [--verbose]
+// [--for-renaming] [--verbose]
+// --for-renaming reads as a batch run without a roster does: without 民族 and 住址.
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -47,10 +49,12 @@ struct Outcome {
   bool numberRight = false, nameRight = false, renamed = false, wrongRename = false;
   std::string ethnicity, birth, address;
   std::string detail;
+  double cpuMs = 0;  // of the reading thread
 };
 
 struct LevelScore {
   int cards = 0, numbers = 0, knownNames = 0, names = 0, renamed = 0, wrong = 0;
+  double cpuMs = 0;
   FieldScore ethnicity, birth, address;
 };
 
@@ -75,6 +79,13 @@ std::vector<Truth> readTruth(const std::string& folder) {
     rows.push_back(t);
   }
   return rows;
+}
+
+// The calling thread's CPU time: one card's cost, whatever the other threads do.
+double threadCpuMs() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
 }
 
 double processCpuSeconds() {
@@ -135,12 +146,15 @@ int main(int argc, char** argv) {
   int threads = 2;
   int opencvThreads = 1;
   bool verbose = false;
+  idr::CardFields fields = idr::CardFields::all;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--threads" && i + 1 < argc) {
       threads = std::max(1, std::atoi(argv[++i]));
     } else if (arg == "--opencv-threads" && i + 1 < argc) {
       opencvThreads = std::max(1, std::atoi(argv[++i]));
+    } else if (arg == "--for-renaming") {
+      fields = idr::CardFields::forRenaming;
     } else if (arg == "--verbose") {
       verbose = true;
     } else if (cards.empty()) {
@@ -151,7 +165,7 @@ int main(int argc, char** argv) {
   }
   if (cards.empty()) {
     std::cerr << "usage: offline_accuracy CARDS_FOLDER [MODEL_FOLDER] [--threads N] "
-                 "[--opencv-threads N] [--verbose]\n";
+                 "[--opencv-threads N] [--for-renaming] [--verbose]\n";
     return 2;
   }
   // By default parallelism comes from the reader threads, one card each, as in a batch run;
@@ -159,7 +173,7 @@ int main(int argc, char** argv) {
   cv::setNumThreads(opencvThreads);
 
   const auto loadStart = std::chrono::steady_clock::now();
-  const auto engine = idr::makeOfflineCardReader(idr::textFromUtf8(models));
+  const auto engine = idr::makeOfflineCardReader(idr::textFromUtf8(models), fields);
   const double loadSeconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - loadStart).count();
   if (!engine.ok()) {
@@ -169,6 +183,7 @@ int main(int argc, char** argv) {
 
   const auto truth = readTruth(cards);
   std::vector<idr::Bytes> pictures;
+  pictures.reserve(truth.size());
   for (const auto& t : truth)
     pictures.push_back(idr::readWholeFile(idr::textFromUtf8(cards + "/" + t.file)));
   std::vector<Outcome> outcomes(truth.size());
@@ -177,12 +192,15 @@ int main(int argc, char** argv) {
   const auto start = std::chrono::steady_clock::now();
   const double cpuStart = processCpuSeconds();
   std::vector<std::thread> workers;
+  workers.reserve(static_cast<std::size_t>(threads));
   for (int w = 0; w < threads; ++w) {
     workers.emplace_back([&] {
       for (std::size_t i; (i = next++) < truth.size();) {
+        const double cardStart = threadCpuMs();
         auto reading = engine.reader->read(pictures[i], stop);
         idr::checkCardReading(reading);
         Outcome& o = outcomes[i];
+        o.cpuMs = threadCpuMs() - cardStart;
         o.ethnicity = fieldOf(reading, "民族");
         o.birth = dashedDate(fieldOf(reading, "出生"));
         o.address = fieldOf(reading, "住址");
@@ -218,6 +236,7 @@ int main(int argc, char** argv) {
     }
     row.renamed += o.renamed;
     row.wrong += o.wrongRename;
+    row.cpuMs += o.cpuMs;
     if (verbose && (!o.nameRight || !o.numberRight || o.wrongRename)) {
       std::printf("%-14s %-8s %s %s -> %s\n", truth[i].file.c_str(), truth[i].kind.c_str(),
                   truth[i].number.c_str(), truth[i].name.c_str(), o.detail.c_str());
@@ -236,17 +255,19 @@ int main(int argc, char** argv) {
   const auto share = [](int part, int whole) { return whole ? 100.0 * part / whole : 0.0; };
   std::printf(
       "| level | cards | number exact | name exact (of names the recogniser can read) | "
-      "renamed | wrong renames | 民族 right / wrong | 出生 right / wrong | 住址 right / wrong |\n");
-  std::printf("|---|---|---|---|---|---|---|---|---|\n");
+      "renamed | wrong renames | 民族 right / wrong | 出生 right / wrong | 住址 right / wrong | "
+      "CPU ms per card |\n");
+  std::printf("|---|---|---|---|---|---|---|---|---|---|\n");
   for (const char* level : {"clean", "mild", "hard", "traps"}) {
     const auto it = perLevel.find(level);
     if (it == perLevel.end()) continue;
     const auto& r = it->second;
     std::printf(
-        "| %s | %d | %d (%.0f%%) | %d of %d (%.0f%%) | %d | %d | %d / %d | %d / %d | %d / %d |\n",
+        "| %s | %d | %d (%.0f%%) | %d of %d (%.0f%%) | %d | %d | %d / %d | %d / %d | %d / %d | "
+        "%.0f |\n",
         level, r.cards, r.numbers, share(r.numbers, r.cards), r.names, r.knownNames,
         share(r.names, r.knownNames), r.renamed, r.wrong, r.ethnicity.right, r.ethnicity.wrong,
-        r.birth.right, r.birth.wrong, r.address.right, r.address.wrong);
+        r.birth.right, r.birth.wrong, r.address.right, r.address.wrong, r.cpuMs / r.cards);
   }
   std::printf(
       "\n%zu cards in %.2f s on %d threads: %.1f cards/s; %.0f ms of CPU per card; model load "

@@ -3,11 +3,13 @@
 # mild and hard, and 40 trap pictures that must rename nothing (two cards in one photo, a label
 # word as the name, card-shaped things and pages without the card's labels, a printed birth date
 # that is not the number's), made once into BUILD/bench-cards-SEED, read on two threads.
-#   bench/offline_accuracy.sh [BUILD] [SEED]
-# Tune on one seed and report on another: SEED=1 is the default.
+#   bench/offline_accuracy.sh [BUILD] [SEED] [--for-renaming] [--threads N] ...
+# Tune on one seed and report on another: SEED=1 is the default. Further arguments go to
+# BUILD/bin/offline_accuracy (--for-renaming: as a batch run without a roster reads).
 set -eu
 BUILD=${1:-build}
 SEED=${2:-1}
+shift $(($# < 2 ? $# : 2))
 MAKE_CARDS="$(dirname "$0")/../tools/synthetic-cards/make-cards.py"
 CARDS="$BUILD/bench-cards-$SEED"
 if [ ! -f "$CARDS/truth.tsv" ]; then
@@ -18,4 +20,4 @@ if [ ! -f "$CARDS/truth.tsv" ]; then
   rm -rf "$CARDS.traps"
   mv "$CARDS.tmp" "$CARDS"
 fi
-"$BUILD/bin/offline_accuracy" "$CARDS" --threads 2
+"$BUILD/bin/offline_accuracy" "$CARDS" --threads 2 "$@"

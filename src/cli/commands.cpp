@@ -267,6 +267,8 @@ int runBatch(const BatchCommand& command) {
     if (!sur) return usageError("the --sur-dir name is not valid UTF-8");
     options.copyFolder = *sur;
   }
+  // 民族 and 住址 only show in the roster: a run without one is spared reading them.
+  options.cardFields = roster ? CardFields::all : CardFields::forRenaming;
   if (options.engine == CardEngine::cloud && !complete(options.keys)) {
     return usageError(std::string("the cloud engine needs a key pair: set ") + kApiKeyVariable +
                       " and " + kSecretKeyVariable +

@@ -39,6 +39,14 @@ enum class ServiceStep { none, token, card };
 // Who gave the name of a reading: the engine, or the user who confirmed it by eye.
 enum class NameSource { engine, user };
 
+// What a run needs read besides the number and the name: every field (a roster shows them), or
+// what renaming and its checks need. The printed birth date is read either way: it is the
+// number's second witness. An engine that gets every field at no extra cost reads them anyway.
+enum class CardFields {
+  all,          // also 民族 and 住址, which only a roster shows
+  forRenaming,  // without them: about half an engine's work per card on this machine
+};
+
 // One field of the card as the engine read it: label ("住址", "出生", ...) and words.
 struct CardField {
   Text label;

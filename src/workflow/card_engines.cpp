@@ -23,7 +23,7 @@ EngineReader makeCloud(const RunOptions& options, const std::shared_ptr<TokenCac
 }
 
 EngineReader makeOffline(const RunOptions& options, const std::shared_ptr<TokenCache>&) {
-  OfflineEngine engine = makeOfflineCardReader(options.modelFolder);
+  OfflineEngine engine = makeOfflineCardReader(options.modelFolder, options.cardFields);
   return {std::move(engine.reader), std::move(engine.reason)};
 }
 

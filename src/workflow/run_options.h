@@ -1,5 +1,6 @@
 #pragma once
 
+#include "recognition/card_reader.h"
 #include "recognition/cloud/service_endpoint.h"
 #include "text/text.h"
 #include "workflow/captions.h"
@@ -43,6 +44,7 @@ struct RunOptions {
   int keepDays = defaults::kKeepDays;
   CardEngine engine = CardEngine::cloud;
   Text modelFolder;  // where an engine on this machine finds its models; empty: where it looks
+  CardFields cardFields = CardFields::all;  // forRenaming when nothing shows 民族 and 住址
   // Cards read at the same time by an engine on this machine (one per core); used when
   // parallelReads is 0.
   int readAheadWorkers = 0;

@@ -171,6 +171,18 @@ std::vector<CardCorners> findCardCandidates(const cv::Mat& photo, CardSearch sea
       cv::morphologyEx(binary, binary, cv::MORPH_OPEN, openKernel);
       collect(binary, minArea, found);
     }
+    // A white card on bright printed paper may differ from the page in no grey level, yet the
+    // card's ground is a little bluer than paper: how much bluer than red each pixel is.
+    std::vector<cv::Mat> channels;
+    cv::split(work, channels);
+    cv::Mat blueness;
+    cv::addWeighted(channels[0], 1.0, channels[2], -1.0, 128, blueness, CV_8U);
+    cv::GaussianBlur(blueness, blueness, cv::Size(9, 9), 0);
+    // Thresholded before the dark frame goes round it, which would pull Otsu's level down.
+    cv::threshold(blueness, binary, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
+    cv::copyMakeBorder(binary, binary, 1, 1, 1, 1, cv::BORDER_CONSTANT, cv::Scalar(0));
+    cv::morphologyEx(binary, binary, cv::MORPH_OPEN, openKernel);
+    collect(binary, minArea, found);
     // Its faint outline, filled, without the marks that touch it from outside.
     cv::Canny(closed, edges, 15, 45);
     cv::dilate(edges, edges, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(5, 5)));

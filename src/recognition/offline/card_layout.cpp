@@ -146,6 +146,31 @@ FieldCrop cropField(const cv::Mat& card, CardArea area) {
   return lineIn(card, area, rect, kept, band);
 }
 
+std::vector<cv::Mat> cropInkRuns(const cv::Mat& card, CardArea area) {
+  const FieldCrop crop = cropField(card, area);
+  if (crop.line.empty()) return {};
+  const cv::Rect rect = areaRect(area) & cv::Rect(0, 0, card.cols, card.rows);
+  const cv::Mat kept = inkOf(card(rect));
+  // The crop's band of rows inside the area, and the runs of inked columns along it; the digits
+  // of one number stand closer than half a digit's height.
+  const int bandTop = crop.box.y + crop.box.height / 2 - crop.inkHeight / 2 - rect.y;
+  const Run band{std::max(0, bandTop), std::min(kept.rows, bandTop + crop.inkHeight)};
+  std::vector<int> columnCounts(kept.cols, 0);
+  for (int y = band.begin; y < band.end; ++y) {
+    const auto* row = kept.ptr<std::uint8_t>(y);
+    for (int x = 0; x < kept.cols; ++x) columnCounts[x] += row[x] != 0;
+  }
+  const int margin = crop.inkHeight * 3 / 10 + 2;
+  std::vector<cv::Mat> pieces;
+  for (const Run run : runs(columnCounts, 1, std::max(3, crop.inkHeight / 2))) {
+    const cv::Rect piece = cv::Rect(rect.x + run.begin - margin, crop.box.y,
+                                    run.end - run.begin + 2 * margin, crop.box.height) &
+                           cv::Rect(0, 0, card.cols, card.rows);
+    if (!piece.empty()) pieces.push_back(card(piece).clone());
+  }
+  return pieces;
+}
+
 FieldCrop cropBand(const cv::Mat& card, CardArea area) {
   FieldCrop crop = cropField(card, area);
   if (crop.line.empty()) return crop;

@@ -31,6 +31,10 @@ FieldCrop cropBand(const cv::Mat& card, CardArea area);
 // that each half is read at the recogniser's full resolution rather than squeezed.
 std::array<cv::Mat, 2> splitAtMiddleGap(const cv::Mat& line);
 
+// The runs of dark ink along the field's line, left to right, each cut with a margin: the birth
+// date's numbers without the blue 年 月 日 between them, which would take up half the width.
+std::vector<cv::Mat> cropInkRuns(const cv::Mat& card, CardArea area);
+
 // Every line of text in the field's area, top to bottom (the address takes up to three).
 std::vector<FieldCrop> cropLines(const cv::Mat& card, CardArea area);
 

@@ -70,6 +70,8 @@ bool isCardWord(std::string_view utf8) {
   // Any stretch of a label: the recogniser may have taken in part of one.
   for (const std::string_view label : kLabels) {
     if (!utf8.empty() && label.find(utf8) != std::string_view::npos) return true;
+    // A whole label with more beside it: the crop took in the label's line ("民族汉").
+    if (utf8.find(label) != std::string_view::npos) return true;
   }
   return false;
 }

@@ -66,8 +66,8 @@ class MissingEngine : public CardReader {
 
 class OfflineCardReader : public CardReader {
  public:
-  explicit OfflineCardReader(std::shared_ptr<const TextLineModel> model)
-      : model_(std::move(model)) {}
+  OfflineCardReader(std::shared_ptr<const TextLineModel> model, CardFields fields)
+      : model_(std::move(model)), fields_(fields) {}
 
   CardReading read(const Bytes& picture, const StopFlag& stop) override {
     // OpenCV reports what it cannot do (a picture of absurd proportions, no memory) by throwing;
@@ -178,27 +178,42 @@ class OfflineCardReader : public CardReader {
     return normalizeIdentityNumber(utf8ToText(Bytes(offline::asciiNumberRead(line.utf8()))));
   }
 
-  RecognisedLine readArea(const cv::Mat& card, CardArea area) const {
-    const auto crop = offline::cropField(card, area);
-    return crop.line.empty() ? RecognisedLine{} : model_->read(crop.line);
-  }
-
   CardReading readFields(const cv::Mat& card, const Text& number, const StopFlag& stop) {
     if (stop.requested()) return failed(ReadFailure::cancelled, words("已取消"));
-    const offline::NameVerdict verdict = readName(card);
-    const auto ethnicity = offline::ethnicGroupOf(readArea(card, CardArea::ethnicity));
-    const RecognisedLine birthLine = readArea(card, CardArea::birth);
+    // The short fields share runs of the recogniser: 民族, the birth date's numbers and the
+    // name, each read apart. The name comes last, with nothing but padding after it, as the
+    // recogniser was trained; when the others fill the run it gets one of its own.
+    const bool all = fields_ == CardFields::all;
+    const auto ethnicityCrop =
+        all ? offline::cropField(card, CardArea::ethnicity) : offline::FieldCrop{};
+    const auto birthNumbers = offline::cropInkRuns(card, CardArea::birth);
+    const auto nameCrop = offline::cropField(card, CardArea::name);
+    std::vector<cv::Mat> lines = {ethnicityCrop.line};
+    lines.insert(lines.end(), birthNumbers.begin(), birthNumbers.end());
+    lines.push_back(nameCrop.line);
+    const auto reads = model_->readSideBySide(lines);
+    const offline::NameVerdict verdict = judgeName(nameCrop, reads.back());
+    const auto ethnicity = offline::ethnicGroupOf(reads.front());
+    // The numbers joined as the card prints them, a blank between each.
+    RecognisedLine birthLine;
+    for (std::size_t i = 1; i + 1 < reads.size(); ++i) {
+      if (i > 1) birthLine.characters.push_back({" ", 1});
+      birthLine.characters.insert(birthLine.characters.end(), reads[i].characters.begin(),
+                                  reads[i].characters.end());
+    }
     const auto birth = offline::birthDateOf(birthLine);
     const auto unsureBirth = offline::birthDateOf(birthLine, 0);
-    const std::string address = readAddress(card);
+    const std::string address = all ? readAddress(card) : std::string();
 
     // The fields in the card's order; one the engine is not sure of stays empty.
     CardReading reading;
     reading.fields.push_back({words("姓名"), utf8ToText(Bytes(verdict.readUtf8))});
     reading.fields.push_back({words("性别"), sexOfNumber(number)});
-    reading.fields.push_back({words("民族"), ethnicity ? words(ethnicity->c_str()) : Text()});
+    if (all) {
+      reading.fields.push_back({words("民族"), ethnicity ? words(ethnicity->c_str()) : Text()});
+    }
     reading.fields.push_back({words("出生"), birth ? Text(*birth) : Text()});
-    reading.fields.push_back({words("住址"), utf8ToText(Bytes(address))});
+    if (all) reading.fields.push_back({words("住址"), utf8ToText(Bytes(address))});
     reading.fields.push_back({words("公民身份号码"), number});
     reading.number = number;
     // The printed birth date is a second witness of the number: when both were read surely
@@ -227,16 +242,16 @@ class OfflineCardReader : public CardReader {
     return reading;
   }
 
-  offline::NameVerdict readName(const cv::Mat& card) const {
-    const auto crop = offline::cropField(card, CardArea::name);
-    const RecognisedLine line = crop.line.empty() ? RecognisedLine{} : model_->read(crop.line);
+  offline::NameVerdict judgeName(const offline::FieldCrop& crop, const RecognisedLine& line) const {
     auto verdict = offline::judgeName(line, crop);
-    if (verdict.doubt == offline::NameDoubt::lowConfidence) {
-      // A second look through the wider net, which sees the line with more room around it; it
-      // settles the doubt only when it reads the same name, and is sure of it.
-      const auto second = offline::judgeName(model_->read(crop.line, kSecondLookWidth), crop);
-      if (second.doubt == offline::NameDoubt::none && second.readUtf8 == verdict.readUtf8) {
-        verdict = second;
+    // Second looks at a doubtful name, each with the run to itself (the lines beside it sway the
+    // recogniser a little): at its own width, then through the wider net, which sees it with
+    // more room around it. One settles the doubt only when it reads the same name, and is sure.
+    for (const int width : {0, kSecondLookWidth}) {
+      if (verdict.doubt != offline::NameDoubt::lowConfidence) break;
+      const auto again = offline::judgeName(model_->read(crop.line, width), crop);
+      if (again.doubt == offline::NameDoubt::none && again.readUtf8 == verdict.readUtf8) {
+        verdict = again;
       }
     }
     return verdict;
@@ -256,6 +271,7 @@ class OfflineCardReader : public CardReader {
   }
 
   std::shared_ptr<const TextLineModel> model_;
+  CardFields fields_;
 };
 
 Text modelFolderBesideProgram() {
@@ -290,7 +306,7 @@ bool offlineModelsInstalled() {
   return std::any_of(folders.begin(), folders.end(), holdsModels);
 }
 
-OfflineEngine makeOfflineCardReader(const Text& modelFolder) {
+OfflineEngine makeOfflineCardReader(const Text& modelFolder, CardFields fields) {
   const std::vector<Text> folders =
       modelFolder.empty() ? defaultModelFolders() : std::vector<Text>{modelFolder};
   OfflineEngine engine;
@@ -298,7 +314,7 @@ OfflineEngine makeOfflineCardReader(const Text& modelFolder) {
   for (const Text& folder : folders) {
     auto loaded = TextLineModel::load(folder);
     if (loaded.model) {
-      engine.reader = std::make_shared<OfflineCardReader>(std::move(loaded.model));
+      engine.reader = std::make_shared<OfflineCardReader>(std::move(loaded.model), fields);
       engine.modelFolder = folder;
       return engine;
     }

@@ -32,6 +32,7 @@ bool offlineModelsInstalled();
 
 // Loads the models from `modelFolder`, or from the first of defaultModelFolders() that holds
 // them when it is empty. Takes about half a second.
-OfflineEngine makeOfflineCardReader(const Text& modelFolder = {});
+OfflineEngine makeOfflineCardReader(const Text& modelFolder = {},
+                                    CardFields fields = CardFields::all);
 
 }  // namespace idr

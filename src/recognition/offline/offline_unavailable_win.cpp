@@ -12,7 +12,7 @@ bool offlineModelsInstalled() {
   return false;
 }
 
-OfflineEngine makeOfflineCardReader(const Text&) {
+OfflineEngine makeOfflineCardReader(const Text&, CardFields) {
   OfflineEngine engine;
   engine.failure = ReadFailure::engineMissing;
   engine.reason = Text("the offline engine is not part of this Windows build (no OpenCV)");

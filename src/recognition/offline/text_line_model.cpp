@@ -15,6 +15,9 @@ namespace idr::offline {
 namespace {
 
 constexpr int kLineHeight = 48;
+// Lines read side by side stand this far apart (six of the net's frames), on the padding the
+// net was trained with.
+constexpr int kSideBySideGap = 48;
 constexpr std::size_t kMaxModelBytes = std::size_t{64} << 20;
 
 std::vector<std::string> splitLines(std::string_view s) {
@@ -29,6 +32,27 @@ std::vector<std::string> splitLines(std::string_view s) {
     start = end + 1;
   }
   return lines;
+}
+
+bool readable(const cv::Mat& lineBgr) {
+  return !lineBgr.empty() && lineBgr.rows >= 4 && lineBgr.cols >= 4;
+}
+
+bool isSpace(const std::string& character) {
+  return character == " " || character == "\u3000";
+}
+
+// The line's width once scaled to the net's height.
+int scaledWidthOf(const cv::Mat& lineBgr) {
+  const double ratio = static_cast<double>(lineBgr.cols) / lineBgr.rows;
+  return std::max(1, static_cast<int>(std::ceil(kLineHeight * ratio)));
+}
+
+// The line at the net's height and `width` wide: a line longer than its net is squeezed.
+cv::Mat scaledLine(const cv::Mat& lineBgr, int width) {
+  cv::Mat scaled;
+  cv::resize(lineBgr, scaled, cv::Size(width, kLineHeight), 0, 0, cv::INTER_LINEAR);
+  return scaled;
 }
 
 Text joinPath(const Text& folder, const Text& name) {
@@ -143,46 +167,101 @@ TextLineModel::Loaded TextLineModel::load(const Text& folder) {
   return {std::move(model), ModelLoadFailure::none, {}};
 }
 
-RecognisedLine TextLineModel::read(const cv::Mat& lineBgr, int minWidth) const {
-  RecognisedLine line;
-  if (lineBgr.empty() || lineBgr.rows < 4 || lineBgr.cols < 4) return line;
-
-  const double ratio = static_cast<double>(lineBgr.cols) / lineBgr.rows;
-  int scaledWidth = static_cast<int>(std::ceil(kLineHeight * ratio));
-  const Shape* shape = shapes_.back().get();
+const TextLineModel::Shape& TextLineModel::narrowestHolding(int scaledWidth, int minWidth) const {
   for (const auto& s : shapes_) {
-    if (scaledWidth <= s->width && minWidth <= s->width) {
-      shape = s.get();
-      break;
-    }
+    if (scaledWidth <= s->width && minWidth <= s->width) return *s;
   }
-  scaledWidth = std::clamp(scaledWidth, 1, shape->width);  // a longer line is squeezed
+  return *shapes_.back();
+}
 
-  cv::Mat scaled;
-  cv::resize(lineBgr, scaled, cv::Size(scaledWidth, kLineHeight), 0, 0, cv::INTER_LINEAR);
-  cv::Mat input(std::vector<int>{1, 3, kLineHeight, shape->width}, CV_32F, cv::Scalar(0));
-  for (int c = 0; c < 3; ++c) {
-    cv::Mat plane(kLineHeight, shape->width, CV_32F, input.ptr<float>(0, c));
-    cv::Mat channel;
-    cv::extractChannel(scaled, channel, c);
-    // (x / 255 - 0.5) / 0.5; the padding right of the line stays 0, as in training.
-    channel.convertTo(plane(cv::Rect(0, 0, scaledWidth, kLineHeight)), CV_32F, 2.0 / 255, -1.0);
+RecognisedLine TextLineModel::read(const cv::Mat& lineBgr, int minWidth) const {
+  if (!readable(lineBgr)) return {};
+  const int scaledWidth = scaledWidthOf(lineBgr);
+  const Shape& shape = narrowestHolding(scaledWidth, minWidth);
+  return run(shape, {scaledLine(lineBgr, std::min(scaledWidth, shape.width))}, 0).front();
+}
+
+std::vector<RecognisedLine> TextLineModel::readSideBySide(
+    const std::vector<cv::Mat>& linesBgr) const {
+  std::vector<RecognisedLine> reads(linesBgr.size());
+  const int widest = shapes_.back()->width;
+  std::vector<std::size_t> group;
+  int groupWidth = 0;
+  const auto flush = [&] {
+    if (group.empty()) return;
+    const Shape& shape = narrowestHolding(groupWidth, 0);
+    std::vector<cv::Mat> scaled;
+    scaled.reserve(group.size());
+    for (const std::size_t i : group) {
+      scaled.push_back(scaledLine(linesBgr[i], std::min(scaledWidthOf(linesBgr[i]), shape.width)));
+    }
+    auto groupReads = run(shape, scaled, kSideBySideGap);
+    for (std::size_t k = 0; k < group.size(); ++k) {
+      // The gaps between the lines read as spaces; they are no part of either line.
+      auto& characters = groupReads[k].characters;
+      while (!characters.empty() && isSpace(characters.back().utf8)) characters.pop_back();
+      while (!characters.empty() && isSpace(characters.front().utf8)) {
+        characters.erase(characters.begin());
+      }
+      reads[group[k]] = std::move(groupReads[k]);
+    }
+    group.clear();
+    groupWidth = 0;
+  };
+  for (std::size_t i = 0; i < linesBgr.size(); ++i) {
+    if (!readable(linesBgr[i])) continue;
+    const int width = scaledWidthOf(linesBgr[i]);
+    if (!group.empty() && groupWidth + kSideBySideGap + width > widest) flush();
+    groupWidth += (group.empty() ? 0 : kSideBySideGap) + width;
+    group.push_back(i);
+  }
+  flush();
+  return reads;
+}
+
+std::vector<RecognisedLine> TextLineModel::run(const Shape& shape,
+                                               const std::vector<cv::Mat>& scaled, int gap) const {
+  std::vector<RecognisedLine> reads(scaled.size());
+  cv::Mat input(std::vector<int>{1, 3, kLineHeight, shape.width}, CV_32F, cv::Scalar(0));
+  std::vector<int> starts;
+  int x = 0;
+  for (const cv::Mat& line : scaled) {
+    starts.push_back(x);
+    const int width = std::min(line.cols, shape.width - x);
+    if (width <= 0) break;
+    for (int c = 0; c < 3; ++c) {
+      cv::Mat plane(kLineHeight, shape.width, CV_32F, input.ptr<float>(0, c));
+      cv::Mat channel;
+      cv::extractChannel(line(cv::Rect(0, 0, width, kLineHeight)), channel, c);
+      // (x / 255 - 0.5) / 0.5; the padding around the lines stays 0, as in training.
+      channel.convertTo(plane(cv::Rect(x, 0, width, kLineHeight)), CV_32F, 2.0 / 255, -1.0);
+    }
+    x += width + gap;
   }
 
   cv::Mat out;
   try {
-    auto net = shape->borrow();
+    auto net = shape.borrow();
     net->setInput(input);
     out = net->forward().clone();
-    shape->giveBack(std::move(net));
+    shape.giveBack(std::move(net));
   } catch (const cv::Exception&) {
-    return line;  // nothing read; the caller refuses the card
+    return reads;  // nothing read; the caller refuses the card
   }
 
   const int frames = out.size[1];
   const int classes = out.size[2];
+  const double frameWidth = static_cast<double>(shape.width) / frames;
+  std::size_t current = 0;
   int previous = 0;
   for (int t = 0; t < frames; ++t) {
+    // A frame belongs to the line it stands over; one in a gap, to the nearer line.
+    const double centre = (t + 0.5) * frameWidth;
+    while (current + 1 < starts.size() && centre >= starts[current + 1] - gap / 2.0) {
+      ++current;
+      previous = 0;
+    }
+    RecognisedLine& line = reads[current];
     const float* p = out.ptr<float>(0, t);
     const int best = static_cast<int>(std::max_element(p, p + classes) - p);
     if (best != 0 && best < static_cast<int>(characters_.size())) {
@@ -194,7 +273,7 @@ RecognisedLine TextLineModel::read(const cv::Mat& lineBgr, int minWidth) const {
     }
     previous = best;
   }
-  return line;
+  return reads;
 }
 
 }  // namespace idr::offline

@@ -47,10 +47,19 @@ class TextLineModel {
   // high, but at least `minWidth` wide: a wider net sees the line with more padding, a second
   // opinion for a doubtful read.
   RecognisedLine read(const cv::Mat& lineBgr, int minWidth = 0) const;
+  // Reads several short lines in as few runs of the net as hold them: the lines stand side by
+  // side, a gap apart, and the frames over each line make its read. A run of the net costs
+  // about the same whether its width is filled or padded. One result per line, in order.
+  std::vector<RecognisedLine> readSideBySide(const std::vector<cv::Mat>& linesBgr) const;
 
  private:
   struct Shape;
   TextLineModel() = default;
+  const Shape& narrowestHolding(int scaledWidth, int minWidth) const;
+  // Runs the net on lines already scaled to its height, set left to right from x = 0 with
+  // `gap` pixels between them; one read per line, from the frames over it.
+  std::vector<RecognisedLine> run(const Shape& shape, const std::vector<cv::Mat>& scaled,
+                                  int gap) const;
 
   std::vector<std::string> characters_;  // index 0 is the CTC blank
   std::vector<std::unique_ptr<Shape>> shapes_;

@@ -75,9 +75,11 @@ TEST(NameJudgement, RefusesWhatItCannotVouchFor) {
 }
 
 TEST(NameJudgement, RefusesWhatStandsBesideANameOnTheCard) {
-  // Read surely and as wide as its ink, and still no name: a label, a sex, an ethnic group.
-  for (const char* word : {"男", "女", "姓名", "名", "性别", "民族", "出生", "住址", "公民身份号码",
-                           "号码", "汉", "汉族", "维吾尔", "柯尔克孜族"}) {
+  // Read surely and as wide as its ink, and still no name: a label, a sex, an ethnic group, or
+  // a label with its field when the crop slid onto the next line.
+  for (const char* word :
+       {"男", "女", "姓名", "名", "性别", "民族", "出生", "住址", "公民身份号码", "号码", "汉",
+        "汉族", "维吾尔", "柯尔克孜族", "民族汉", "性别男", "姓名张伟"}) {
     RecognisedLine line;
     int ems = 0;
     for (const char32_t cp : offline::codePoints(word)) {

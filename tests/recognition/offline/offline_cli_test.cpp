@@ -58,7 +58,7 @@ ProgramRun runProgram(const std::vector<std::string>& args) {
 }
 
 struct Row {
-  std::string folder, number, name;
+  std::string folder, number, name, sex, ethnicity, birth, address;
 };
 
 // The persons the build made (tests/recognition/offline/CMakeLists.txt): 张伟, 李娜, and 王䶮,
@@ -66,7 +66,7 @@ struct Row {
 std::vector<Row> persons() {
   std::ifstream in(std::string(IDR_TEST_CARDS) + "/persons/truth.tsv");
   std::vector<Row> rows;
-  std::string line, file;
+  std::string line, file, skipped;
   std::getline(in, line);
   while (std::getline(in, line)) {
     std::istringstream fields(line);
@@ -75,6 +75,12 @@ std::vector<Row> persons() {
     std::getline(fields, row.number, '\t');  // the level
     std::getline(fields, row.number, '\t');
     std::getline(fields, row.name, '\t');
+    std::getline(fields, skipped, '\t');  // the kind
+    std::getline(fields, skipped, '\t');  // upside down
+    std::getline(fields, row.sex, '\t');
+    std::getline(fields, row.ethnicity, '\t');
+    std::getline(fields, row.birth, '\t');
+    std::getline(fields, row.address, '\t');
     row.folder = fs::path(file).parent_path().string();
     rows.push_back(row);
   }
@@ -123,6 +129,23 @@ TEST_F(OfflineCommandLine, BatchWithoutKeysRenamesOffline) {
   // Nothing leaves the machine, so the card pictures are not downscaled either.
   for (std::size_t i = 0; i < rows.size(); ++i) {
     EXPECT_EQ(readFile(root / rows[i].folder / kIdName), cards[i]) << rows[i].folder;
+  }
+}
+
+// A run without a roster spares the engine 民族 and 住址; with one, the roster shows them.
+TEST_F(OfflineCommandLine, ARosterRunFillsEveryFieldOfTheRoster) {
+  const fs::path roster = dir.path() / "名册.csv";
+  const ProgramRun run =
+      runProgram({"batch", root.string(), "--sur-dir", sur.string(), "--roster", roster.string()});
+  EXPECT_EQ(run.exitCode, 1) << run.err;  // 王䶮 needs a look
+  const std::string table = readFile(roster);
+  const auto rows = persons();
+  for (std::size_t i = 0; i < 2; ++i) {
+    const Row& row = rows[i];
+    EXPECT_NE(table.find(row.name + "," + row.sex + "," + row.ethnicity + ",\t" + row.birth + "," +
+                         row.address + ",\t" + row.number + ","),
+              std::string::npos)
+        << table;
   }
 }
 

@@ -138,6 +138,45 @@ TEST_F(OfflineReader, TrapPicturesRenameNothing) {
   }
 }
 
+// A batch run without a roster has no use for 民族 and 住址; the date stays the number's witness.
+TEST(OfflineEngineForRenaming, ReadsNumberNameAndBirthDateAndStillRefusesADateThatDisagrees) {
+  const OfflineEngine engine =
+      makeOfflineCardReader(textFromUtf8(kModels), CardFields::forRenaming);
+  ASSERT_TRUE(engine.ok()) << engine.reason;
+  StopFlag stop;
+  const auto read = [&](const std::string& path) {
+    return engine.reader->read(readWholeFile(textFromUtf8(path)), stop);
+  };
+  const std::string folder = kCards + "/upright";
+  for (const auto& card : readTruth(folder)) {
+    if (card.kind == "outside-gbk") continue;
+    SCOPED_TRACE(card.file);
+    const CardReading reading = read(folder + "/" + card.file);
+    EXPECT_TRUE(reading.ok()) << reading.reason;
+    EXPECT_EQ(reading.number, Text(card.number));
+    EXPECT_EQ(reading.name, textFromUtf8(card.name));
+    std::string birth = card.birth;
+    std::erase(birth, '-');
+    EXPECT_EQ(fieldOf(reading, "出生"), birth);
+    EXPECT_EQ(fieldOf(reading, "性别"), card.sex);
+    EXPECT_EQ(fieldOf(reading, "民族"), "(missing)");
+    EXPECT_EQ(fieldOf(reading, "住址"), "(missing)");
+  }
+  int disagreeing = 0;
+  for (const auto& trap : readTruth(kCards + "/traps")) {
+    if (trap.kind != "birth-disagrees") continue;
+    SCOPED_TRACE(trap.file);
+    const CardReading reading = read(kCards + "/traps/" + trap.file);
+    EXPECT_FALSE(reading.ok());
+    EXPECT_TRUE(reading.name.empty()) << reading.name;
+    const std::string reason(textToUtf8(reading.reason).view());
+    EXPECT_TRUE(reason == "出生日期与身份证号不符" || reason.starts_with("出生日期需人工确认："))
+        << reason;
+    ++disagreeing;
+  }
+  EXPECT_EQ(disagreeing, 2);
+}
+
 TEST_F(OfflineReader, RefusesANameWithACharacterOutsideItsDictionary) {
   // 䶮 and 𫖯 are not among the recogniser's characters: it drops or swaps them, so the name
   // must go to a person, never onto a portrait.
