@@ -2,13 +2,7 @@
 
 #include <cstddef>
 
-#include "picture/bmp_reader.h"
-#include "picture/gif_reader.h"
-#include "picture/ico_reader.h"
-#include "picture/jpeg_codec.h"
-#include "picture/pcx_reader.h"
-#include "picture/picture_format.h"
-#include "picture/png_reader.h"
+#include "picture/picture_decode.h"
 #include "picture/row_sink.h"
 
 namespace idr::offline {
@@ -49,31 +43,13 @@ class MatSink : public RowSink {
   cv::Mat image_;
 };
 
-bool decodeInto(ByteView data, RowSink& sink) {
-  switch (detectPictureFormat(data)) {
-    case PictureFormat::jpeg:
-      return decodeJpeg(data, sink, kWantedWidth, kWantedHeight);
-    case PictureFormat::png:
-      return decodePng(data, sink);
-    case PictureFormat::gif:
-      return decodeGif(data, sink);
-    case PictureFormat::bmp:
-      return decodeBmp(data, sink);
-    case PictureFormat::icon:
-      return decodeIcon(data, sink);
-    case PictureFormat::pcx:
-      return decodePcx(data, sink);
-    case PictureFormat::unknown:
-      return false;
-  }
-  return false;
-}
-
 }  // namespace
 
 cv::Mat decodeCardPicture(const Bytes& picture) {
   MatSink sink;
-  if (!decodeInto(ByteView(picture.bytes(), picture.size()), sink)) return {};
+  // The header's claims are checked against the limits before any pixel is decoded.
+  const ByteView data(picture.bytes(), picture.size());
+  if (!decodePicture(data, sink, kWantedWidth, kWantedHeight).ok()) return {};
   return sink.take();
 }
 
