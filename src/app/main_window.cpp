@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <map>
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -49,6 +50,8 @@
 #include "app/text_conversion.h"
 #include "app/window_placement.h"
 #include "app/window_run_effects.h"
+#include "platform/files.h"
+#include "platform/native_path.h"
 #include "recognition/person_name.h"
 #include "workflow/captions.h"
 #include "workflow/chosen_folder.h"
@@ -548,6 +551,22 @@ void MainWindow::onUndoClicked() {
   runWatch_->start();
 }
 
+// The journal names files by their real paths, the list as they were listed: a row is matched
+// by the real path of its folder.
+void MainWindow::showNamesGivenBack(const std::vector<RenamedBack>& renamed) {
+  if (renamed.empty()) return;
+  std::map<Text, Text> givenBack;
+  for (const RenamedBack& back : renamed) givenBack[back.from] = nameOf(back.to);
+  for (const Text& row : pictureList_->paths()) {
+    const Text name = nameOf(row);
+    const Text folder = row.left(row.length() - name.length());
+    const std::optional<Text> real = canonicalFolder(folder.empty() ? Text(".") : folder);
+    if (!real) continue;
+    const auto found = givenBack.find(*real + pathSeparatorText() + name);
+    if (found != givenBack.end()) pictureList_->renamePath(row, folder + found->second);
+  }
+}
+
 void MainWindow::finishUndo(const UndoSummary& summary) {
   effects_->flushLog();
   runUnderWay_ = false;
@@ -557,6 +576,7 @@ void MainWindow::finishUndo(const UndoSummary& summary) {
   logView_->appendLine(toQString(captions::undoFinished()).arg(summary.undone).arg(summary.left),
                        complete ? LogLineKind::note : LogLineKind::failed);
   // The names the undo gave back are the list's again.
+  showNamesGivenBack(summary.renamedBack);
   plan_.reset();
   runPlan_->clear();
   reported_.reset();  // the roster would name files that have their old names again

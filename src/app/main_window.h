@@ -142,6 +142,7 @@ class MainWindow : public QWidget {
   void watchRun();
   void finishRun(const std::optional<BatchSummary>& summary);
   void finishUndo(const UndoSummary& summary);
+  void showNamesGivenBack(const std::vector<RenamedBack>& renamed);
   void showRunButtons();
   void showUndoableRun();
   void showProgress(const BatchProgress& progress);

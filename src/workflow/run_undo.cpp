@@ -141,8 +141,10 @@ class Undo {
     // As it was before the change: the old name holds the content, the new one nothing.
     const bool asBefore = missing(renamed) && contentOf(old) == e.sha256;
     if (asBefore && e.state == State::open) return notMade();
-    if (asBefore && prior_ == Prior::perhapsReversed)
+    if (asBefore && prior_ == Prior::perhapsReversed) {
+      summary_.renamedBack.push_back({renamed, old});
       return alreadyDone(renamed + captions::undoRenamedBack() + e.oldName);
+    }
     if (!atNew) return leave(renamed, captions::undoReasonGone());
     if (*atNew != e.sha256) return leave(renamed, captions::undoReasonChanged());
     const int id = begin({.action = JournalAction::rename,
@@ -162,6 +164,7 @@ class Undo {
         return leave(renamed, captions::reasonRenameFailed());
     }
     journal_.finish(id);
+    summary_.renamedBack.push_back({renamed, old});
     done(renamed + captions::undoRenamedBack() + e.oldName);
   }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "text/text.h"
 #include "workflow/run_observer.h"
 
@@ -13,14 +15,21 @@ enum class UndoProblem {
   notAuthentic,  // its check fails (written or changed by someone else): nothing was touched
 };
 
+// A portrait that got its old name back: absolute paths without links, as the journal has them.
+struct RenamedBack {
+  Text from;
+  Text to;
+};
+
 struct UndoSummary {
   bool journalRead = false;  // false: see `problem`
   UndoProblem problem = UndoProblem::none;
-  bool finishing = false;  // an undo that had been interrupted was finished
-  int undone = 0;          // changes reversed
-  int left = 0;            // changes left as they are, each reported in the log
-  Text journal;            // the journal that was undone
-  Text undoJournal;        // the journal of this undo; empty when it changed nothing
+  bool finishing = false;                // an undo that had been interrupted was finished
+  int undone = 0;                        // changes reversed
+  int left = 0;                          // changes left as they are, each reported in the log
+  Text journal;                          // the journal that was undone
+  Text undoJournal;                      // the journal of this undo; empty when it changed nothing
+  std::vector<RenamedBack> renamedBack;  // so that a list of the files can follow
 };
 
 // Reverses the changes of the run that wrote `journal`, last change first: renamed portraits get

@@ -271,6 +271,7 @@ TEST_F(WindowPlanTest, UndoNamesTheRunItReversesAndDoesNotRedoIt) {
 
   // After a restart the run can still be undone, and the button says which run it is.
   ASSERT_NO_FATAL_FAILURE(open());
+  click("openFolderButton");
   auto* undo = at<QPushButton>("undoButton");
   ASSERT_TRUE(undo->isEnabled());
   EXPECT_TRUE(undo->toolTip().contains(utf8(tree.path() / "张三")))
@@ -280,6 +281,13 @@ TEST_F(WindowPlanTest, UndoNamesTheRunItReversesAndDoesNotRedoIt) {
   ASSERT_TRUE(runAndWait("undoButton"));
   EXPECT_EQ(readFile(tree.path() / "张三" / "人脸.jpg"), jpegPicture(16, 16, "portrait of 张三"));
   EXPECT_EQ(window->log().lines().last(), QStringLiteral("撤销完成：已撤销 2 项，保留 0 项"));
+  // The list shows the portrait by the name it has again.
+  QStringList rows;
+  auto* list = at<QTreeView>("pictureList");
+  for (int row = 0; row < list->model()->rowCount(); ++row)
+    rows << list->model()->index(row, 0).data().toString();
+  EXPECT_EQ(rows.filter("人脸.jpg").size(), 1) << rows.join('|').toStdString();
+  EXPECT_EQ(rows.filter("-张三.jpg").size(), 0) << rows.join('|').toStdString();
   EXPECT_FALSE(undo->isEnabled());
   click("undoButton");
   QTest::qWait(200);
