@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDir>
 #include <QIcon>
 #include <QSettings>
 
@@ -20,6 +21,8 @@ int main(int argc, char* argv[]) {
   // Before anything secret is in memory: no crash may write the keys or ID data to a core file.
   idr::disableCoreDumps();
   idr::keepFreedMemoryForReuse();
+  // Folders named on the command line are relative to where the program was started.
+  const QString startFolder = QDir::currentPath();
   idr::enterProgramFolder();
 
   QApplication app(argc, argv);
@@ -64,6 +67,6 @@ int main(int argc, char* argv[]) {
   idr::MainWindow window(std::move(options), std::move(services));
   window.show();
   // A file manager's "open with" passes the folders it was pointed at.
-  window.listFolders(parser.positionalArguments());
+  window.listFolders(parser.positionalArguments(), startFolder);
   return QApplication::exec();
 }

@@ -359,10 +359,10 @@ void MainWindow::onOpenFolderClicked() {
   listPictureFolder(folder);
 }
 
-void MainWindow::listFolders(const QStringList& folders) {
+void MainWindow::listFolders(const QStringList& folders, const QString& startFolder) {
   for (const QString& folder : folders) {
     if (closeRequested_) return;
-    listPictureFolder(QDir(folder).absolutePath());
+    listPictureFolder(QDir::cleanPath(QDir(startFolder).absoluteFilePath(folder)));
   }
 }
 

@@ -89,8 +89,10 @@ class MainWindow : public QWidget {
                                                 const QString& filters, QString* chosenFilter)>;
   void setRosterFileChooser(SaveFileChooser chooser) { chooseRosterFile_ = std::move(chooser); }
 
-  // Lists each folder as 打开图片文件夹 would (the folders given on the command line).
-  void listFolders(const QStringList& folders);
+  // Lists each folder as 打开图片文件夹 would (the folders given on the command line); a relative
+  // one is taken from `startFolder`, where the program was started: the program works in its
+  // own folder.
+  void listFolders(const QStringList& folders, const QString& startFolder);
 
   // Event handlers.
   void onOpenFolderClicked();

@@ -362,11 +362,21 @@ TEST_F(WindowPlanTest, ShortcutsReachTheButtons) {
 
 TEST_F(WindowPlanTest, FoldersGivenAtStartAreListedAndAMissingOneIsNamedInTheLog) {
   addPerson("张三", "11010519491231002X", "张三");
-  window->listFolders({utf8(tree.path()), utf8(tree.path() / "不在")});
+  window->listFolders({utf8(tree.path()), utf8(tree.path() / "不在")}, utf8(work.path()));
   EXPECT_EQ(window->pictureList().count(), 2);
   ASSERT_FALSE(window->log().lines().isEmpty());
   EXPECT_EQ(window->log().lines().last(),
             QStringLiteral("文件夹不存在：") + utf8(tree.path() / "不在"));
+
+  // A relative name is taken from where the program was started, not from the folder the
+  // program works in; "." is that folder itself.
+  click("clearListButton");
+  window->listFolders({"张三"}, utf8(tree.path()));
+  EXPECT_EQ(window->pictureList().count(), 2);
+  window->listFolders({"."}, utf8(tree.path() / "张三"));
+  EXPECT_EQ(window->pictureList().count(), 4);
+  const QString first = toQString(window->pictureList().pathAt(0));
+  EXPECT_TRUE(first.startsWith(utf8(tree.path() / "张三"))) << first.toStdString();
 }
 
 // The roster's lines without the byte-order mark, each without its CR LF.
