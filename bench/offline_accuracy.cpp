@@ -25,6 +25,7 @@
 #include <opencv2/core.hpp>
 #include <sys/resource.h>
 
+#include "card_truth.h"
 #include "platform/files.h"
 #include "recognition/card_checks.h"
 #include "recognition/offline/offline_card_reader.h"
@@ -32,9 +33,7 @@
 
 namespace {
 
-struct Truth {
-  std::string file, level, number, name, kind, upsideDown, sex, ethnicity, birth, address;
-};
+using Truth = idr::synthetic::CardTruth;
 
 // Per field: filled and right, filled and wrong (an empty field is neither).
 struct FieldScore {
@@ -57,29 +56,6 @@ struct LevelScore {
   double cpuMs = 0;
   FieldScore ethnicity, birth, address;
 };
-
-std::vector<Truth> readTruth(const std::string& folder) {
-  std::ifstream in(folder + "/truth.tsv");
-  std::vector<Truth> rows;
-  std::string line;
-  std::getline(in, line);  // header
-  while (std::getline(in, line)) {
-    std::istringstream fields(line);
-    Truth t;
-    std::getline(fields, t.file, '\t');
-    std::getline(fields, t.level, '\t');
-    std::getline(fields, t.number, '\t');
-    std::getline(fields, t.name, '\t');
-    std::getline(fields, t.kind, '\t');
-    std::getline(fields, t.upsideDown, '\t');
-    std::getline(fields, t.sex, '\t');
-    std::getline(fields, t.ethnicity, '\t');
-    std::getline(fields, t.birth, '\t');
-    std::getline(fields, t.address, '\t');
-    rows.push_back(t);
-  }
-  return rows;
-}
 
 // The calling thread's CPU time: one card's cost, whatever the other threads do.
 double threadCpuMs() {
@@ -181,7 +157,7 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  const auto truth = readTruth(cards);
+  const auto truth = idr::synthetic::readCardTruth(cards);
   std::vector<idr::Bytes> pictures;
   pictures.reserve(truth.size());
   for (const auto& t : truth)

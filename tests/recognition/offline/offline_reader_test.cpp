@@ -1,12 +1,11 @@
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "card_truth.h"
 #include "picture/jpeg_codec.h"
 #include "platform/files.h"
 #include "recognition/identity_number.h"
@@ -20,32 +19,7 @@ namespace {
 const std::string kCards = IDR_TEST_CARDS;
 const std::string kModels = IDR_TEST_MODELS;
 
-struct CardTruth {
-  std::string file, number, name, kind, sex, ethnicity, birth, address;
-};
-
-std::vector<CardTruth> readTruth(const std::string& folder) {
-  std::ifstream in(folder + "/truth.tsv");
-  std::vector<CardTruth> rows;
-  std::string line, level, upsideDown;
-  std::getline(in, line);
-  while (std::getline(in, line)) {
-    std::istringstream fields(line);
-    CardTruth t;
-    std::getline(fields, t.file, '\t');
-    std::getline(fields, level, '\t');
-    std::getline(fields, t.number, '\t');
-    std::getline(fields, t.name, '\t');
-    std::getline(fields, t.kind, '\t');
-    std::getline(fields, upsideDown, '\t');
-    std::getline(fields, t.sex, '\t');
-    std::getline(fields, t.ethnicity, '\t');
-    std::getline(fields, t.birth, '\t');
-    std::getline(fields, t.address, '\t');
-    rows.push_back(t);
-  }
-  return rows;
-}
+using synthetic::CardTruth;
 
 // One engine for the whole program: loading the models takes about a second.
 class OfflineReader : public ::testing::Test {
@@ -74,7 +48,7 @@ OfflineEngine* OfflineReader::engine_ = nullptr;
 TEST_F(OfflineReader, ReadsNumberAndNameOfGeneratedCards) {
   const std::string folder = kCards + "/upright";
   int checked = 0;
-  for (const auto& card : readTruth(folder)) {
+  for (const auto& card : synthetic::readCardTruth(folder)) {
     if (card.kind == "outside-gbk") continue;
     const CardReading reading = readFile(folder + "/" + card.file);
     EXPECT_TRUE(reading.ok()) << card.file << ": " << reading.reason;
@@ -94,7 +68,7 @@ std::string fieldOf(const CardReading& reading, const char* label) {
 
 TEST_F(OfflineReader, ReadsTheOtherFieldsOfGeneratedCards) {
   const std::string folder = kCards + "/upright";
-  for (const auto& card : readTruth(folder)) {
+  for (const auto& card : synthetic::readCardTruth(folder)) {
     SCOPED_TRACE(card.file);
     const CardReading reading = readFile(folder + "/" + card.file);
     EXPECT_EQ(fieldOf(reading, "性别"), card.sex);
@@ -110,7 +84,7 @@ TEST_F(OfflineReader, ReadsTheOtherFieldsOfGeneratedCards) {
 // needs to act on them.
 TEST_F(OfflineReader, TrapPicturesRenameNothing) {
   const std::string folder = kCards + "/traps";
-  const auto traps = readTruth(folder);
+  const auto traps = synthetic::readCardTruth(folder);
   ASSERT_EQ(traps.size(), 10u);
   for (const auto& trap : traps) {
     SCOPED_TRACE(trap.file + " " + trap.kind);
@@ -148,7 +122,7 @@ TEST(OfflineEngineForRenaming, ReadsNumberNameAndBirthDateAndStillRefusesADateTh
     return engine.reader->read(readWholeFile(textFromUtf8(path)), stop);
   };
   const std::string folder = kCards + "/upright";
-  for (const auto& card : readTruth(folder)) {
+  for (const auto& card : synthetic::readCardTruth(folder)) {
     if (card.kind == "outside-gbk") continue;
     SCOPED_TRACE(card.file);
     const CardReading reading = read(folder + "/" + card.file);
@@ -163,7 +137,7 @@ TEST(OfflineEngineForRenaming, ReadsNumberNameAndBirthDateAndStillRefusesADateTh
     EXPECT_EQ(fieldOf(reading, "住址"), "(missing)");
   }
   int disagreeing = 0;
-  for (const auto& trap : readTruth(kCards + "/traps")) {
+  for (const auto& trap : synthetic::readCardTruth(kCards + "/traps")) {
     if (trap.kind != "birth-disagrees") continue;
     SCOPED_TRACE(trap.file);
     const CardReading reading = read(kCards + "/traps/" + trap.file);
@@ -182,7 +156,7 @@ TEST_F(OfflineReader, RefusesANameWithACharacterOutsideItsDictionary) {
   // must go to a person, never onto a portrait.
   const std::string folder = kCards + "/upright";
   int checked = 0;
-  for (const auto& card : readTruth(folder)) {
+  for (const auto& card : synthetic::readCardTruth(folder)) {
     if (card.kind != "outside-gbk") continue;
     const CardReading reading = readFile(folder + "/" + card.file);
     EXPECT_EQ(reading.failure, ReadFailure::needsReview) << card.file;
@@ -198,7 +172,7 @@ TEST_F(OfflineReader, RefusesANameWithACharacterOutsideItsDictionary) {
 
 TEST_F(OfflineReader, ReadsACardPhotographedUpsideDown) {
   const std::string folder = kCards + "/turned";
-  for (const auto& card : readTruth(folder)) {
+  for (const auto& card : synthetic::readCardTruth(folder)) {
     const CardReading reading = readFile(folder + "/" + card.file);
     EXPECT_TRUE(reading.ok()) << card.file << ": " << reading.reason;
     EXPECT_EQ(reading.number, Text(card.number));
@@ -224,7 +198,8 @@ TEST_F(OfflineReader, PicturesThatAreNoCard) {
 
 TEST_F(OfflineReader, ARaisedStopFlagEndsTheRead) {
   const std::string folder = kCards + "/upright";
-  const Bytes picture = readWholeFile(textFromUtf8(folder + "/" + readTruth(folder)[0].file));
+  const Bytes picture =
+      readWholeFile(textFromUtf8(folder + "/" + synthetic::readCardTruth(folder)[0].file));
   StopFlag stop;
   stop.request();
   EXPECT_EQ(engine_->reader->read(picture, stop).failure, ReadFailure::cancelled);
