@@ -1,6 +1,7 @@
 // idcard-renamer: lists picture folders, renames portraits after recognised identity cards, and
 // recognises single pictures, from the command line.
 
+#include <cctype>
 #include <map>
 #include <string>
 #include <vector>
@@ -27,16 +28,31 @@ std::map<std::string, idr::CardEngine> engineNames() {
   return names;
 }
 
+std::vector<std::string> engineNameList() {
+  std::vector<std::string> names;
+  for (const idr::CardEngineEntry& entry : idr::cardEngines()) names.emplace_back(entry.name);
+  return names;
+}
+
 std::string withDefault(const char* what, const char* utf8Default) {
   return std::string(what) + " (" + utf8Default + ")";
 }
 
 void addEngine(CLI::App* command, idr::cli::EngineOptions& engine) {
   command
-      ->add_option("--engine", engine.choice,
-                   "offline or cloud (default: cloud when keys are given by flags or "
-                   "IDR_API_KEY and IDR_SECRET_KEY, else offline)")
-      ->transform(CLI::CheckedTransformer(engineNames(), CLI::ignore_case));
+      ->add_option_function<std::string>(
+          "--engine",
+          [&engine](const std::string& name) {
+            // The check below has let through only the names, in any case.
+            std::string lower = name;
+            for (char& c : lower)
+              c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            engine.choice = engineNames().at(lower);
+          },
+          "offline or cloud (default: cloud when keys are given by flags or "
+          "IDR_API_KEY and IDR_SECRET_KEY, else offline)")
+      ->check(CLI::IsMember(engineNameList(), CLI::ignore_case))
+      ->type_name("NAME");
   command->add_option("--models", engine.modelFolder,
                       "folder of the offline engine's models (default: "
                       "../share/idcard-renamer/models beside the program, then "

@@ -269,6 +269,7 @@ TEST_F(CommandLine, UsageErrorsExitWith2) {
       {"batch", "x", "--api-key", "K"},
       {"batch", "x", "--engine", "cloud"},
       {"batch", "x", "--engine", "quantum"},
+      {"batch", "x", "--engine", "0"},  // a name, not the number behind it
       {"batch", "x", "--api-key", "K", "--secret-key", "S", "--order", "sideways"},
       {"recognize", "f", "--api-key", "K"},
       {"recognize", "no-such-file.jpg"},
