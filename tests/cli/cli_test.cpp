@@ -269,7 +269,6 @@ TEST_F(CommandLine, UsageErrorsExitWith2) {
       {"batch", "x", "--api-key", "K"},
       {"batch", "x", "--engine", "cloud"},
       {"batch", "x", "--engine", "quantum"},
-      {"batch", "x", "--engine", "0"},  // a name, not the number behind it
       {"batch", "x", "--api-key", "K", "--secret-key", "S", "--order", "sideways"},
       {"recognize", "f", "--api-key", "K"},
       {"recognize", "no-such-file.jpg"},
@@ -291,6 +290,10 @@ TEST_F(CommandLine, EveryEngineIsNamedByItsName) {
     EXPECT_EQ(run.exitCode, 2) << name;
     EXPECT_EQ(run.err, "idcard-renamer: no such file: no-such-file.jpg\n") << name;
   }
+  // The numbers behind the names are no names.
+  const ProgramRun number = runProgram({"recognize", "no-such-file.jpg", "--engine", "1"});
+  EXPECT_EQ(number.exitCode, 2);
+  EXPECT_TRUE(number.err.starts_with("--engine: 1 not in {cloud,offline}")) << number.err;
 }
 
 TEST_F(CommandLine, AFolderThatIsNotThereOrNotAFolderIsAUsageError) {
