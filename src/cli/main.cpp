@@ -1,8 +1,6 @@
 // idcard-renamer: lists picture folders, renames portraits after recognised identity cards, and
 // recognises single pictures, from the command line.
 
-#include <cctype>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -21,13 +19,6 @@ std::vector<std::string> suffixChoices() {
   return {idr::defaults::kPictureSuffixes.begin(), idr::defaults::kPictureSuffixes.end()};
 }
 
-std::map<std::string, idr::CardEngine> engineNames() {
-  std::map<std::string, idr::CardEngine> names;
-  for (const idr::CardEngineEntry& entry : idr::cardEngines())
-    names.emplace(entry.name, entry.engine);
-  return names;
-}
-
 std::vector<std::string> engineNameList() {
   std::vector<std::string> names;
   for (const idr::CardEngineEntry& entry : idr::cardEngines()) names.emplace_back(entry.name);
@@ -42,13 +33,8 @@ void addEngine(CLI::App* command, idr::cli::EngineOptions& engine) {
   command
       ->add_option_function<std::string>(
           "--engine",
-          [&engine](const std::string& name) {
-            // The check below has let through only the names, in any case.
-            std::string lower = name;
-            for (char& c : lower)
-              c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-            engine.choice = engineNames().at(lower);
-          },
+          // The check below lets through only the names, in any case.
+          [&engine](const std::string& name) { engine.choice = idr::cardEngineNamed(name); },
           "offline or cloud (default: cloud when keys are given by flags or "
           "IDR_API_KEY and IDR_SECRET_KEY, else offline)")
       ->check(CLI::IsMember(engineNameList(), CLI::ignore_case))
