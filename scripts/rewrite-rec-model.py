@@ -160,6 +160,302 @@ def wrap_channel_last_affine(model):
     return count
 
 
+# The fused depthwise convolution that the engine registers with OpenCV (depthwise_conv_layer.cpp):
+# OpenCV 4.6 runs a 5x5 depthwise convolution through its general path at a fraction of its
+# speed, and each scalar Mul, Add and the four nodes of a hard swish around it is a further pass
+# over the whole tensor. The node takes them all in as attributes.
+FUSED_DEPTHWISE = "IdrDepthwiseConv"
+
+
+class Graph:
+    """The nodes with who makes and who reads each tensor, kept current by the passes."""
+
+    def __init__(self, model):
+        self.model = model
+        self.g = model.graph
+        self.refresh()
+
+    def refresh(self):
+        self.values = {init.name: numpy_helper.to_array(init) for init in self.g.initializer}
+        self.producer = {o: n for n in self.g.node for o in n.output}
+        self.readers = {}
+        for n in self.g.node:
+            for i in n.input:
+                self.readers.setdefault(i, []).append(n)
+        self.outputs = {o.name for o in self.g.output}
+        self.by_name = {n.name: n for n in self.g.node}
+
+    def current(self, op_type):
+        """The names of the nodes of `op_type`: a pass looks each up again, since a change
+        before it rebuilds the node list."""
+        return [n.name for n in self.g.node if n.op_type == op_type]
+
+    def scalar(self, name):
+        v = self.values.get(name)
+        return float(v.ravel()[0]) if v is not None and v.size == 1 else None
+
+    def only_reader(self, tensor):
+        """The one node that reads `tensor`, or None when it has several or is a graph output."""
+        readers = self.readers.get(tensor, [])
+        return readers[0] if len(readers) == 1 and tensor not in self.outputs else None
+
+    def scalar_operand(self, node, op):
+        """(scalar, other input) when `node` is `op` of a scalar constant and one tensor."""
+        if node is None or node.op_type != op or len(node.input) != 2:
+            return None
+        for k in (0, 1):
+            c = self.scalar(node.input[k])
+            if c is not None and node.input[1 - k] not in self.values:
+                return c, node.input[1 - k]
+        return None
+
+    def affine_after(self, tensor):
+        """(scale, shift, last node, nodes) for Mul and/or Add by scalars that alone read `tensor`."""
+        scale, shift, taken, current = 1.0, 0.0, [], tensor
+        reader = self.only_reader(current)
+        mul = self.scalar_operand(reader, "Mul")
+        if mul:
+            scale, taken, current = mul[0], [reader], reader.output[0]
+            reader = self.only_reader(current)
+        add = self.scalar_operand(reader, "Add")
+        if add:
+            shift, taken, current = add[0], taken + [reader], reader.output[0]
+        return scale, shift, current, taken
+
+    def affine_before(self, tensor):
+        """(scale, shift, input, nodes) for Mul and/or Add by scalars that make `tensor` and are
+        read by nothing else."""
+        scale, shift, taken, current = 1.0, 0.0, [], tensor
+        node = self.producer.get(current)
+        add = self.scalar_operand(node, "Add")
+        if add and self.only_reader(current):
+            shift, taken, current = add[0], [node], add[1]
+            node = self.producer.get(current)
+        mul = self.scalar_operand(node, "Mul")
+        if mul and self.only_reader(current):
+            scale, shift, taken, current = mul[0], shift, taken + [node], mul[1]
+        return scale, shift, current, taken
+
+    def set_value(self, name, array):
+        for init in self.g.initializer:
+            if init.name == name:
+                init.CopyFrom(numpy_helper.from_array(array.astype(np.float32), name))
+                break
+        else:
+            self.g.initializer.append(numpy_helper.from_array(array.astype(np.float32), name))
+        self.values[name] = array
+
+    def replace(self, removed, added):
+        """Drops the nodes `removed` and puts `added` where the first of them stood."""
+        names = {n.name for n in removed}
+        nodes, placed = [], False
+        for n in self.g.node:
+            if n.name in names:
+                if not placed:
+                    nodes.extend(added)
+                    placed = True
+                continue
+            nodes.append(n)
+        del self.g.node[:]
+        self.g.node.extend(nodes)
+        self.refresh()
+
+
+def fuse_hard_swish(graph):
+    """x * clip(x + 3, 0, 6) / 6 becomes one HardSwish node."""
+    count = 0
+    for name in graph.current("Div"):
+        div = graph.by_name.get(name)
+        if div is None:
+            continue
+        d = graph.scalar_operand(div, "Div")
+        if not d or d[0] != 6.0 or div.input[1] not in graph.values:
+            continue
+        mul = graph.producer.get(d[1])
+        if mul is None or mul.op_type != "Mul" or not graph.only_reader(mul.output[0]):
+            continue
+        for k in (0, 1):
+            clip = graph.producer.get(mul.input[k])
+            if clip is None or clip.op_type != "Clip" or not graph.only_reader(clip.output[0]):
+                continue
+            limits = attributes(clip)
+            add = graph.producer.get(clip.input[0])
+            a = graph.scalar_operand(add, "Add")
+            if (limits.get("min") != 0.0 or limits.get("max") != 6.0 or not a or a[0] != 3.0
+                    or a[1] != mul.input[1 - k] or not graph.only_reader(add.output[0])):
+                continue
+            node = helper.make_node("HardSwish", [a[1]], [div.output[0]], name=div.name + ".hard_swish")
+            graph.replace([add, clip, mul, div], [node])
+            count += 1
+            break
+    return count
+
+
+def conv_weights(graph, conv):
+    w = graph.values[conv.input[1]]
+    b = graph.values[conv.input[2]] if len(conv.input) > 2 else np.zeros(w.shape[0], np.float32)
+    return w, b
+
+
+def set_conv_weights(graph, conv, w, b):
+    graph.set_value(conv.input[1], w)
+    if len(conv.input) < 3:
+        conv.input.append(conv.name + ".bias")
+    graph.set_value(conv.input[2], b)
+
+
+def fold_affine_after_conv(graph):
+    """Conv then Mul and Add by scalars: the scalars go into the weights and the bias."""
+    count = 0
+    for name in graph.current("Conv"):
+        conv = graph.by_name.get(name)
+        if conv is None:
+            continue
+        if conv.op_type != "Conv" or conv.input[1] not in graph.values:
+            continue
+        scale, shift, last, taken = graph.affine_after(conv.output[0])
+        if not taken:
+            continue
+        w, b = conv_weights(graph, conv)
+        set_conv_weights(graph, conv, w * scale, b * scale + shift)
+        folded = helper.make_node("Conv", list(conv.input), [last], name=conv.name)
+        folded.attribute.extend(conv.attribute)
+        graph.replace([conv] + taken, [folded])
+        count += 1
+    return count
+
+
+def is_pointwise(conv):
+    a = attributes(conv)
+    return (a.get("kernel_shape") == [1, 1] and a.get("group", 1) == 1
+            and not any(a.get("pads", [0])))
+
+
+def fold_affine_into_pointwise(graph):
+    """Mul and Add by scalars read only by an unpadded 1x1 Conv: folded into its weights."""
+    count = 0
+    for name in graph.current("Conv"):
+        conv = graph.by_name.get(name)
+        if conv is None:
+            continue
+        if conv.op_type != "Conv" or conv.input[1] not in graph.values or not is_pointwise(conv):
+            continue
+        scale, shift, source, taken = graph.affine_before(conv.input[0])
+        if not taken:
+            continue
+        w, b = conv_weights(graph, conv)
+        set_conv_weights(graph, conv, w * scale, b + shift * w.sum(axis=(1, 2, 3)))
+        folded = helper.make_node("Conv", [source] + list(conv.input[1:]), list(conv.output),
+                                  name=conv.name)
+        folded.attribute.extend(conv.attribute)
+        graph.replace(taken + [conv], [folded])
+        count += 1
+    return count
+
+
+def fuse_depthwise(graph):
+    """Each depthwise Conv becomes one fused node with the scalar affine before it (applied to
+    the picture, not to its zero padding), its hard swish and the scalar affine after that."""
+    count = 0
+    for name in graph.current("Conv"):
+        conv = graph.by_name.get(name)
+        if conv is None:
+            continue
+        if conv.op_type != "Conv" or conv.input[1] not in graph.values:
+            continue
+        w, b = conv_weights(graph, conv)
+        a = attributes(conv)
+        if a.get("group", 1) != w.shape[0] or w.shape[1] != 1 or a.get("dilations", [1, 1]) != [1, 1]:
+            continue
+        in_scale, in_shift, source, before = graph.affine_before(conv.input[0])
+        last, after, swish = conv.output[0], [], 0
+        reader = graph.only_reader(last)
+        if reader is not None and reader.op_type == "HardSwish":
+            swish, last, after = 1, reader.output[0], [reader]
+        out_scale, out_shift = 1.0, 0.0
+        if swish:
+            out_scale, out_shift, last, taken = graph.affine_after(last)
+            after += taken
+        if len(conv.input) < 3:
+            set_conv_weights(graph, conv, w, b)
+        node = helper.make_node(
+            FUSED_DEPTHWISE, [source, conv.input[1], conv.input[2]], [last], name=conv.name,
+            kernel_shape=a["kernel_shape"], strides=a.get("strides", [1, 1]),
+            pads=a.get("pads", [0, 0, 0, 0]), input_scale=in_scale, input_shift=in_shift,
+            hard_swish=swish, output_scale=out_scale, output_shift=out_shift)
+        graph.replace(before + [conv] + after, [node])
+        count += 1
+    return count
+
+
+def square_by_product(graph):
+    """Pow(x, 2) becomes Mul(x, x): OpenCV raises each element to a power the slow way."""
+    count = 0
+    for name in graph.current("Pow"):
+        node = graph.by_name.get(name)
+        if node is None:
+            continue
+        if node.op_type == "Pow" and graph.scalar(node.input[1]) == 2.0:
+            product = helper.make_node("Mul", [node.input[0], node.input[0]], list(node.output),
+                                       name=node.name)
+            graph.replace([node], [product])
+            count += 1
+    return count
+
+
+def matmul_to_gemm(graph, shapes):
+    """MatMul of a [1, T, C] tensor by constant weights, with the LayerNorm scale and shift that
+    alone feed it and the bias Add after it folded in, becomes one Gemm between two Reshapes:
+    OpenCV cannot add a vector along the last axis of a rank-3 tensor."""
+    count = 0
+    for name in graph.current("MatMul"):
+        mm = graph.by_name.get(name)
+        if mm is None:
+            continue
+        if mm.op_type != "MatMul" or mm.input[1] not in graph.values:
+            continue
+        dims = shapes.get(mm.input[0])
+        if not dims or len(dims) != 3 or dims[0] != 1:
+            continue
+        w = graph.values[mm.input[1]].astype(np.float64)
+        bias = np.zeros(w.shape[1])
+        removed, source = [], mm.input[0]
+        # The LayerNorm's affine: Add(Mul(x, gamma), beta), both [C].
+        add = graph.producer.get(source)
+        if (add is not None and add.op_type == "Add" and add.input[1] in graph.values
+                and graph.values[add.input[1]].shape == (w.shape[0],) and graph.only_reader(source)):
+            mul = graph.producer.get(add.input[0])
+            if (mul is not None and mul.op_type == "Mul" and mul.input[1] in graph.values
+                    and graph.values[mul.input[1]].shape == (w.shape[0],)
+                    and graph.only_reader(add.input[0])):
+                gamma, beta = graph.values[mul.input[1]], graph.values[add.input[1]]
+                bias += beta @ w
+                w = gamma[:, None] * w
+                removed, source = [mul, add], mul.input[0]
+        last = mm.output[0]
+        reader = graph.only_reader(last)
+        if (reader is not None and reader.op_type == "Add" and reader.input[1] in graph.values
+                and graph.values[reader.input[1]].shape == (w.shape[1],)):
+            bias += graph.values[reader.input[1]]
+            last, after = reader.output[0], [reader]
+        else:
+            after = []
+        tag = mm.name + ".gemm"
+        graph.set_value(tag + ".w", w.T.copy())  # [N, C], as a fully connected layer keeps it
+        graph.set_value(tag + ".b", bias)
+        graph.g.initializer.append(numpy_helper.from_array(np.array([dims[1], dims[2]], np.int64), tag + ".in_shape"))
+        graph.g.initializer.append(numpy_helper.from_array(np.array([1, dims[1], w.shape[1]], np.int64), tag + ".out_shape"))
+        nodes = [
+            helper.make_node("Reshape", [source, tag + ".in_shape"], [tag + ".in"], name=tag + ".r0"),
+            helper.make_node("Gemm", [tag + ".in", tag + ".w", tag + ".b"], [tag + ".out"], name=tag,
+                             transB=1),
+            helper.make_node("Reshape", [tag + ".out", tag + ".out_shape"], [last], name=tag + ".r1"),
+        ]
+        graph.replace(removed + [mm] + after, nodes)
+        count += 1
+    return count
+
+
 def main():
     if len(sys.argv) != 4:
         sys.exit(__doc__)
@@ -176,6 +472,20 @@ def main():
         del g.value_info[:]
     drop_unused_initializers(model)
     clip_limits_to_attributes(model)
+    # Checked before fusing: HardSwish is newer than the graph's opset and the fused node is
+    # ours, neither of which the checker knows; OpenCV reads both.
+    onnx.checker.check_model(model)
+    shapes = static_shapes(model)  # before the fused node, which shape inference cannot see through
+    graph = Graph(model)
+    fused = {
+        "hard swish": fuse_hard_swish(graph),
+        "conv affine": fold_affine_after_conv(graph),
+        "depthwise": fuse_depthwise(graph),
+        "pointwise affine": fold_affine_into_pointwise(graph),
+        "square": square_by_product(graph),
+        "gemm": matmul_to_gemm(graph, shapes),
+    }
+    drop_unused_initializers(model)
     wrapped = wrap_channel_last_affine(model)
     drop_unused_initializers(model)
     for out in g.output:
@@ -183,9 +493,9 @@ def main():
     remaining = [n.op_type for n in g.node if n.op_type == "Shape"]
     if remaining:
         sys.exit(f"rewrite-rec-model: {len(remaining)} Shape nodes left unfolded")
-    onnx.checker.check_model(model)
     onnx.save(model, target)
-    print(f"rewrite-rec-model: width {width}, {wrapped} affine nodes wrapped, {len(g.node)} nodes")
+    folded = ", ".join(f"{v} {k}" for k, v in fused.items())
+    print(f"rewrite-rec-model: width {width}, {folded}, {wrapped} affine nodes wrapped, {len(g.node)} nodes")
 
 
 if __name__ == "__main__":

@@ -7,6 +7,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "platform/files.h"
+#include "recognition/offline/depthwise_conv_layer.h"
 #include "recognition/offline/model_pins.h"
 #include "text/encodings.h"
 
@@ -130,6 +131,7 @@ Text TextLineModel::modelFileName(int width) {
 }
 
 TextLineModel::Loaded TextLineModel::load(const Text& folder) {
+  registerDepthwiseConvLayer();  // the rewritten nets hold the fused node
   std::shared_ptr<TextLineModel> model(new TextLineModel());
   const Text keysPath = joinPath(folder, kCharacterFile);
   const Bytes keys = readFileStart(keysPath, kMaxModelBytes + 1);
