@@ -456,6 +456,19 @@ def matmul_to_gemm(graph, shapes):
     return count
 
 
+def logits_out(graph):
+    """The net ends in the classes' scores, not in their Softmax: a frame that reads as the CTC
+    blank needs only its highest score, and the engine works out the probability of the others'
+    best class itself. A Softmax over every class of every frame is a sixth of a run."""
+    out = graph.g.output[0]
+    last = graph.producer.get(out.name)
+    if last is None or last.op_type != "Softmax":
+        return 0
+    graph.replace([last], [])
+    out.name = last.input[0]
+    return 1
+
+
 def main():
     if len(sys.argv) != 4:
         sys.exit(__doc__)
@@ -484,6 +497,7 @@ def main():
         "pointwise affine": fold_affine_into_pointwise(graph),
         "square": square_by_product(graph),
         "gemm": matmul_to_gemm(graph, shapes),
+        "logits": logits_out(graph),
     }
     drop_unused_initializers(model)
     wrapped = wrap_channel_last_affine(model)

@@ -21,43 +21,77 @@ int intAt(const cv::dnn::LayerParams& params, const char* name, int index, int f
   return index < value.size() ? value.get<int>(index) : fallback;
 }
 
-// One channel's rows: the output row `out` of width `outWidth` gains `weight` times the padded
-// input row `in` read every `step` pixels. Built for each instruction set the machine may have;
-// the loader picks the best at start.
+// What the node does, the same for every channel.
+struct DepthwiseSteps {
+  int kernelHeight = 1, kernelWidth = 1, strideY = 1, strideX = 1;
+  int padTop = 0, padLeft = 0, padBottom = 0, padRight = 0;
+  float inputScale = 1, inputShift = 0, outputScale = 1, outputShift = 0;
+  bool hardSwish = false;
+};
+
+// One channel of one image: `padded` is scratch of (height + pads) x (width + pads) floats whose
+// border is zero. Built for each instruction set the machine may have; the loader picks the best
+// at start.
 #if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__) && \
     !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 __attribute__((target_clones("arch=x86-64-v3", "default")))
 #endif
-void accumulateRow(float* __restrict out, const float* __restrict in, float weight, int outWidth,
-                   int step) {
-  if (step == 1) {
-    for (int x = 0; x < outWidth; ++x) out[x] += weight * in[x];
-  } else {
-    for (std::ptrdiff_t x = 0; x < outWidth; ++x) out[x] += weight * in[x * step];
+void convolvePlane(const DepthwiseSteps& s, const float* __restrict in, int height, int width,
+                   const float* __restrict kernel, float bias, float* __restrict padded,
+                   float* __restrict out, int outHeight, int outWidth) {
+  const std::ptrdiff_t paddedWidth = width + s.padLeft + s.padRight;
+  // The padding stays zero: the input's affine applies to the picture alone.
+  for (std::ptrdiff_t y = 0; y < height; ++y) {
+    float* row = padded + (y + s.padTop) * paddedWidth + s.padLeft;
+    const float* source = in + y * width;
+    for (std::ptrdiff_t x = 0; x < width; ++x) row[x] = source[x] * s.inputScale + s.inputShift;
+  }
+  // Row by row, tap by tap: each pass over a row is one vector loop.
+  for (std::ptrdiff_t y = 0; y < outHeight; ++y) {
+    float* outRow = out + y * outWidth;
+    for (std::ptrdiff_t x = 0; x < outWidth; ++x) outRow[x] = bias;
+    for (std::ptrdiff_t ky = 0; ky < s.kernelHeight; ++ky) {
+      const float* inRow = padded + (y * s.strideY + ky) * paddedWidth;
+      for (std::ptrdiff_t kx = 0; kx < s.kernelWidth; ++kx) {
+        const float weight = kernel[ky * s.kernelWidth + kx];
+        const float* taps = inRow + kx;
+        if (s.strideX == 1) {
+          for (std::ptrdiff_t x = 0; x < outWidth; ++x) outRow[x] += weight * taps[x];
+        } else {
+          for (std::ptrdiff_t x = 0; x < outWidth; ++x) outRow[x] += weight * taps[x * s.strideX];
+        }
+      }
+    }
+    for (std::ptrdiff_t x = 0; x < outWidth; ++x) {
+      float v = outRow[x];
+      if (s.hardSwish) v = v * std::min(std::max(v + 3.f, 0.f), 6.f) * (1.f / 6.f);
+      outRow[x] = v * s.outputScale + s.outputShift;
+    }
   }
 }
 
 class DepthwiseConvLayer : public cv::dnn::Layer {
  public:
   explicit DepthwiseConvLayer(const cv::dnn::LayerParams& params) : Layer(params) {
-    kernelHeight_ = intAt(params, "kernel_size", 0, 1);
-    kernelWidth_ = intAt(params, "kernel_size", 1, kernelHeight_);
-    strideY_ = intAt(params, "stride", 0, 1);
-    strideX_ = intAt(params, "stride", 1, strideY_);
-    padTop_ = intAt(params, "pad", 0, 0);
-    padLeft_ = intAt(params, "pad", 1, 0);
-    padBottom_ = intAt(params, "pad", 2, padTop_);
-    padRight_ = intAt(params, "pad", 3, padLeft_);
-    inputScale_ = params.get<float>("input_scale", 1.f);
-    inputShift_ = params.get<float>("input_shift", 0.f);
-    hardSwish_ = params.get<int>("hard_swish", 0) != 0;
-    outputScale_ = params.get<float>("output_scale", 1.f);
-    outputShift_ = params.get<float>("output_shift", 0.f);
+    DepthwiseSteps& s = steps_;
+    s.kernelHeight = intAt(params, "kernel_size", 0, 1);
+    s.kernelWidth = intAt(params, "kernel_size", 1, s.kernelHeight);
+    s.strideY = intAt(params, "stride", 0, 1);
+    s.strideX = intAt(params, "stride", 1, s.strideY);
+    s.padTop = intAt(params, "pad", 0, 0);
+    s.padLeft = intAt(params, "pad", 1, 0);
+    s.padBottom = intAt(params, "pad", 2, s.padTop);
+    s.padRight = intAt(params, "pad", 3, s.padLeft);
+    s.inputScale = params.get<float>("input_scale", 1.f);
+    s.inputShift = params.get<float>("input_shift", 0.f);
+    s.hardSwish = params.get<int>("hard_swish", 0) != 0;
+    s.outputScale = params.get<float>("output_scale", 1.f);
+    s.outputShift = params.get<float>("output_shift", 0.f);
     CV_Assert(blobs.size() == 2 && blobs[0].dims == 4 && blobs[0].size[1] == 1 &&
-              blobs[0].size[2] == kernelHeight_ && blobs[0].size[3] == kernelWidth_ &&
+              blobs[0].size[2] == s.kernelHeight && blobs[0].size[3] == s.kernelWidth &&
               static_cast<int>(blobs[1].total()) == blobs[0].size[0]);
-    CV_Assert(strideY_ > 0 && strideX_ > 0 && padTop_ >= 0 && padLeft_ >= 0 && padBottom_ >= 0 &&
-              padRight_ >= 0);
+    CV_Assert(s.strideY > 0 && s.strideX > 0 && s.padTop >= 0 && s.padLeft >= 0 &&
+              s.padBottom >= 0 && s.padRight >= 0);
   }
 
   static cv::Ptr<cv::dnn::Layer> create(cv::dnn::LayerParams& params) {
@@ -69,9 +103,10 @@ class DepthwiseConvLayer : public cv::dnn::Layer {
                        std::vector<cv::dnn::MatShape>&) const override {
     CV_Assert(inputs.size() == 1 && inputs[0].size() == 4 && inputs[0][1] == blobs[0].size[0]);
     const cv::dnn::MatShape& in = inputs[0];
-    outputs.assign(1,
-                   {in[0], in[1], outputSize(in[2], kernelHeight_, padTop_ + padBottom_, strideY_),
-                    outputSize(in[3], kernelWidth_, padLeft_ + padRight_, strideX_)});
+    const DepthwiseSteps& s = steps_;
+    outputs.assign(
+        1, {in[0], in[1], outputSize(in[2], s.kernelHeight, s.padTop + s.padBottom, s.strideY),
+            outputSize(in[3], s.kernelWidth, s.padLeft + s.padRight, s.strideX)});
     CV_Assert(outputs[0][2] > 0 && outputs[0][3] > 0);
     return false;
   }
@@ -90,41 +125,22 @@ class DepthwiseConvLayer : public cv::dnn::Layer {
     const int width = input.size[3];
     const int outHeight = output.size[2];
     const int outWidth = output.size[3];
-    const int paddedHeight = height + padTop_ + padBottom_;
-    const int paddedWidth = width + padLeft_ + padRight_;
+    const std::size_t paddedSize =
+        static_cast<std::size_t>(height + steps_.padTop + steps_.padBottom) *
+        static_cast<std::size_t>(width + steps_.padLeft + steps_.padRight);
+    const std::size_t kernelSize = blobs[0].total() / static_cast<std::size_t>(channels);
     const float* weights = blobs[0].ptr<float>();
     const float* bias = blobs[1].ptr<float>();
+    const std::size_t inPlane = static_cast<std::size_t>(height) * width;
+    const std::size_t outPlane = static_cast<std::size_t>(outHeight) * outWidth;
 
     cv::parallel_for_(cv::Range(0, images * channels), [&](const cv::Range& range) {
-      // The padding stays zero: the input's affine applies to the picture alone.
-      std::vector<float> padded(static_cast<std::size_t>(paddedHeight) * paddedWidth, 0.f);
+      std::vector<float> padded(paddedSize, 0.f);
       for (int plane = range.start; plane < range.end; ++plane) {
         const int c = plane % channels;
-        const float* in = input.ptr<float>() + static_cast<std::size_t>(plane) * height * width;
-        float* out = output.ptr<float>() + static_cast<std::size_t>(plane) * outHeight * outWidth;
-        for (int y = 0; y < height; ++y) {
-          float* row =
-              padded.data() + static_cast<std::size_t>(y + padTop_) * paddedWidth + padLeft_;
-          const float* source = in + static_cast<std::size_t>(y) * width;
-          for (int x = 0; x < width; ++x) row[x] = source[x] * inputScale_ + inputShift_;
-        }
-        const float* kernel = weights + static_cast<std::size_t>(c) * kernelHeight_ * kernelWidth_;
-        for (int y = 0; y < outHeight; ++y) {
-          float* outRow = out + static_cast<std::size_t>(y) * outWidth;
-          std::fill(outRow, outRow + outWidth, bias[c]);
-          for (int ky = 0; ky < kernelHeight_; ++ky) {
-            const float* inRow =
-                padded.data() + static_cast<std::size_t>(y * strideY_ + ky) * paddedWidth;
-            for (int kx = 0; kx < kernelWidth_; ++kx) {
-              accumulateRow(outRow, inRow + kx, kernel[ky * kernelWidth_ + kx], outWidth, strideX_);
-            }
-          }
-          for (int x = 0; x < outWidth; ++x) {
-            float v = outRow[x];
-            if (hardSwish_) v = v * std::min(std::max(v + 3.f, 0.f), 6.f) / 6.f;
-            outRow[x] = v * outputScale_ + outputShift_;
-          }
-        }
+        convolvePlane(steps_, input.ptr<float>() + plane * inPlane, height, width,
+                      weights + c * kernelSize, bias[c], padded.data(),
+                      output.ptr<float>() + plane * outPlane, outHeight, outWidth);
       }
     });
   }
@@ -134,10 +150,7 @@ class DepthwiseConvLayer : public cv::dnn::Layer {
     return (size + padding - kernel) / stride + 1;
   }
 
-  int kernelHeight_ = 1, kernelWidth_ = 1, strideY_ = 1, strideX_ = 1;
-  int padTop_ = 0, padLeft_ = 0, padBottom_ = 0, padRight_ = 0;
-  float inputScale_ = 1, inputShift_ = 0, outputScale_ = 1, outputShift_ = 0;
-  bool hardSwish_ = false;
+  DepthwiseSteps steps_;
 };
 
 }  // namespace

@@ -72,6 +72,14 @@ TextLineModel::Loaded unusable(const char* what, const Text& path) {
   return {nullptr, ModelLoadFailure::unusable, textFromUtf8(what) + path};
 }
 
+// The Softmax probability of the class scored `best` among a frame's scores.
+float probabilityOfBest(const float* scores, int classes, float best) {
+  cv::Mat shifted;
+  cv::subtract(cv::Mat(1, classes, CV_32F, const_cast<float*>(scores)), best, shifted);
+  cv::exp(shifted, shifted);
+  return static_cast<float>(1 / cv::sum(shifted)[0]);
+}
+
 }  // namespace
 
 std::string RecognisedLine::utf8() const {
@@ -264,13 +272,14 @@ std::vector<RecognisedLine> TextLineModel::run(const Shape& shape,
       previous = 0;
     }
     RecognisedLine& line = reads[current];
-    const float* p = out.ptr<float>(0, t);
-    const int best = static_cast<int>(std::max_element(p, p + classes) - p);
+    const float* scores = out.ptr<float>(0, t);
+    const int best = static_cast<int>(std::max_element(scores, scores + classes) - scores);
     if (best != 0 && best < static_cast<int>(characters_.size())) {
+      const float confidence = probabilityOfBest(scores, classes, scores[best]);
       if (best != previous) {
-        line.characters.push_back({characters_[best], p[best]});
+        line.characters.push_back({characters_[best], confidence});
       } else {
-        line.characters.back().confidence = std::max(line.characters.back().confidence, p[best]);
+        line.characters.back().confidence = std::max(line.characters.back().confidence, confidence);
       }
     }
     previous = best;
