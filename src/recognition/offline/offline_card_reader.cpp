@@ -262,9 +262,14 @@ class OfflineCardReader : public CardReader {
     std::string address;
     const auto lines = offline::cropLines(card, CardArea::address);
     if (lines.empty() || lines.size() > kMaxAddressLines) return {};
-    for (const auto& crop : lines) {
-      const auto line = offline::addressLineOf(model_->read(crop.line));
-      if (!line || !offline::inkFits(*line, crop, kAddressInkToleranceEms)) return {};
+    // Lines short enough to share a run of the recogniser share it: the last lines often hold
+    // only a room number.
+    std::vector<cv::Mat> images;
+    for (const auto& crop : lines) images.push_back(crop.line);
+    const auto reads = model_->readSideBySide(images);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      const auto line = offline::addressLineOf(reads[i]);
+      if (!line || !offline::inkFits(*line, lines[i], kAddressInkToleranceEms)) return {};
       address += *line;
     }
     return address;
