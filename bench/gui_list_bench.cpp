@@ -114,7 +114,7 @@ void BM_ListingEventGap(benchmark::State& state) {
     EventGaps gaps;
     state.ResumeTiming();
 
-    window->listFolders({QString::fromStdString(root.string())});
+    window->listFolders({QString::fromStdString(root.string())}, QString());
     QApplication::processEvents();
 
     state.PauseTiming();
