@@ -38,9 +38,10 @@ package: build
 # tests of the threaded parts (ordered reads, pacer, queue, token cache) under ThreadSanitizer.
 test: test-main test-sanitize test-thread
 
-# The test builds fail on any compiler warning, so a warning cannot slip into the tree.
+# The test builds fail on any compiler warning, so a warning cannot slip into the tree; the
+# benchmarks are built too (not run), so that a change cannot leave them behind.
 test-main: configure
-	cmake -S . -B $(BUILD) -DIDR_WERROR=ON -DIDR_BENCH=OFF
+	cmake -S . -B $(BUILD) -DIDR_WERROR=ON -DIDR_BENCH=ON
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
