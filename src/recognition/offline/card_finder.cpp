@@ -15,6 +15,10 @@ constexpr double kMinAreaShare = 0.04;  // of the picture
 constexpr double kMinAspect = 1.3;      // a card is 85.6 x 54 mm: 1.585
 constexpr double kMaxAspect = 1.95;     // wide margins for perspective
 constexpr int kFixedThresholds[] = {90, 120, 150, 175, 200, 225};
+// How much bluer than the backdrop the card's ground is at least (blue minus red, in levels).
+constexpr int kMinBluenessOverBackdrop = 3;
+// A piece of a card broken up by glare: at least this share of the smallest card's area.
+constexpr double kMinPieceShare = 0.05;
 
 double distance(cv::Point2f a, cv::Point2f b) {
   return std::hypot(a.x - b.x, a.y - b.y);
@@ -74,18 +78,58 @@ bool cardShaped(const CardCorners& c) {
   return aspect >= kMinAspect && aspect <= kMaxAspect;
 }
 
-std::optional<CardCorners> quadrilateral(const std::vector<cv::Point>& contour, double minArea) {
-  std::vector<cv::Point> hull;
-  cv::convexHull(contour, hull);
-  if (cv::contourArea(hull) < minArea) return std::nullopt;
-  const double perimeter = cv::arcLength(hull, true);
-  std::vector<cv::Point> approx;
-  for (double share : {0.02, 0.03, 0.045, 0.06}) {
-    cv::approxPolyDP(hull, approx, share * perimeter, true);
-    if (approx.size() <= 4) break;
+// A pentagon is a card with one corner cut off (glare or a backdrop as bright as the card hid
+// it): the side across the corner gives way to its two neighbours, extended until they meet.
+// Which side was the cut is not known, so each that can give way makes a quadrilateral.
+std::vector<std::vector<cv::Point>> restoredCorners(const std::vector<cv::Point>& pentagon,
+                                                    cv::Size pictureSize) {
+  std::vector<std::vector<cv::Point>> out;
+  for (int i = 0; i < 5; ++i) {
+    const cv::Point2f before = pentagon[(i + 4) % 5], from = pentagon[i];
+    const cv::Point2f to = pentagon[(i + 1) % 5], after = pentagon[(i + 2) % 5];
+    const auto corner = intersect({from, from - before}, {to, to - after});
+    if (!corner) continue;
+    // The neighbours must meet beyond the cut side, not behind it.
+    if ((*corner - from).dot(from - before) <= 0 || (*corner - to).dot(to - after) <= 0) continue;
+    // A corner restored outside the picture is a guess too far.
+    if (!cv::Rect2f(0, 0, pictureSize.width, pictureSize.height).contains(*corner)) continue;
+    std::vector<cv::Point> quad;
+    for (int k = 0; k < 5; ++k) {
+      if (k == i) {
+        quad.emplace_back(cvRound(corner->x), cvRound(corner->y));
+      } else if (k != (i + 1) % 5) {
+        quad.push_back(pentagon[k]);
+      }
+    }
+    out.push_back(std::move(quad));
   }
-  if (approx.size() != 4 || !cv::isContourConvex(approx)) return std::nullopt;
+  return out;
+}
 
+// True when every corner lies on the picture's edge: a threshold below the backdrop's level
+// outlines the whole picture, which is no evidence of a card (the frame is tried last anyway).
+bool hugsFrame(const CardCorners& c, cv::Size size) {
+  const float marginX = std::max(4.0f, 0.02f * size.width);
+  const float marginY = std::max(4.0f, 0.02f * size.height);
+  const auto onEdge = [&](cv::Point2f p) {
+    return (p.x < marginX || p.x > size.width - 1 - marginX) &&
+           (p.y < marginY || p.y > size.height - 1 - marginY);
+  };
+  return std::all_of(c.begin(), c.end(), onEdge);
+}
+
+// Outlines found in a picture: those a mask's hull shows, and those guessed (a corner restored,
+// pieces joined), which come after every outline seen.
+struct Outlines {
+  std::vector<CardCorners> seen;
+  std::vector<CardCorners> guessed;
+};
+
+// The card's corners from the rough ones of a hull: each side refitted to the contour points
+// along its middle.
+std::optional<CardCorners> fittedCorners(const std::vector<cv::Point>& contour,
+                                         const std::vector<cv::Point>& approx) {
+  if (approx.size() != 4 || !cv::isContourConvex(approx)) return std::nullopt;
   std::array<cv::Point2f, 4> rough;
   for (int i = 0; i < 4; ++i) rough[i] = approx[i];
   std::array<std::pair<cv::Point2f, cv::Point2f>, 4> lines;
@@ -103,30 +147,56 @@ std::optional<CardCorners> quadrilateral(const std::vector<cv::Point>& contour, 
   return corners;
 }
 
+// The card-shaped quadrilaterals a contour's hull makes: the hull simplified to four corners and,
+// when a finer simplification showed five on the way, guesses with a cut corner restored, since
+// the coarser one may have swallowed the cut into a wrong corner.
+void addQuadrilaterals(const std::vector<cv::Point>& contour, double minArea, cv::Size pictureSize,
+                       std::vector<CardCorners>& seen, std::vector<CardCorners>& guessed) {
+  std::vector<cv::Point> hull;
+  cv::convexHull(contour, hull);
+  if (cv::contourArea(hull) < minArea) return;
+  const double perimeter = cv::arcLength(hull, true);
+  std::vector<cv::Point> approx;
+  std::vector<cv::Point> pentagon;
+  for (double share : {0.02, 0.03, 0.045, 0.06}) {
+    cv::approxPolyDP(hull, approx, share * perimeter, true);
+    if (approx.size() <= 4) break;
+    if (approx.size() == 5) pentagon = approx;
+  }
+  const auto add = [&](const std::vector<cv::Point>& rough, std::vector<CardCorners>& to) {
+    const auto corners = fittedCorners(contour, rough);
+    if (corners && !hugsFrame(*corners, pictureSize)) to.push_back(*corners);
+  };
+  add(approx, seen);
+  if (pentagon.size() == 5) {
+    for (const auto& restored : restoredCorners(pentagon, pictureSize)) add(restored, guessed);
+  }
+}
+
 double area(const CardCorners& c) {
   std::vector<cv::Point2f> polygon(c.begin(), c.end());
   return cv::contourArea(polygon);
 }
 
-// True when every corner lies on the picture's edge: a threshold below the backdrop's level
-// outlines the whole picture, which is no evidence of a card (the frame is tried last anyway).
-bool hugsFrame(const CardCorners& c, cv::Size size) {
-  const float marginX = std::max(4.0f, 0.02f * size.width);
-  const float marginY = std::max(4.0f, 0.02f * size.height);
-  const auto onEdge = [&](cv::Point2f p) {
-    return (p.x < marginX || p.x > size.width - 1 - marginX) &&
-           (p.y < marginY || p.y > size.height - 1 - marginY);
-  };
-  return std::all_of(c.begin(), c.end(), onEdge);
-}
-
-void collect(const cv::Mat& binary, double minArea, std::vector<CardCorners>& found) {
+void collect(const cv::Mat& binary, double minArea, Outlines& found) {
   std::vector<std::vector<cv::Point>> contours;
   cv::findContours(binary, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_NONE);
+  for (const auto& contour : contours)
+    addQuadrilaterals(contour, minArea, binary.size(), found.seen, found.guessed);
+}
+
+// The outline round all the pieces of a mask together (pieces of at least `minPieceArea`): a card
+// that glare broke into pieces.
+void collectTogether(const cv::Mat& binary, double minArea, double minPieceArea, Outlines& found) {
+  std::vector<std::vector<cv::Point>> contours;
+  cv::findContours(binary, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_NONE);
+  std::vector<cv::Point> together;
   for (const auto& contour : contours) {
-    auto corners = quadrilateral(contour, minArea);
-    if (corners && !hugsFrame(*corners, binary.size())) found.push_back(*corners);
+    if (cv::contourArea(contour) >= minPieceArea)
+      together.insert(together.end(), contour.begin(), contour.end());
   }
+  if (!together.empty())
+    addQuadrilaterals(together, minArea, binary.size(), found.guessed, found.guessed);
 }
 
 }  // namespace
@@ -146,7 +216,7 @@ std::vector<CardCorners> findCardCandidates(const cv::Mat& photo, CardSearch sea
 
   const double minArea = kMinAreaShare * work.cols * work.rows;
   const cv::Mat openKernel = cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(7, 7));
-  std::vector<CardCorners> found;
+  Outlines found;
   cv::Mat binary;
   cv::threshold(grey, binary, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
   cv::morphologyEx(binary, binary, cv::MORPH_OPEN, openKernel);
@@ -183,6 +253,20 @@ std::vector<CardCorners> findCardCandidates(const cv::Mat& photo, CardSearch sea
     cv::copyMakeBorder(binary, binary, 1, 1, 1, 1, cv::BORDER_CONSTANT, cv::Scalar(0));
     cv::morphologyEx(binary, binary, cv::MORPH_OPEN, openKernel);
     collect(binary, minArea, found);
+    // Glare takes the blue out of the card's ground, and the labels' strong blue lifts Otsu's
+    // level: a level just above the backdrop's (the median: the card takes less than half of a
+    // photograph), with the broken ground joined up again.
+    cv::Mat sorted = blueness.reshape(1, 1).clone();
+    cv::sort(sorted, sorted, cv::SORT_ASCENDING);
+    const int backdropBlueness = sorted.at<std::uint8_t>(0, sorted.cols / 2);
+    cv::threshold(blueness, binary, backdropBlueness + kMinBluenessOverBackdrop, 255,
+                  cv::THRESH_BINARY);
+    cv::copyMakeBorder(binary, binary, 1, 1, 1, 1, cv::BORDER_CONSTANT, cv::Scalar(0));
+    cv::morphologyEx(binary, binary, cv::MORPH_CLOSE,
+                     cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(31, 31)));
+    cv::morphologyEx(binary, binary, cv::MORPH_OPEN, openKernel);
+    collect(binary, minArea, found);
+    collectTogether(binary, minArea, kMinPieceShare * minArea, found);
     // Its faint outline, filled, without the marks that touch it from outside.
     cv::Canny(closed, edges, 15, 45);
     cv::dilate(edges, edges, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(5, 5)));
@@ -195,9 +279,13 @@ std::vector<CardCorners> findCardCandidates(const cv::Mat& photo, CardSearch sea
     collect(filled, minArea, found);
   }
 
-  std::sort(found.begin(), found.end(),
-            [](const CardCorners& a, const CardCorners& b) { return area(a) > area(b); });
-  for (auto& corners : found) {
+  const auto largerFirst = [](const CardCorners& a, const CardCorners& b) {
+    return area(a) > area(b);
+  };
+  std::sort(found.seen.begin(), found.seen.end(), largerFirst);
+  std::sort(found.guessed.begin(), found.guessed.end(), largerFirst);
+  found.seen.insert(found.seen.end(), found.guessed.begin(), found.guessed.end());
+  for (auto& corners : found.seen) {
     for (auto& p : corners) p = (p - cv::Point2f(1, 1)) / static_cast<float>(scale);
     const bool seen = std::any_of(result.begin(), result.end(), [&](const CardCorners& r) {
       return sameCard(r, corners, photo.size());

@@ -88,6 +88,10 @@ class OfflineCardReader : public CardReader {
     if (photo.empty()) return failed(ReadFailure::badPicture, words("图片无法读取或过大"));
     // The card whose number passes the checks is the card; its name is read from it alone.
     std::vector<offline::CardCorners> tried;
+    // A number on an outline without the card's labels: a wrong outline round the card (with
+    // the backdrop, or the whole picture) may show the number where the card prints it, so the
+    // other outlines still get their turn before the picture is refused.
+    bool numberWithoutLabels = false;
     Text firstReading;
     NumberCheck firstCheck = NumberCheck::wrongLength;
     for (auto search : {offline::CardSearch::quick, offline::CardSearch::thorough}) {
@@ -129,8 +133,10 @@ class OfflineCardReader : public CardReader {
             // An 18-digit number is not yet a card: the labels must stand where the card
             // prints them, and no other card may share the photograph, whose number or name
             // could be meant just as well.
-            if (!offline::showsCardLabels(card))
-              return failed(ReadFailure::notACard, words("不像身份证正面"));
+            if (!offline::showsCardLabels(card)) {
+              numberWithoutLabels = true;
+              continue;
+            }
             if (anotherCardBeside(photo, corners, candidates))
               return failed(ReadFailure::notACard, words("照片中有多张证件"));
             return readFields(card, found.number, stop);
@@ -142,6 +148,7 @@ class OfflineCardReader : public CardReader {
         }
       }
     }
+    if (numberWithoutLabels) return failed(ReadFailure::notACard, words("不像身份证正面"));
     if (tried.empty()) return failed(ReadFailure::notACard, words("图中未找到身份证"));
     if (firstReading.empty()) return failed(ReadFailure::notACard, words("未找到身份证号码"));
     CardReading reading = failed(ReadFailure::needsReview,

@@ -38,5 +38,26 @@ TEST(CardFinder, FindsAWhiteCardOnBrightPrintedPaper) {
       << candidates.size() << " outlines, none the card's";
 }
 
+// Glare as bright as the backdrop hides one corner of the card: no mask shows that corner, so
+// the outline is the card's other sides, extended until they meet.
+TEST(CardFinder, RestoresACornerThatGlareHid) {
+  cv::Mat photo(900, 1200, CV_8UC3, cv::Scalar(228, 228, 228));
+  const std::vector<cv::Point> card = {{250, 240}, {930, 190}, {965, 620}, {285, 670}};
+  cv::fillConvexPoly(photo, card, cv::Scalar(250, 244, 236));  // BGR: a bluish white
+  const std::vector<cv::Point> glare = {{965, 620}, {965, 470}, {790, 640}};
+  cv::fillConvexPoly(photo, glare, cv::Scalar(228, 228, 228));
+
+  const auto candidates = offline::findCardCandidates(photo, offline::CardSearch::thorough);
+  const auto near = [&](const CardCorners& corners) {
+    return std::all_of(card.begin(), card.end(), [&](cv::Point truth) {
+      return std::any_of(corners.begin(), corners.end(), [&](cv::Point2f p) {
+        return std::hypot(p.x - truth.x, p.y - truth.y) < 12;
+      });
+    });
+  };
+  EXPECT_TRUE(std::any_of(candidates.begin(), candidates.end(), near))
+      << candidates.size() << " outlines, none the card's";
+}
+
 }  // namespace
 }  // namespace idr::test
