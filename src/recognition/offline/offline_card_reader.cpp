@@ -272,6 +272,7 @@ class OfflineCardReader : public CardReader {
     // Lines short enough to share a run of the recogniser share it: the last lines often hold
     // only a room number.
     std::vector<cv::Mat> images;
+    images.reserve(lines.size());
     for (const auto& crop : lines) images.push_back(crop.line);
     const auto reads = model_->readSideBySide(images);
     for (std::size_t i = 0; i < lines.size(); ++i) {
