@@ -31,6 +31,8 @@ constexpr double kMinContrast = 45;
 // Straight lines of ink at least this long (pixels on the card) are edges, not characters.
 constexpr int kMinRuleLength = 80;
 constexpr int kMinRuleHeight = 50;
+// Ink this close to the area's side (pixels) touches it.
+constexpr int kSideTolerance = 1;
 
 struct Run {
   int begin;
@@ -106,6 +108,7 @@ FieldCrop lineIn(const cv::Mat& card, CardArea area, const cv::Rect& rect, const
   if (area == CardArea::birth || area == CardArea::address) {
     line = {columnRuns.front().begin, columnRuns.back().end};
   }
+  crop.reachesSide = line.begin <= kSideTolerance || line.end >= kept.cols - kSideTolerance;
   // The date ends in a blue 日: the recogniser is surer of the last digit when it sees it whole.
   if (area == CardArea::birth) line.end = std::min(kept.cols, line.end + bandHeight);
 

@@ -17,6 +17,9 @@ struct FieldCrop {
   int inkWidth = 0;   // from the first to the last inked column of the text line
   int inkHeight = 0;  // of the text line's band
   cv::Rect box;       // where `line` was cut from the card
+  // The ink runs into the area's left or right side: the line may go on beyond it (a card
+  // straightened a little off), and what was cut is only part of it.
+  bool reachesSide = false;
 };
 
 // Cuts the field's area and shrinks it to its dark ink (labels are blue and stay out): the

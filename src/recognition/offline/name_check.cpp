@@ -73,7 +73,7 @@ bool isWellFormedName(std::string_view utf8) {
   return true;
 }
 
-NameVerdict judgeName(const RecognisedLine& line, const FieldCrop& crop) {
+NameVerdict judgeName(const RecognisedLine& line, const FieldCrop& crop, float minConfidence) {
   NameVerdict verdict;
   std::vector<char32_t> cps;
   for (const auto& c : line.characters) {
@@ -99,8 +99,14 @@ NameVerdict judgeName(const RecognisedLine& line, const FieldCrop& crop) {
     verdict.doubt = NameDoubt::traditionalForm;
     return verdict;
   }
-  if (line.lowestConfidence() < kMinNameConfidence) {
+  if (line.lowestConfidence() < minConfidence) {
     verdict.doubt = NameDoubt::lowConfidence;
+    return verdict;
+  }
+  // The ink that was cut runs on beyond the name's place: a character there was never read,
+  // and the ink cut with the rest would agree with the shorter name.
+  if (crop.reachesSide) {
+    verdict.doubt = NameDoubt::cutOff;
     return verdict;
   }
   // A character the recogniser does not know is usually dropped or swapped for a narrower one;

@@ -18,6 +18,7 @@ enum class NameDoubt {
   traditionalForm,   // cards print simplified characters: a look-alike of one the recogniser lacks
   lowConfidence,     // the recogniser was unsure of a character
   inkDisagrees,      // the ink is wider or narrower than the characters read would be
+  cutOff,            // the ink runs into the side of the name's place: part of it may lie beyond
   notRepresentable,  // a character the program's code page cannot hold
 };
 
@@ -30,7 +31,9 @@ struct NameVerdict {
 // The least probability a character of an accepted name may have.
 inline constexpr float kMinNameConfidence = 0.90f;
 
-NameVerdict judgeName(const RecognisedLine& line, const FieldCrop& crop);
+// A character read less surely than `minConfidence` makes the name doubtful (lowConfidence).
+NameVerdict judgeName(const RecognisedLine& line, const FieldCrop& crop,
+                      float minConfidence = kMinNameConfidence);
 
 // Half an em either way: a dropped or an added character shows.
 inline constexpr double kNameInkToleranceEms = 0.5;

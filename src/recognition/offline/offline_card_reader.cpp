@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <optional>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
@@ -32,10 +33,20 @@ using offline::TextLineModel;
 constexpr std::size_t kMaxCandidates = 5;
 // The net width of the second look at a name the first read was unsure of.
 constexpr int kSecondLookWidth = 320;
+// A name whose every character the first read gave at least this probability is taken as read;
+// below it, a character may be the look-alike of one the recogniser lacks.
+constexpr float kSureNameConfidence = 0.98f;
+// Each further look at a doubtful name must be at least this sure of every character.
+constexpr float kConfirmingNameConfidence = 0.95f;
+// The last look at a doubtful name sees its line this much wider than it is.
+constexpr double kNameStretch = 1.25;
 // Another card in the photograph: an outline of at least this share of the card's area (or at
 // most its inverse), overlapping the card by no more than this share of the smaller one.
 constexpr double kOtherCardMinShare = 0.4;
 constexpr double kOtherCardMaxOverlap = 0.1;
+// A card that covers less than this share of the photograph leaves room for another beside it:
+// there the thorough search looks for one the quick search missed.
+constexpr double kRoomForAnotherCard = 0.25;
 // The card prints the address on at most three lines.
 constexpr std::size_t kMaxAddressLines = 3;
 // An address line is longer than a name: more room for the sum of its widths, yet less than two
@@ -137,7 +148,7 @@ class OfflineCardReader : public CardReader {
               numberWithoutLabels = true;
               continue;
             }
-            if (anotherCardBeside(photo, corners, candidates))
+            if (anotherCardBeside(photo, corners, candidates, search))
               return failed(ReadFailure::notACard, words("照片中有多张证件"));
             return readFields(card, found.number, stop);
           }
@@ -157,9 +168,28 @@ class OfflineCardReader : public CardReader {
     return reading;
   }
 
-  // True when a candidate apart from the card, of about its size, shows a card's labels.
-  static bool anotherCardBeside(const cv::Mat& photo, const offline::CardCorners& card,
-                                const std::vector<offline::CardCorners>& candidates) {
+  // True when the photograph holds another card beside the card: its number or name could be
+  // meant just as well.
+  bool anotherCardBeside(const cv::Mat& photo, const offline::CardCorners& card,
+                         const std::vector<offline::CardCorners>& candidates,
+                         offline::CardSearch search) const {
+    if (cardAmong(photo, card, candidates)) return true;
+    // The quick search misses a card whose edge barely stands out from the backdrop (pale paper,
+    // glare); only a photograph with room for a second card is searched again.
+    const std::vector<cv::Point2f> outline(card.begin(), card.end());
+    if (search != offline::CardSearch::quick ||
+        cv::contourArea(outline) >= kRoomForAnotherCard * static_cast<double>(photo.total())) {
+      return false;
+    }
+    return cardAmong(photo, card,
+                     offline::findCardCandidates(photo, offline::CardSearch::thorough));
+  }
+
+  // True when a candidate apart from the card, of about its size, shows a card's labels or a
+  // valid identity number where the card prints it: glare may hide most labels of a card
+  // photographed beside another.
+  bool cardAmong(const cv::Mat& photo, const offline::CardCorners& card,
+                 const std::vector<offline::CardCorners>& candidates) const {
     const std::vector<cv::Point2f> cardOutline(card.begin(), card.end());
     const double cardArea = cv::contourArea(cardOutline);
     for (const auto& other : candidates) {
@@ -172,8 +202,10 @@ class OfflineCardReader : public CardReader {
         continue;  // the card itself, or a part of it
       }
       for (bool upsideDown : {false, true}) {
-        if (offline::showsCardLabels(offline::straightenCard(photo, other, upsideDown)))
-          return true;
+        const cv::Mat straightened = offline::straightenCard(photo, other, upsideDown);
+        if (offline::showsCardLabels(straightened)) return true;
+        const auto crop = offline::cropField(straightened, CardArea::number);
+        if (!findIdentityNumber(numberRead(crop.line)).number.empty()) return true;
       }
     }
     return false;
@@ -250,18 +282,27 @@ class OfflineCardReader : public CardReader {
   }
 
   offline::NameVerdict judgeName(const offline::FieldCrop& crop, const RecognisedLine& line) const {
-    auto verdict = offline::judgeName(line, crop);
-    // Second looks at a doubtful name, each with the run to itself (the lines beside it sway the
-    // recogniser a little): at its own width, then through the wider net, which sees it with
-    // more room around it. One settles the doubt only when it reads the same name, and is sure.
-    for (const int width : {0, kSecondLookWidth}) {
-      if (verdict.doubt != offline::NameDoubt::lowConfidence) break;
-      const auto again = offline::judgeName(model_->read(crop.line, width), crop);
-      if (again.doubt == offline::NameDoubt::none && again.readUtf8 == verdict.readUtf8) {
-        verdict = again;
-      }
-    }
-    return verdict;
+    const auto verdict = offline::judgeName(line, crop, kSureNameConfidence);
+    if (verdict.doubt != offline::NameDoubt::lowConfidence) return verdict;
+    // Further looks at a doubtful name; each counts only when it reads the same name, and surely.
+    const auto confirms = [&](const cv::Mat& lineBgr, int width) {
+      auto again =
+          offline::judgeName(model_->read(lineBgr, width), crop, kConfirmingNameConfidence);
+      const bool same =
+          again.doubt == offline::NameDoubt::none && again.readUtf8 == verdict.readUtf8;
+      return same ? std::optional(std::move(again)) : std::nullopt;
+    };
+    // With the run to itself (the lines beside it sway the recogniser a little): at its own
+    // width, then through the wider net, which sees it with more room around it.
+    auto again = confirms(crop.line, 0);
+    if (!again) again = confirms(crop.line, kSecondLookWidth);
+    if (!again) return verdict;
+    // A character the recogniser lacks is often read as a look-alike, as surely as the
+    // photograph allows and at every width. Seen stretched, a character it knows keeps its
+    // read; a look-alike's hold gives way.
+    cv::Mat stretched;
+    cv::resize(crop.line, stretched, cv::Size(), kNameStretch, 1.0, cv::INTER_LINEAR);
+    return confirms(stretched, 0) ? *again : verdict;
   }
 
   // The address line by line; empty when any line is unsure, since half an address misleads.

@@ -74,6 +74,28 @@ TEST(NameJudgement, RefusesWhatItCannotVouchFor) {
   EXPECT_EQ(judgeName(RecognisedLine{}, inkOf(2)).doubt, NameDoubt::nothingRead);
 }
 
+TEST(NameJudgement, RefusesANameWhoseInkRunsOnBeyondItsPlace) {
+  // A card straightened a little off cuts the first character of 孔明 at the area's side: the
+  // rest reads surely as 明, and the ink cut with it is as wide as 明.
+  FieldCrop cut = inkOf(1.2);
+  cut.reachesSide = true;
+  const auto verdict = judgeName(lineOf({{"明", 0.999f}}), cut);
+  EXPECT_EQ(verdict.doubt, NameDoubt::cutOff);
+  EXPECT_TRUE(verdict.name.empty());
+  EXPECT_EQ(verdict.readUtf8, "明");
+}
+
+TEST(NameJudgement, TheCallerSetsHowSureEveryCharacterMustBe) {
+  // 细 read at 0.95 for a character the recogniser lacks: sure enough by default, not for a
+  // caller that asks more before it takes a name without a second look.
+  const auto line = lineOf({{"司", 0.995f}, {"马", 1.0f}, {"细", 0.95f}});
+  EXPECT_EQ(judgeName(line, inkOf(3)).doubt, NameDoubt::none);
+  const auto strict = judgeName(line, inkOf(3), 0.98f);
+  EXPECT_EQ(strict.doubt, NameDoubt::lowConfidence);
+  EXPECT_TRUE(strict.name.empty());
+  EXPECT_EQ(strict.readUtf8, "司马细");
+}
+
 TEST(NameJudgement, RefusesWhatStandsBesideANameOnTheCard) {
   // Read surely and as wide as its ink, and still no name: a label, a sex, an ethnic group, or
   // a label with its field when the crop slid onto the next line.

@@ -4,11 +4,13 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <opencv2/imgproc.hpp>
 
 #include "card_truth.h"
 #include "picture/jpeg_codec.h"
 #include "platform/files.h"
 #include "recognition/identity_number.h"
+#include "recognition/offline/card_picture.h"
 #include "recognition/offline/offline_card_reader.h"
 #include "temp_dir.h"
 #include "text/encodings.h"
@@ -152,8 +154,8 @@ TEST(OfflineEngineForRenaming, ReadsNumberNameAndBirthDateAndStillRefusesADateTh
 }
 
 TEST_F(OfflineReader, RefusesANameWithACharacterOutsideItsDictionary) {
-  // 䶮 and 𫖯 are not among the recogniser's characters: it drops or swaps them, so the name
-  // must go to a person, never onto a portrait.
+  // 䶮, 𫖯 and 𬘡 are not among the recogniser's characters: it drops or swaps them, so the
+  // name must go to a person, never onto a portrait.
   const std::string folder = kCards + "/upright";
   int checked = 0;
   for (const auto& card : synthetic::readCardTruth(folder)) {
@@ -167,7 +169,38 @@ TEST_F(OfflineReader, RefusesANameWithACharacterOutsideItsDictionary) {
     EXPECT_TRUE(reading.reason.contains(textFromUtf8(card.name.substr(0, 3)))) << reading.reason;
     ++checked;
   }
-  EXPECT_EQ(checked, 4);
+  EXPECT_EQ(checked, 6);
+}
+
+// Two generated cards side by side on a grey table, the second with its labels washed out as
+// glare does: its number still makes it a card, and either person could be meant.
+TEST_F(OfflineReader, RefusesTwoCardsWhenTheSecondShowsNoLabels) {
+  const std::string folder = kCards + "/upright";
+  const cv::Mat first =
+      offline::decodeCardPicture(readWholeFile(textFromUtf8(folder + "/clean/001.png")));
+  cv::Mat second =
+      offline::decodeCardPicture(readWholeFile(textFromUtf8(folder + "/clean/002.png")));
+  ASSERT_FALSE(first.empty());
+  ASSERT_FALSE(second.empty());
+  // The labels stand left of the fields, 公民身份号码 left of the number.
+  const cv::Scalar paper = second.at<cv::Vec3b>(20, 428);
+  cv::rectangle(second, cv::Rect(30, 40, 110, 300), paper, cv::FILLED);
+  cv::rectangle(second, cv::Rect(30, 420, 230, 80), paper, cv::FILLED);
+  cv::rectangle(second, cv::Rect(230, 110, 110, 80), paper, cv::FILLED);
+  constexpr int kGap = 60;
+  cv::Mat photo(first.rows + 2 * kGap, first.cols + second.cols + 3 * kGap, CV_8UC3,
+                cv::Scalar(90, 90, 90));
+  first.copyTo(photo(cv::Rect(kGap, kGap, first.cols, first.rows)));
+  second.copyTo(photo(cv::Rect(first.cols + 2 * kGap, kGap, second.cols, second.rows)));
+  cv::Mat rgb;
+  cv::cvtColor(photo, rgb, cv::COLOR_BGR2RGB);
+  const RgbImage image{rgb.cols, rgb.rows,
+                       std::vector<std::uint8_t>(rgb.data, rgb.data + rgb.total() * 3)};
+
+  const CardReading reading = engine_->reader->read(encodeJpeg(image, 90), stop_);
+  EXPECT_FALSE(reading.ok());
+  EXPECT_TRUE(reading.name.empty()) << reading.name;
+  EXPECT_EQ(reading.reason, textFromUtf8("照片中有多张证件"));
 }
 
 TEST_F(OfflineReader, ReadsACardPhotographedUpsideDown) {
