@@ -282,7 +282,7 @@ class OfflineCardReader : public CardReader {
   }
 
   offline::NameVerdict judgeName(const offline::FieldCrop& crop, const RecognisedLine& line) const {
-    const auto verdict = offline::judgeName(line, crop, kSureNameConfidence);
+    auto verdict = offline::judgeName(line, crop, kSureNameConfidence);
     if (verdict.doubt != offline::NameDoubt::lowConfidence) return verdict;
     // Further looks at a doubtful name; each counts only when it reads the same name, and surely.
     const auto confirms = [&](const cv::Mat& lineBgr, int width) {
