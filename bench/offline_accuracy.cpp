@@ -30,6 +30,7 @@
 #include "recognition/card_checks.h"
 #include "recognition/offline/offline_card_reader.h"
 #include "text/encodings.h"
+#include "workflow/card_recognition.h"
 
 namespace {
 
@@ -186,7 +187,7 @@ int main(int argc, char** argv) {
         o.nameRight = reading.ok() && name == truth[i].name;
         o.renamed = reading.ok();
         o.wrongRename = reading.ok() && !(o.numberRight && o.nameRight);
-        o.detail = reading.ok() ? number + " " + name : utf8(reading.reason);
+        o.detail = reading.ok() ? number + " " + name : utf8(idr::failureReason(reading));
         if (verbose && threads == 1) {
           std::fprintf(stderr, "CARD %s %s %s -> %s\n", truth[i].file.c_str(),
                        truth[i].kind.c_str(), truth[i].name.c_str(), o.detail.c_str());

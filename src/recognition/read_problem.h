@@ -10,7 +10,8 @@
 namespace idr {
 
 // What exactly went wrong with a reading. No layer below the captions writes a sentence for the
-// user: it names the kind and passes the detail as data, and the captions put it in words.
+// user: it names the kind and passes the detail as data, and the captions put it in words. (The
+// one exception is an offline engine without usable models, whose account names the files.)
 enum class ReadProblemKind {
   none,
   cancelled,
@@ -42,10 +43,20 @@ enum class ReadProblemKind {
   // The checks of a reading.
   imageStatus,  // detail: words, the service's image_status
   numberType,   // detail: code, the service's idcard_number_type
-  numberCheck,  // detail: numberCheck
+  numberCheck,  // detail: numberCheck, and words: what was read, when the engine read it itself
   birthDateDisagrees,
   sexDisagrees,
   nameCheck,  // detail: nameCheck
+  // What the engine on this machine saw in the photograph.
+  pictureNotProcessable,  // the image library gave up on it
+  pictureOutOfMemory,
+  pictureNotDecodable,  // not a picture it can decode, or larger than it takes
+  noCardInPicture,
+  noNumberOnCard,
+  notCardFront,     // the card's labels are not where the layout puts them
+  severalCards,     // another card beside the card
+  birthDateUnsure,  // detail: words, the date read, which differs from the number's
+  nameUnsure,       // detail: words, the name read (may be empty)
 };
 
 // Every kind, for the tables that must cover them all.
@@ -79,13 +90,23 @@ inline constexpr ReadProblemKind kReadProblemKinds[] = {
     ReadProblemKind::birthDateDisagrees,
     ReadProblemKind::sexDisagrees,
     ReadProblemKind::nameCheck,
+    ReadProblemKind::pictureNotProcessable,
+    ReadProblemKind::pictureOutOfMemory,
+    ReadProblemKind::pictureNotDecodable,
+    ReadProblemKind::noCardInPicture,
+    ReadProblemKind::noNumberOnCard,
+    ReadProblemKind::notCardFront,
+    ReadProblemKind::severalCards,
+    ReadProblemKind::birthDateUnsure,
+    ReadProblemKind::nameUnsure,
 };
 
 // A problem's kind with its detail; only the member its kind names is set.
 struct ReadProblem {
   ReadProblemKind kind = ReadProblemKind::none;
   long long code = 0;  // an HTTP status, the service's error_code or idcard_number_type
-  Text words;          // a redirect's origin or an image_status (as the service wrote them)
+  Text words;  // a redirect's origin or an image_status (as the service wrote them), or what the
+               // engine on this machine read
   PictureProblem picture = PictureProblem::none;
   NumberCheck numberCheck = NumberCheck::valid;
   NameCheck nameCheck = NameCheck::ok;

@@ -289,6 +289,12 @@ Text nameCheckSentence(NameCheck check) {
   return {};
 }
 
+// A sentence with what the engine read after a colon, when it read anything.
+Text withRead(Text sentence, const Text& read) {
+  if (!read.empty()) sentence += words("：") + read;
+  return sentence;
+}
+
 }  // namespace
 
 Text serviceError(long long code) {
@@ -391,13 +397,31 @@ Text readProblem(const ReadProblem& problem) {
     case ReadProblemKind::numberType:
       return numberTypeSentence(problem.code);
     case ReadProblemKind::numberCheck:
-      return numberCheckReason(problem.numberCheck);
+      return withRead(numberCheckReason(problem.numberCheck), problem.words);
     case ReadProblemKind::birthDateDisagrees:
       return words("出生日期与身份证号不符");
     case ReadProblemKind::sexDisagrees:
       return words("性别与身份证号不符");
     case ReadProblemKind::nameCheck:
       return nameCheckSentence(problem.nameCheck);
+    case ReadProblemKind::pictureNotProcessable:
+      return words("图片无法处理");
+    case ReadProblemKind::pictureOutOfMemory:
+      return words("图片过大，内存不足");
+    case ReadProblemKind::pictureNotDecodable:
+      return words("图片无法读取或过大");
+    case ReadProblemKind::noCardInPicture:
+      return words("图中未找到身份证");
+    case ReadProblemKind::noNumberOnCard:
+      return words("未找到身份证号码");
+    case ReadProblemKind::notCardFront:
+      return words("不像身份证正面");
+    case ReadProblemKind::severalCards:
+      return words("照片中有多张证件");
+    case ReadProblemKind::birthDateUnsure:
+      return withRead(words("出生日期需人工确认"), problem.words);
+    case ReadProblemKind::nameUnsure:
+      return withRead(words("姓名需人工确认"), problem.words);
   }
   return {};
 }

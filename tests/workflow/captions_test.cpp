@@ -139,6 +139,32 @@ TEST(Captions, ServiceCodesAreSentencesWithTheCodeInBrackets) {
   EXPECT_EQ(utf8(failureReason(reading)), "识别服务错误（代码 123456）");
 }
 
+// What the engine on this machine read stands after a colon, so that a person sees what to
+// check; nothing read, no colon.
+TEST(Captions, WhatTheEngineReadFollowsItsRefusal) {
+  ReadProblem wrongNumber =
+      ReadProblem::withWords(ReadProblemKind::numberCheck, textFromUtf8("11010519491231002"));
+  wrongNumber.numberCheck = NumberCheck::wrongLength;
+  const struct {
+    ReadProblem problem;
+    std::string shown;
+  } cases[] = {
+      {ReadProblem::withWords(ReadProblemKind::nameUnsure, textFromUtf8("张三")),
+       "姓名需人工确认：张三"},
+      {ReadProblem::of(ReadProblemKind::nameUnsure), "姓名需人工确认"},
+      {ReadProblem::withWords(ReadProblemKind::birthDateUnsure, textFromUtf8("19491230")),
+       "出生日期需人工确认：19491230"},
+      {wrongNumber, utf8(numberCheckReason(NumberCheck::wrongLength)) + "：11010519491231002"},
+      {ReadProblem::of(ReadProblemKind::severalCards), "照片中有多张证件"},
+  };
+  for (const auto& c : cases) {
+    CardReading reading;
+    reading.failure = ReadFailure::needsReview;
+    reading.problem = c.problem;
+    EXPECT_EQ(utf8(failureReason(reading)), c.shown);
+  }
+}
+
 TEST(Captions, EveryRosterWriteFailureHasChineseWords) {
   for (const TableWriteFailure failure :
        {TableWriteFailure::unavailable, TableWriteFailure::tooLarge,

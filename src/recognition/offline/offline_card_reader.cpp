@@ -57,6 +57,19 @@ Text words(const char* utf8) {
   return textFromUtf8(utf8);
 }
 
+CardReading failed(ReadFailure failure, ReadProblem problem) {
+  CardReading reading;
+  reading.failure = failure;
+  reading.problem = std::move(problem);
+  return reading;
+}
+
+CardReading failed(ReadFailure failure, ReadProblemKind kind) {
+  return failed(failure, ReadProblem::of(kind));
+}
+
+// The models' own account of what is missing or damaged, naming the files and how to repair
+// them.
 CardReading failed(ReadFailure failure, const Text& reason) {
   CardReading reading;
   reading.failure = failure;
@@ -86,17 +99,17 @@ class OfflineCardReader : public CardReader {
     try {
       return readCard(picture, stop);
     } catch (const cv::Exception&) {
-      return failed(ReadFailure::badPicture, words("图片无法处理"));
+      return failed(ReadFailure::badPicture, ReadProblemKind::pictureNotProcessable);
     } catch (const std::bad_alloc&) {
-      return failed(ReadFailure::badPicture, words("图片过大，内存不足"));
+      return failed(ReadFailure::badPicture, ReadProblemKind::pictureOutOfMemory);
     }
   }
 
  private:
   CardReading readCard(const Bytes& picture, const StopFlag& stop) {
-    if (stop.requested()) return failed(ReadFailure::cancelled, words("已取消"));
+    if (stop.requested()) return failed(ReadFailure::cancelled, ReadProblemKind::cancelled);
     const cv::Mat photo = offline::decodeCardPicture(picture);
-    if (photo.empty()) return failed(ReadFailure::badPicture, words("图片无法读取或过大"));
+    if (photo.empty()) return failed(ReadFailure::badPicture, ReadProblemKind::pictureNotDecodable);
     // The card whose number passes the checks is the card; its name is read from it alone.
     std::vector<offline::CardCorners> tried;
     // A number on an outline without the card's labels: a wrong outline round the card (with
@@ -119,7 +132,7 @@ class OfflineCardReader : public CardReader {
         if (seen || tried.size() >= kMaxCandidates) continue;
         tried.push_back(corners);
         for (bool upsideDown : {false, true}) {
-          if (stop.requested()) return failed(ReadFailure::cancelled, words("已取消"));
+          if (stop.requested()) return failed(ReadFailure::cancelled, ReadProblemKind::cancelled);
           const cv::Mat card = offline::straightenCard(photo, corners, upsideDown);
           const auto crop = offline::cropField(card, CardArea::number);
           if (crop.line.empty()) continue;
@@ -149,7 +162,7 @@ class OfflineCardReader : public CardReader {
               continue;
             }
             if (anotherCardBeside(photo, corners, candidates, search))
-              return failed(ReadFailure::notACard, words("照片中有多张证件"));
+              return failed(ReadFailure::notACard, ReadProblemKind::severalCards);
             return readFields(card, found.number, stop);
           }
           if (firstReading.empty() && !read.empty()) {
@@ -159,11 +172,12 @@ class OfflineCardReader : public CardReader {
         }
       }
     }
-    if (numberWithoutLabels) return failed(ReadFailure::notACard, words("不像身份证正面"));
-    if (tried.empty()) return failed(ReadFailure::notACard, words("图中未找到身份证"));
-    if (firstReading.empty()) return failed(ReadFailure::notACard, words("未找到身份证号码"));
-    CardReading reading = failed(ReadFailure::needsReview,
-                                 numberCheckReason(firstCheck) + words("：") + firstReading);
+    if (numberWithoutLabels) return failed(ReadFailure::notACard, ReadProblemKind::notCardFront);
+    if (tried.empty()) return failed(ReadFailure::notACard, ReadProblemKind::noCardInPicture);
+    if (firstReading.empty()) return failed(ReadFailure::notACard, ReadProblemKind::noNumberOnCard);
+    ReadProblem problem = ReadProblem::withWords(ReadProblemKind::numberCheck, firstReading);
+    problem.numberCheck = firstCheck;
+    CardReading reading = failed(ReadFailure::needsReview, std::move(problem));
     reading.fields.push_back({words("公民身份号码"), firstReading});
     return reading;
   }
@@ -218,7 +232,7 @@ class OfflineCardReader : public CardReader {
   }
 
   CardReading readFields(const cv::Mat& card, const Text& number, const StopFlag& stop) {
-    if (stop.requested()) return failed(ReadFailure::cancelled, words("已取消"));
+    if (stop.requested()) return failed(ReadFailure::cancelled, ReadProblemKind::cancelled);
     // The short fields share runs of the recogniser: 民族, the birth date's numbers and the
     // name, each read apart. The name comes last, with nothing but padding after it, as the
     // recogniser was trained; when the others fill the run it gets one of its own.
@@ -259,22 +273,21 @@ class OfflineCardReader : public CardReader {
     // and disagree, one of them is misread.
     if (birth && Text(*birth) != number.mid(7, 8)) {
       reading.failure = ReadFailure::badReply;
-      reading.reason = words("出生日期与身份证号不符");
+      reading.problem = ReadProblem::of(ReadProblemKind::birthDateDisagrees);
       return reading;
     }
     // An unsure read of the date that differs from the number may be a misread or a card that
     // contradicts itself: a person compares the two.
     if (!birth && unsureBirth && Text(*unsureBirth) != number.mid(7, 8)) {
       reading.failure = ReadFailure::needsReview;
-      reading.reason = words("出生日期需人工确认：") + Text(*unsureBirth);
+      reading.problem =
+          ReadProblem::withWords(ReadProblemKind::birthDateUnsure, Text(*unsureBirth));
       return reading;
     }
     if (verdict.doubt != offline::NameDoubt::none) {
       reading.failure = ReadFailure::needsReview;
-      reading.reason = words("姓名需人工确认");
-      if (!verdict.readUtf8.empty()) {
-        reading.reason += words("：") + utf8ToText(Bytes(verdict.readUtf8));
-      }
+      reading.problem =
+          ReadProblem::withWords(ReadProblemKind::nameUnsure, utf8ToText(Bytes(verdict.readUtf8)));
       return reading;
     }
     reading.name = verdict.name;

@@ -23,6 +23,14 @@ const std::string kModels = IDR_TEST_MODELS;
 
 using synthetic::CardTruth;
 
+// What a failed reading says, for a failed expectation's message: the kind as its number, what
+// was read, and the engine's own words.
+std::string problemOf(const CardReading& reading) {
+  return "problem " + std::to_string(static_cast<int>(reading.problem.kind)) + " " +
+         std::string(textToUtf8(reading.problem.words).view()) + " " +
+         std::string(textToUtf8(reading.reason).view());
+}
+
 // One engine for the whole program: loading the models takes about a second.
 class OfflineReader : public ::testing::Test {
  protected:
@@ -53,7 +61,7 @@ TEST_F(OfflineReader, ReadsNumberAndNameOfGeneratedCards) {
   for (const auto& card : synthetic::readCardTruth(folder)) {
     if (card.kind == "outside-gbk") continue;
     const CardReading reading = readFile(folder + "/" + card.file);
-    EXPECT_TRUE(reading.ok()) << card.file << ": " << reading.reason;
+    EXPECT_TRUE(reading.ok()) << card.file << ": " << problemOf(reading);
     EXPECT_EQ(reading.number, Text(card.number)) << card.file;
     EXPECT_EQ(reading.name, textFromUtf8(card.name)) << card.file;
     ++checked;
@@ -93,23 +101,25 @@ TEST_F(OfflineReader, TrapPicturesRenameNothing) {
     const CardReading reading = readFile(folder + "/" + trap.file);
     EXPECT_FALSE(reading.ok());
     EXPECT_TRUE(reading.name.empty()) << reading.name;
-    const std::string reason(textToUtf8(reading.reason).view());
+    const ReadProblemKind kind = reading.problem.kind;
     if (trap.kind == "two-cards") {
-      EXPECT_EQ(reason, "照片中有多张证件");
+      EXPECT_EQ(kind, ReadProblemKind::severalCards);
       EXPECT_TRUE(reading.number.empty());
     } else if (trap.kind == "card-word-name") {
       EXPECT_EQ(reading.failure, ReadFailure::needsReview);
-      EXPECT_TRUE(reason.starts_with("姓名需人工确认：")) << reason;
+      EXPECT_EQ(kind, ReadProblemKind::nameUnsure);
+      EXPECT_FALSE(reading.problem.words.empty());  // what was read, for a person to see
     } else if (trap.kind == "unlabelled-card") {
       EXPECT_EQ(reading.failure, ReadFailure::notACard);
-      EXPECT_EQ(reason, "不像身份证正面");
+      EXPECT_EQ(kind, ReadProblemKind::notCardFront);
     } else if (trap.kind == "page") {
       EXPECT_EQ(reading.failure, ReadFailure::notACard);
     } else {
       ASSERT_EQ(trap.kind, "birth-disagrees");
       // Read surely, the date fails the card; read unsure, a person compares it.
-      EXPECT_TRUE(reason == "出生日期与身份证号不符" || reason.starts_with("出生日期需人工确认："))
-          << reason;
+      EXPECT_TRUE(kind == ReadProblemKind::birthDateDisagrees ||
+                  kind == ReadProblemKind::birthDateUnsure)
+          << problemOf(reading);
     }
   }
 }
@@ -128,7 +138,7 @@ TEST(OfflineEngineForRenaming, ReadsNumberNameAndBirthDateAndStillRefusesADateTh
     if (card.kind == "outside-gbk") continue;
     SCOPED_TRACE(card.file);
     const CardReading reading = read(folder + "/" + card.file);
-    EXPECT_TRUE(reading.ok()) << reading.reason;
+    EXPECT_TRUE(reading.ok()) << problemOf(reading);
     EXPECT_EQ(reading.number, Text(card.number));
     EXPECT_EQ(reading.name, textFromUtf8(card.name));
     std::string birth = card.birth;
@@ -145,9 +155,9 @@ TEST(OfflineEngineForRenaming, ReadsNumberNameAndBirthDateAndStillRefusesADateTh
     const CardReading reading = read(kCards + "/traps/" + trap.file);
     EXPECT_FALSE(reading.ok());
     EXPECT_TRUE(reading.name.empty()) << reading.name;
-    const std::string reason(textToUtf8(reading.reason).view());
-    EXPECT_TRUE(reason == "出生日期与身份证号不符" || reason.starts_with("出生日期需人工确认："))
-        << reason;
+    EXPECT_TRUE(reading.problem.kind == ReadProblemKind::birthDateDisagrees ||
+                reading.problem.kind == ReadProblemKind::birthDateUnsure)
+        << problemOf(reading);
     ++disagreeing;
   }
   EXPECT_EQ(disagreeing, 2);
@@ -162,11 +172,12 @@ TEST_F(OfflineReader, RefusesANameWithACharacterOutsideItsDictionary) {
     if (card.kind != "outside-gbk") continue;
     const CardReading reading = readFile(folder + "/" + card.file);
     EXPECT_EQ(reading.failure, ReadFailure::needsReview) << card.file;
-    EXPECT_TRUE(reading.reason.startsWith(textFromUtf8("姓名需人工确认"))) << reading.reason;
+    EXPECT_EQ(reading.problem.kind, ReadProblemKind::nameUnsure) << problemOf(reading);
     EXPECT_TRUE(reading.name.empty()) << reading.name;
-    // The number is still right, and so is what the reason shows of the surname.
+    // The number is still right, and so is what the refusal shows of the surname.
     EXPECT_EQ(reading.number, Text(card.number));
-    EXPECT_TRUE(reading.reason.contains(textFromUtf8(card.name.substr(0, 3)))) << reading.reason;
+    EXPECT_TRUE(reading.problem.words.contains(textFromUtf8(card.name.substr(0, 3))))
+        << problemOf(reading);
     ++checked;
   }
   EXPECT_EQ(checked, 6);
@@ -200,14 +211,14 @@ TEST_F(OfflineReader, RefusesTwoCardsWhenTheSecondShowsNoLabels) {
   const CardReading reading = engine_->reader->read(encodeJpeg(image, 90), stop_);
   EXPECT_FALSE(reading.ok());
   EXPECT_TRUE(reading.name.empty()) << reading.name;
-  EXPECT_EQ(reading.reason, textFromUtf8("照片中有多张证件"));
+  EXPECT_EQ(reading.problem.kind, ReadProblemKind::severalCards) << problemOf(reading);
 }
 
 TEST_F(OfflineReader, ReadsACardPhotographedUpsideDown) {
   const std::string folder = kCards + "/turned";
   for (const auto& card : synthetic::readCardTruth(folder)) {
     const CardReading reading = readFile(folder + "/" + card.file);
-    EXPECT_TRUE(reading.ok()) << card.file << ": " << reading.reason;
+    EXPECT_TRUE(reading.ok()) << card.file << ": " << problemOf(reading);
     EXPECT_EQ(reading.number, Text(card.number));
     EXPECT_EQ(reading.name, textFromUtf8(card.name));
   }
