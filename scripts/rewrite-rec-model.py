@@ -185,10 +185,13 @@ class Graph:
         self.outputs = {o.name for o in self.g.output}
         self.by_name = {n.name: n for n in self.g.node}
 
-    def current(self, op_type):
-        """The names of the nodes of `op_type`: a pass looks each up again, since a change
-        before it rebuilds the node list."""
-        return [n.name for n in self.g.node if n.op_type == op_type]
+    def each(self, op_type):
+        """The nodes of `op_type`, each looked up again when its turn comes: a change before it
+        rebuilds the node list, and may have removed it."""
+        for name in [n.name for n in self.g.node if n.op_type == op_type]:
+            node = self.by_name.get(name)
+            if node is not None:
+                yield node
 
     def scalar(self, name):
         v = self.values.get(name)
@@ -264,10 +267,7 @@ class Graph:
 def fuse_hard_swish(graph):
     """x * clip(x + 3, 0, 6) / 6 becomes one HardSwish node."""
     count = 0
-    for name in graph.current("Div"):
-        div = graph.by_name.get(name)
-        if div is None:
-            continue
+    for div in graph.each("Div"):
         d = graph.scalar_operand(div, "Div")
         if not d or d[0] != 6.0 or div.input[1] not in graph.values:
             continue
@@ -307,10 +307,7 @@ def set_conv_weights(graph, conv, w, b):
 def fold_affine_after_conv(graph):
     """Conv then Mul and Add by scalars: the scalars go into the weights and the bias."""
     count = 0
-    for name in graph.current("Conv"):
-        conv = graph.by_name.get(name)
-        if conv is None:
-            continue
+    for conv in graph.each("Conv"):
         if conv.op_type != "Conv" or conv.input[1] not in graph.values:
             continue
         scale, shift, last, taken = graph.affine_after(conv.output[0])
@@ -334,10 +331,7 @@ def is_pointwise(conv):
 def fold_affine_into_pointwise(graph):
     """Mul and Add by scalars read only by an unpadded 1x1 Conv: folded into its weights."""
     count = 0
-    for name in graph.current("Conv"):
-        conv = graph.by_name.get(name)
-        if conv is None:
-            continue
+    for conv in graph.each("Conv"):
         if conv.op_type != "Conv" or conv.input[1] not in graph.values or not is_pointwise(conv):
             continue
         scale, shift, source, taken = graph.affine_before(conv.input[0])
@@ -357,10 +351,7 @@ def fuse_depthwise(graph):
     """Each depthwise Conv becomes one fused node with the scalar affine before it (applied to
     the picture, not to its zero padding), its hard swish and the scalar affine after that."""
     count = 0
-    for name in graph.current("Conv"):
-        conv = graph.by_name.get(name)
-        if conv is None:
-            continue
+    for conv in graph.each("Conv"):
         if conv.op_type != "Conv" or conv.input[1] not in graph.values:
             continue
         w, b = conv_weights(graph, conv)
@@ -391,10 +382,7 @@ def fuse_depthwise(graph):
 def square_by_product(graph):
     """Pow(x, 2) becomes Mul(x, x): OpenCV raises each element to a power the slow way."""
     count = 0
-    for name in graph.current("Pow"):
-        node = graph.by_name.get(name)
-        if node is None:
-            continue
+    for node in graph.each("Pow"):
         if node.op_type == "Pow" and graph.scalar(node.input[1]) == 2.0:
             product = helper.make_node("Mul", [node.input[0], node.input[0]], list(node.output),
                                        name=node.name)
@@ -408,10 +396,7 @@ def matmul_to_gemm(graph, shapes):
     alone feed it and the bias Add after it folded in, becomes one Gemm between two Reshapes:
     OpenCV cannot add a vector along the last axis of a rank-3 tensor."""
     count = 0
-    for name in graph.current("MatMul"):
-        mm = graph.by_name.get(name)
-        if mm is None:
-            continue
+    for mm in graph.each("MatMul"):
         if mm.op_type != "MatMul" or mm.input[1] not in graph.values:
             continue
         dims = shapes.get(mm.input[0])

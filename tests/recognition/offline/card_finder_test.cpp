@@ -12,6 +12,18 @@ namespace {
 
 using offline::CardCorners;
 
+// Whether one of the outlines has a corner within a few pixels of each of the card's.
+bool outlinesTheCard(const std::vector<CardCorners>& candidates,
+                     const std::vector<cv::Point>& card) {
+  return std::any_of(candidates.begin(), candidates.end(), [&](const CardCorners& corners) {
+    return std::all_of(card.begin(), card.end(), [&](cv::Point truth) {
+      return std::any_of(corners.begin(), corners.end(), [&](cv::Point2f p) {
+        return std::hypot(p.x - truth.x, p.y - truth.y) < 12;
+      });
+    });
+  });
+}
+
 // A card as white as the printed page it lies on, whose lines run up to its edge: only its
 // bluer ground tells it from the page.
 TEST(CardFinder, FindsAWhiteCardOnBrightPrintedPaper) {
@@ -27,14 +39,7 @@ TEST(CardFinder, FindsAWhiteCardOnBrightPrintedPaper) {
               cv::Scalar(30, 30, 30), 3);
 
   const auto candidates = offline::findCardCandidates(photo, offline::CardSearch::thorough);
-  const auto near = [&](const CardCorners& corners) {
-    return std::all_of(card.begin(), card.end(), [&](cv::Point truth) {
-      return std::any_of(corners.begin(), corners.end(), [&](cv::Point2f p) {
-        return std::hypot(p.x - truth.x, p.y - truth.y) < 12;
-      });
-    });
-  };
-  EXPECT_TRUE(std::any_of(candidates.begin(), candidates.end(), near))
+  EXPECT_TRUE(outlinesTheCard(candidates, card))
       << candidates.size() << " outlines, none the card's";
 }
 
@@ -48,14 +53,7 @@ TEST(CardFinder, RestoresACornerThatGlareHid) {
   cv::fillConvexPoly(photo, glare, cv::Scalar(228, 228, 228));
 
   const auto candidates = offline::findCardCandidates(photo, offline::CardSearch::thorough);
-  const auto near = [&](const CardCorners& corners) {
-    return std::all_of(card.begin(), card.end(), [&](cv::Point truth) {
-      return std::any_of(corners.begin(), corners.end(), [&](cv::Point2f p) {
-        return std::hypot(p.x - truth.x, p.y - truth.y) < 12;
-      });
-    });
-  };
-  EXPECT_TRUE(std::any_of(candidates.begin(), candidates.end(), near))
+  EXPECT_TRUE(outlinesTheCard(candidates, card))
       << candidates.size() << " outlines, none the card's";
 }
 
