@@ -129,4 +129,11 @@ std::optional<std::string> addressLineOf(const RecognisedLine& line) {
   return toUtf8(*cps);
 }
 
+std::string withoutAddressLabel(std::string firstLine) {
+  for (const std::string_view label : {"住址", "址"}) {
+    if (firstLine.starts_with(label)) return firstLine.substr(label.size());
+  }
+  return firstLine;
+}
+
 }  // namespace idr::offline

@@ -30,4 +30,8 @@ std::optional<std::string> birthDateOf(const RecognisedLine& line,
 // nothing.
 std::optional<std::string> addressLineOf(const RecognisedLine& line);
 
+// The address's first line without the label 住址 (or its last character) that a crop a little
+// to the left takes in: no address begins with 址.
+std::string withoutAddressLabel(std::string firstLine);
+
 }  // namespace idr::offline

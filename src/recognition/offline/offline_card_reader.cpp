@@ -332,7 +332,7 @@ class OfflineCardReader : public CardReader {
     for (std::size_t i = 0; i < lines.size(); ++i) {
       const auto line = offline::addressLineOf(reads[i]);
       if (!line || !offline::inkFits(*line, lines[i], kAddressInkToleranceEms)) return {};
-      address += *line;
+      address += i == 0 ? offline::withoutAddressLabel(*line) : *line;
     }
     return address;
   }

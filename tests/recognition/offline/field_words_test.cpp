@@ -68,6 +68,14 @@ INSTANTIATE_TEST_SUITE_P(
                       FieldCase{"幸福里 A-3号", "幸福里A-3号"},  // the space class goes
                       FieldCase{"建设路12号!", ""}, FieldCase{"建设路=1", ""}, FieldCase{"", ""}));
 
+// The label beside the first line, taken in by a crop a little to the left, is no part of it.
+TEST(AddressLabel, StaysOutOfTheAddress) {
+  EXPECT_EQ(offline::withoutAddressLabel("址广州市天河区"), "广州市天河区");
+  EXPECT_EQ(offline::withoutAddressLabel("住址北京市东城区"), "北京市东城区");
+  EXPECT_EQ(offline::withoutAddressLabel("北京市住址路1号"), "北京市住址路1号");
+  EXPECT_EQ(offline::withoutAddressLabel(""), "");
+}
+
 TEST(FieldGates, AnUnsureCharacterEmptiesTheField) {
   auto line = readAs("1949年12月31日");
   line.characters[3].confidence = 0.6f;
