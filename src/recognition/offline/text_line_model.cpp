@@ -9,6 +9,7 @@
 #include "platform/files.h"
 #include "recognition/offline/depthwise_conv_layer.h"
 #include "recognition/offline/model_pins.h"
+#include "recognition/offline/pointwise_conv_layer.h"
 #include "text/encodings.h"
 
 namespace idr::offline {
@@ -140,6 +141,7 @@ Text TextLineModel::modelFileName(int width) {
 
 TextLineModel::Loaded TextLineModel::load(const Text& folder) {
   registerDepthwiseConvLayer();  // the rewritten nets hold the fused node
+  registerPointwiseConvLayer();
   std::shared_ptr<TextLineModel> model(new TextLineModel());
   const Text keysPath = joinPath(folder, kCharacterFile);
   const Bytes keys = readFileStart(keysPath, kMaxModelBytes + 1);
