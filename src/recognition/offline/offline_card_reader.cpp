@@ -1,6 +1,7 @@
 #include "recognition/offline/offline_card_reader.h"
 
 #include <algorithm>
+#include <array>
 #include <new>
 #include <optional>
 
@@ -55,6 +56,17 @@ constexpr double kAddressInkToleranceEms = 0.8;
 
 Text words(const char* utf8) {
   return textFromUtf8(utf8);
+}
+
+// A card straightened from its outline, upright and upside down.
+using CardBothWays = std::array<cv::Mat, 2>;
+
+// One perspective warp for both: turning the picture round costs a fraction of a warp.
+CardBothWays straightenedBothWays(const cv::Mat& photo, const offline::CardCorners& corners) {
+  CardBothWays both;
+  both[0] = offline::straightenCard(photo, corners, false);
+  cv::rotate(both[0], both[1], cv::ROTATE_180);
+  return both;
 }
 
 CardReading failed(ReadFailure failure, ReadProblem problem) {
@@ -120,10 +132,14 @@ class OfflineCardReader : public CardReader {
     NumberCheck firstCheck = NumberCheck::wrongLength;
     for (auto search : {offline::CardSearch::quick, offline::CardSearch::thorough}) {
       auto candidates = offline::findCardCandidates(photo, search);
-      // Outlines that show a card's labels first: the thorough search finds many shapes.
+      // Outlines that show a card's labels first: the thorough search finds many shapes. The
+      // pictures of those few are kept for the reading below.
+      std::vector<std::pair<offline::CardCorners, CardBothWays>> labelled;
       std::stable_partition(candidates.begin(), candidates.end(), [&](const auto& corners) {
-        return offline::showsCardLabels(offline::straightenCard(photo, corners, false)) ||
-               offline::showsCardLabels(offline::straightenCard(photo, corners, true));
+        CardBothWays card = straightenedBothWays(photo, corners);
+        const bool shows = offline::showsCardLabels(card[0]) || offline::showsCardLabels(card[1]);
+        if (shows) labelled.emplace_back(corners, std::move(card));
+        return shows;
       });
       for (const auto& corners : candidates) {
         const bool seen = std::any_of(tried.begin(), tried.end(), [&](const auto& other) {
@@ -131,9 +147,13 @@ class OfflineCardReader : public CardReader {
         });
         if (seen || tried.size() >= kMaxCandidates) continue;
         tried.push_back(corners);
+        const auto kept = std::find_if(labelled.begin(), labelled.end(),
+                                       [&](const auto& entry) { return entry.first == corners; });
+        const CardBothWays both =
+            kept != labelled.end() ? kept->second : straightenedBothWays(photo, corners);
         for (bool upsideDown : {false, true}) {
           if (stop.requested()) return failed(ReadFailure::cancelled, ReadProblemKind::cancelled);
-          const cv::Mat card = offline::straightenCard(photo, corners, upsideDown);
+          const cv::Mat& card = both[upsideDown ? 1 : 0];
           const auto crop = offline::cropField(card, CardArea::number);
           if (crop.line.empty()) continue;
           Text read = numberRead(crop.line);
@@ -215,8 +235,7 @@ class OfflineCardReader : public CardReader {
           kOtherCardMaxOverlap * std::min(area, cardArea)) {
         continue;  // the card itself, or a part of it
       }
-      for (bool upsideDown : {false, true}) {
-        const cv::Mat straightened = offline::straightenCard(photo, other, upsideDown);
+      for (const cv::Mat& straightened : straightenedBothWays(photo, other)) {
         if (offline::showsCardLabels(straightened)) return true;
         const auto crop = offline::cropField(straightened, CardArea::number);
         if (!findIdentityNumber(numberRead(crop.line)).number.empty()) return true;

@@ -17,9 +17,10 @@ namespace idr::offline {
 namespace {
 
 constexpr int kLineHeight = 48;
-// Lines read side by side stand this far apart (six of the net's frames), on the padding the
-// net was trained with.
-constexpr int kSideBySideGap = 48;
+// Lines read side by side stand this far apart (three of the net's frames), on the padding the
+// net was trained with: wide enough that no character's frames reach the next line, narrow
+// enough that 民族, the birth date's numbers and the name share one run of the widest net.
+constexpr int kSideBySideGap = 24;
 constexpr std::size_t kMaxModelBytes = std::size_t{64} << 20;
 
 std::vector<std::string> splitLines(std::string_view s) {
