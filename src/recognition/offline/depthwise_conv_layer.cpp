@@ -9,6 +9,8 @@
 #include <opencv2/dnn.hpp>
 #include <opencv2/dnn/layer.details.hpp>
 
+#include "recognition/offline/layer_tensors.h"
+
 namespace idr::offline {
 
 namespace {
@@ -113,12 +115,9 @@ class DepthwiseConvLayer : public cv::dnn::Layer {
 
   void forward(cv::InputArrayOfArrays inputsArray, cv::OutputArrayOfArrays outputsArray,
                cv::OutputArrayOfArrays) override {
-    std::vector<cv::Mat> inputs, outputs;
-    inputsArray.getMatVector(inputs);
-    outputsArray.getMatVector(outputs);
-    const cv::Mat& input = inputs[0];
-    cv::Mat& output = outputs[0];
-    CV_Assert(input.type() == CV_32F && input.isContinuous() && output.isContinuous());
+    LayerTensors tensors = layerTensors(inputsArray, outputsArray);
+    const cv::Mat& input = tensors.input;
+    cv::Mat& output = tensors.output;
     const int images = input.size[0];
     const int channels = input.size[1];
     const int height = input.size[2];

@@ -10,6 +10,8 @@
 #include <opencv2/dnn.hpp>
 #include <opencv2/dnn/all_layers.hpp>
 
+#include "recognition/offline/layer_tensors.h"
+
 namespace idr::offline {
 
 namespace {
@@ -99,12 +101,9 @@ class PointwiseConvLayer : public cv::dnn::Layer {
 
   void forward(cv::InputArrayOfArrays inputsArray, cv::OutputArrayOfArrays outputsArray,
                cv::OutputArrayOfArrays) override {
-    std::vector<cv::Mat> inputs, outputs;
-    inputsArray.getMatVector(inputs);
-    outputsArray.getMatVector(outputs);
-    const cv::Mat& input = inputs[0];
-    cv::Mat& output = outputs[0];
-    CV_Assert(input.type() == CV_32F && input.isContinuous() && output.isContinuous());
+    LayerTensors tensors = layerTensors(inputsArray, outputsArray);
+    const cv::Mat& input = tensors.input;
+    cv::Mat& output = tensors.output;
     const int images = input.size[0];
     const int inChannels = input.size[1];
     const int outChannels = output.size[1];
