@@ -6,6 +6,8 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "recognition/offline/pixel_levels.h"
+
 namespace idr::offline {
 
 namespace {
@@ -256,9 +258,7 @@ std::vector<CardCorners> findCardCandidates(const cv::Mat& photo, CardSearch sea
     // Glare takes the blue out of the card's ground, and the labels' strong blue lifts Otsu's
     // level: a level just above the backdrop's (the median: the card takes less than half of a
     // photograph), with the broken ground joined up again.
-    cv::Mat sorted = blueness.reshape(1, 1).clone();
-    cv::sort(sorted, sorted, cv::SORT_ASCENDING);
-    const int backdropBlueness = sorted.at<std::uint8_t>(0, sorted.cols / 2);
+    const int backdropBlueness = levelAtRank(blueness, blueness.total() / 2);
     cv::threshold(blueness, binary, backdropBlueness + kMinBluenessOverBackdrop, 255,
                   cv::THRESH_BINARY);
     cv::copyMakeBorder(binary, binary, 1, 1, 1, 1, cv::BORDER_CONSTANT, cv::Scalar(0));

@@ -4,6 +4,8 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "recognition/offline/pixel_levels.h"
+
 namespace idr::offline {
 
 namespace {
@@ -30,10 +32,8 @@ constexpr double kMinBlueExcess = 18;
 bool holdsBlueWriting(const cv::Mat& place) {
   cv::Mat grey;
   cv::cvtColor(place, grey, cv::COLOR_BGR2GRAY);
-  cv::Mat sorted = grey.reshape(1, 1).clone();
-  cv::sort(sorted, sorted, cv::SORT_ASCENDING);
   // The paper is what most of the place shows; labels take far less than half of it.
-  const double paper = sorted.at<std::uint8_t>(0, sorted.cols * 7 / 10);
+  const double paper = levelAtRank(grey, grey.total() * 7 / 10);
   const cv::Mat ink = grey < paper - kMinInkContrast;
   const int inked = cv::countNonZero(ink);
   if (inked < kMinInkShare * place.total()) return false;
