@@ -277,9 +277,8 @@ std::vector<RecognisedLine> TextLineModel::run(const Shape& shape,
     RecognisedLine& line = reads[current];
     const float* scores = out.ptr<float>(0, t);
     // OpenCV's search is vectorised: a frame holds 6,625 scores.
-    double bestScore = 0;
     int bestAt[2] = {0, 0};
-    cv::minMaxIdx(cv::Mat(1, classes, CV_32F, const_cast<float*>(scores)), nullptr, &bestScore,
+    cv::minMaxIdx(cv::Mat(1, classes, CV_32F, const_cast<float*>(scores)), nullptr, nullptr,
                   nullptr, bestAt);
     const int best = bestAt[1];
     if (best != 0 && best < static_cast<int>(characters_.size())) {
