@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,6 +28,10 @@ std::string inBoundedChild(const std::function<std::string()>& check, const char
   if (child == 0) {
     ::close(pipeFds[0]);
 #ifndef IDR_SANITIZER_SHADOW
+    // glibc reserves 64 MiB of address space (128 MiB while it aligns) for each thread's malloc
+    // arena: sixteen reading threads would meet the limit through reservations alone, not through
+    // memory used. One arena keeps the limit a measure of what the check allocates.
+    ::mallopt(M_ARENA_MAX, 1);
     const rlimit limit{rlim_t{1} << 30, rlim_t{1} << 30};
     ::setrlimit(RLIMIT_AS, &limit);
 #endif
