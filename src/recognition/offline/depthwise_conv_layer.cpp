@@ -9,6 +9,7 @@
 #include <opencv2/dnn.hpp>
 #include <opencv2/dnn/layer.details.hpp>
 
+#include "recognition/offline/hard_swish.h"
 #include "recognition/offline/layer_tensors.h"
 
 namespace idr::offline {
@@ -66,7 +67,7 @@ void convolvePlane(const DepthwiseSteps& s, const float* __restrict in, int heig
     }
     for (std::ptrdiff_t x = 0; x < outWidth; ++x) {
       float v = outRow[x];
-      if (s.hardSwish) v = v * std::min(std::max(v + 3.f, 0.f), 6.f) * (1.f / 6.f);
+      if (s.hardSwish) v = hardSwish(v);
       outRow[x] = v * s.outputScale + s.outputShift;
     }
   }

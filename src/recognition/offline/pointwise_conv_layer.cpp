@@ -10,6 +10,7 @@
 #include <opencv2/dnn.hpp>
 #include <opencv2/dnn/all_layers.hpp>
 
+#include "recognition/offline/hard_swish.h"
 #include "recognition/offline/layer_tensors.h"
 
 namespace idr::offline {
@@ -64,10 +65,7 @@ void finishRows(float* __restrict out, int channels, std::ptrdiff_t pixels,
         for (std::ptrdiff_t x = 0; x < pixels; ++x) row[x] = std::max(row[x] + b, 0.f);
         break;
       case Activation::hardSwish:
-        for (std::ptrdiff_t x = 0; x < pixels; ++x) {
-          const float v = row[x] + b;
-          row[x] = v * std::min(std::max(v + 3.f, 0.f), 6.f) * (1.f / 6.f);
-        }
+        for (std::ptrdiff_t x = 0; x < pixels; ++x) row[x] = hardSwish(row[x] + b);
         break;
     }
   }
