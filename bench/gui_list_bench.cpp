@@ -89,7 +89,7 @@ class EventGaps {
 
 std::filesystem::path makeTree() {
   namespace fs = std::filesystem;
-  const fs::path root = fs::temp_directory_path() / "idr-gui-list-bench";
+  fs::path root = fs::temp_directory_path() / "idr-gui-list-bench";
   if (fs::exists(root / "done")) return root;
   fs::remove_all(root);
   fs::create_directories(root / "big");
@@ -99,7 +99,7 @@ std::filesystem::path makeTree() {
     fs::create_directories(folder);
     for (int i = 0; i < 10; ++i) std::ofstream(folder / (std::to_string(i) + ".jpg"));
   }
-  std::ofstream(root / "done");
+  std::ofstream done(root / "done");  // the tree is whole: later runs take it as it is
   return root;
 }
 

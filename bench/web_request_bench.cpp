@@ -25,7 +25,7 @@ void BM_WebRequestPost600K(benchmark::State& state) {
   }
   idr::WebRequestArgs args;
   args.method = idr::HttpMethod::post;
-  args.body = idr::Text(formBody(600 * 1024));
+  args.body = idr::Text(formBody(std::size_t{600} * 1024));
   if (const char* ca = std::getenv("IDR_BENCH_CA")) args.caFile = idr::Text(ca);
   const idr::Text address(url);
   std::size_t replyBytes = 0;
