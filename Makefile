@@ -121,7 +121,9 @@ format:
 
 # clang-format --dry-run -Werror over the tree, then clang-tidy (.clang-tidy) over every source
 # file the build compiles; LINT_CHANGED_FROM=<commit> limits clang-tidy to the files changed since.
+# The benchmarks are configured in, so that clang-tidy sees them as it sees the tests.
 lint: configure
+	cmake -S . -B $(BUILD) -DIDR_BENCH=ON
 	scripts/lint $(BUILD) $(JOBS)
 
 clean:
