@@ -109,11 +109,13 @@ windows: windows-deps
 
 # The core's tests and a command-line batch under Wine, against the Linux stand-in service.
 # What is not built for Windows, or left out of the run under Wine, is listed with its reason in
-# tests/CMakeLists.txt.
+# tests/CMakeLists.txt. A program that hangs is run once more (and only then): under Wine a
+# thread that has returned can wait for ever on winpthreads' own lock at its exit, which no
+# thread holds (seen in recognition_tests about once in 30 runs); its second hang fails the run.
 windows-test: windows configure
 	cmake --build $(BUILD) -j $(JOBS) --target fake-ocr-server
 	$(WINE_ENV) wineboot --init >/dev/null 2>&1 || true
-	cd $(WIN_BUILD) && $(WINE_ENV) ctest --output-on-failure -j $(JOBS)
+	cd $(WIN_BUILD) && $(WINE_ENV) ctest --output-on-failure -j $(JOBS) --repeat after-timeout:2
 	$(WINE_ENV) scripts/windows-cli-check $(WIN_BUILD)/bin/idcard-renamer.exe $(BUILD)/bin/fake-ocr-server
 
 format:
