@@ -110,7 +110,7 @@ windows: windows-deps
 # The core's tests and a command-line batch under Wine, against the Linux stand-in service.
 # What is not built for Windows, or left out of the run under Wine, is listed with its reason in
 # tests/CMakeLists.txt. A program that hangs is run once more (and only then): under Wine a
-# thread that has returned can wait for ever on winpthreads' own lock at its exit, which no
+# thread that has returned can wait for ever on winpthreads' own lock at its exit, which no living
 # thread holds (seen in recognition_tests about once in 30 runs); its second hang fails the run.
 windows-test: windows configure
 	cmake --build $(BUILD) -j $(JOBS) --target fake-ocr-server
