@@ -111,7 +111,7 @@ windows: windows-deps
 # What is not built for Windows, or left out of the run under Wine, is listed with its reason in
 # tests/CMakeLists.txt. A program that hangs is run once more (and only then): under Wine a
 # thread that has returned can wait for ever on winpthreads' own lock at its exit, which no living
-# thread holds (seen in recognition_tests about once in 30 runs); its second hang fails the run.
+# thread holds (recognition_tests, 4 times in about 180 runs); its second hang fails the run.
 windows-test: windows configure
 	cmake --build $(BUILD) -j $(JOBS) --target fake-ocr-server
 	$(WINE_ENV) wineboot --init >/dev/null 2>&1 || true
