@@ -742,7 +742,7 @@ void MainWindow::saveLog() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-  if (listingDepth_ == 0 && !workflows_->busy()) {
+  if (!workUnderWay()) {
     saveSettings();
     event->accept();
     return;
@@ -766,9 +766,15 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   closeWhenIdle();
 }
 
+bool MainWindow::workUnderWay() {
+  // A run has ended for the window only when its end, posted behind its last reports, has been
+  // shown: the worker may be idle while its last person's line still waits in the queue.
+  return listingDepth_ > 0 || runUnderWay_ || workflows_->busy();
+}
+
 void MainWindow::closeWhenIdle() {
   if (listingDepth_ > 0) return;  // listPictureFolder comes back here when the walk is done
-  if (workflows_->busy()) {
+  if (workUnderWay()) {
     QTimer::singleShot(20, this, &MainWindow::closeWhenIdle);
     return;
   }

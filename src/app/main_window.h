@@ -159,6 +159,7 @@ class MainWindow : public QWidget {
   void openCopyFolder();
   void saveLog();
   void closeWhenIdle();
+  bool workUnderWay();  // a listing, a run or a read has not ended yet
 
   QScrollArea* scrollArea_ = nullptr;
   QGroupBox* previewGroup_ = nullptr;

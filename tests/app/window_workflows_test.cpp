@@ -1,6 +1,8 @@
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <thread>
 
 #include <QBuffer>
 #include <QClipboard>
@@ -189,6 +191,10 @@ TEST_F(WindowWorkflowsTest, ClosingDuringARunEndsItsTransfersAndReportsEveryPers
   constexpr int kPersons = 4;
   ASSERT_NO_FATAL_FAILURE(startSlowRun(kPersons, 400));
   EXPECT_FALSE(window->close());  // not yet: a recognition is under way
+  // The window is held up while the run ends (as on a busy machine) and the user closes it again:
+  // the worker is idle by then, but its reports still wait in the window's queue.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_FALSE(window->close());
   ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, kWaitMs));
 
   // The reads under way are ended, not waited for; nobody is half done, and each person has
