@@ -87,7 +87,7 @@ std::string utf8(const idr::Text& text) {
 
 std::string fieldOf(const idr::CardReading& reading, const char* label) {
   for (const auto& field : reading.fields) {
-    if (utf8(field.label) == label) return utf8(field.words);
+    if (utf8(idr::cardFieldLabel(field.kind)) == label) return utf8(field.words);
   }
   return {};
 }

@@ -11,6 +11,7 @@
 
 #include "cli/terminal_output.h"
 #include "platform/files.h"
+#include "platform/local_time.h"
 #include "platform/native_path.h"
 #include "text/encodings.h"
 #include "workflow/batch_renaming.h"
@@ -19,6 +20,7 @@
 #include "workflow/card_recognition.h"
 #include "workflow/chosen_folder.h"
 #include "workflow/key_settings.h"
+#include "workflow/person_lines.h"
 #include "workflow/picture_listing.h"
 #include "workflow/roster_recorder.h"
 #include "workflow/run_defaults.h"
@@ -44,10 +46,18 @@ struct GivenKeys {
   std::string halfPair;  // the usage error's words; empty when no place gave half a pair
 };
 
+std::string words(const Text& caption) {
+  return toUtf8(caption);
+}
+
+// A caption with its places filled by UTF-8 values (shown as the terminal may print them).
+std::string words(const Text& pattern, std::initializer_list<Text> values) {
+  return toUtf8(captions::filled(pattern, values));
+}
+
 GivenKeys givenKeys(const std::string& apiKey, const std::string& secretKey) {
   if (!apiKey.empty() || !secretKey.empty()) {
-    if (apiKey.empty() || secretKey.empty())
-      return {{}, "--api-key and --secret-key go together: give both"};
+    if (apiKey.empty() || secretKey.empty()) return {{}, words(captions::cliHalfKeyFlags())};
     return {{fromArgument(apiKey), fromArgument(secretKey)}, {}};
   }
   const char* envApiKey = std::getenv(kApiKeyVariable);
@@ -55,9 +65,10 @@ GivenKeys givenKeys(const std::string& apiKey, const std::string& secretKey) {
   const bool hasApiKey = envApiKey && *envApiKey;
   const bool hasSecretKey = envSecretKey && *envSecretKey;
   if (hasApiKey != hasSecretKey) {
-    return {{},
-            std::string(hasApiKey ? kApiKeyVariable : kSecretKeyVariable) + " is set but " +
-                (hasApiKey ? kSecretKeyVariable : kApiKeyVariable) + " is not: set both"};
+    return {
+        {},
+        words(captions::cliHalfKeyVariables(), {hasApiKey ? kApiKeyVariable : kSecretKeyVariable,
+                                                hasApiKey ? kSecretKeyVariable : kApiKeyVariable})};
   }
   if (hasApiKey) return {{fromArgument(envApiKey), fromArgument(envSecretKey)}, {}};
   return {};
@@ -110,7 +121,12 @@ class TerminalObserver : public RunObserver {
 };
 
 void printError(const std::string& message) {
-  write(stderr, "idcard-renamer: " + message + "\n");
+  write(stderr, words(captions::cliErrorPrefix()) + message + "\n");
+}
+
+// A path as the terminal shows it, as a value for a caption.
+Text shownText(const Text& path) {
+  return fromArgument(shown(path));
 }
 
 int usageError(const std::string& message) {
@@ -124,7 +140,8 @@ std::optional<Text> chosenFolder(const std::string& argument, int& exitCode) {
   std::optional<Text> folder = pathArgument(argument);  // moved out when it is the answer
   exitCode = kExitUsage;
   if (!folder) {
-    printError("the folder name is not valid UTF-8: " + shown(textFromUtf8(argument)));
+    printError(words(captions::cliNotUtf8(), {captions::cliFolderName()}) +
+               words(captions::fullWidthColon()) + shown(textFromUtf8(argument)));
     return std::nullopt;
   }
   switch (checkChosenFolder(*folder)) {
@@ -132,10 +149,10 @@ std::optional<Text> chosenFolder(const std::string& argument, int& exitCode) {
       exitCode = kExitOk;
       return folder;
     case FolderProblem::missing:
-      printError("no such folder: " + shown(*folder));
+      printError(words(captions::folderMissingPrefix()) + shown(*folder));
       return std::nullopt;
     case FolderProblem::notAFolder:
-      printError("not a folder: " + shown(*folder));
+      printError(words(captions::notAFolderPrefix()) + shown(*folder));
       return std::nullopt;
   }
   return std::nullopt;
@@ -144,7 +161,7 @@ std::optional<Text> chosenFolder(const std::string& argument, int& exitCode) {
 // Names the listing had to leave out go to standard error, one line each.
 void reportUnusable(const std::vector<Text>& unusable) {
   for (const Text& path : unusable)
-    printError("left out, the name is not valid UTF-8: " + shown(path));
+    printError(shown(path + captions::logNotListedPrefix() + captions::reasonNameNotText()));
 }
 
 }  // namespace
@@ -230,17 +247,16 @@ std::optional<KeyPair> keyPairFor(const BatchCommand& command) {
     case SettingsProblem::none:
       return KeyPair{};
     case SettingsProblem::othersMayRead:
-      printError("the settings file " + shown(settings) +
-                 " can be read by other users; its keys are not used (make it private: chmod 600)");
+      printError(words(captions::cliSettingsOthersMayRead(), {shownText(settings)}));
       break;
     case SettingsProblem::notOwned:
-      printError("the settings file " + shown(settings) + " belongs to another user; not used");
+      printError(words(captions::cliSettingsNotOwned(), {shownText(settings)}));
       break;
     case SettingsProblem::unreadable:
-      printError("the settings file " + shown(settings) + " cannot be read");
+      printError(words(captions::cliSettingsUnreadable(), {shownText(settings)}));
       break;
     case SettingsProblem::incomplete:
-      printError("the settings file " + shown(settings) + " lacks api_key or secret_key");
+      printError(words(captions::cliSettingsIncomplete(), {shownText(settings)}));
       break;
   }
   return std::nullopt;
@@ -264,24 +280,24 @@ int runBatch(const BatchCommand& command) {
   options.engine = chosenEngine(command.engine, options.keys);
   if (!command.surDir.empty()) {
     const std::optional<Text> sur = pathArgument(command.surDir);
-    if (!sur) return usageError("the --sur-dir name is not valid UTF-8");
+    if (!sur) return usageError(words(captions::cliNotUtf8(), {captions::cliSurDirName()}));
     options.copyFolder = *sur;
   }
   // 民族 and 住址 only show in the roster: a run without one is spared reading them.
-  options.cardFields = roster ? CardFields::all : CardFields::forRenaming;
+  // Every field is read with or without a roster: the checks of the name see the same reading,
+  // so a run renames the same persons either way.
+  options.cardFields = CardFields::all;
+  options.listedFolder = *folder;
   if (options.engine == CardEngine::cloud && !complete(options.keys)) {
-    return usageError(std::string("the cloud engine needs a key pair: set ") + kApiKeyVariable +
-                      " and " + kSecretKeyVariable +
-                      ", write api_key = ... and secret_key = ... "
-                      "into " +
-                      shown(settingsFileOf(command)) +
-                      " (readable by you alone), or give --api-key and --secret-key");
+    return usageError(words(captions::cliCloudNeedsKeys(), {kApiKeyVariable, kSecretKeyVariable,
+                                                            shownText(settingsFileOf(command))}));
   }
   const std::shared_ptr<CardReader> reader = engineReader(options);
   if (!reader) return kExitFailed;
 
   std::vector<Text> unusable;
-  const std::vector<Text> rows = listedRows(*folder, options.suffix, nullptr, &unusable);
+  const std::vector<Text> rows =
+      listedRows(*folder, options.suffix, nullptr, &unusable, &options.unopenedFolders);
   reportUnusable(unusable);
   // An engine on this machine reads one card per core while the run renames.
   RunOptions runOptions = options;
@@ -302,22 +318,13 @@ int runBatch(const BatchCommand& command) {
   observer.finish();
 
   if (summary.persons == 0 && !summary.stopped) {
-    printError("no identity-card picture (" + shown(options.idKeyword + options.suffix) +
-               ") found under " + shown(*folder));
+    printError(words(captions::cliNoCardFound(),
+                     {shownText(options.idKeyword + options.suffix), shownText(*folder)}));
     return kExitFailed;
   }
-  const bool dryRun = options.mode == RunMode::dryRun;
-  std::string line = (dryRun ? "dry run: " : "") + std::to_string(summary.persons) + " persons, " +
-                     std::to_string(summary.succeeded) + " succeeded, " +
-                     std::to_string(summary.failed) + " failed";
-  if (summary.notAttempted > 0)
-    line += ", " + std::to_string(summary.notAttempted) + " not attempted";
-  if (summary.stopped) line += " (" + toUtf8(summary.stopReason) + ")";
-  write(stdout, line + "\n");
-  if (!dryRun && summary.succeeded > 0)
-    write(stdout, "copies are in " + shown(summary.copyFolder) + "\n");
+  write(stdout, shown(runSummaryLine(summary)) + "\n");
   if (!summary.journal.empty())
-    write(stdout, "journal: " + shown(summary.journal) + " (undo: idcard-renamer undo)\n");
+    write(stdout, words(captions::cliJournalLine(), {shownText(summary.journal)}) + "\n");
   const bool rosterWritten = !roster || writeRoster(*roster, recorder.roster());
   if (interrupted && summary.stop == RunStop::cancelled) return kExitInterrupted;
   const bool allDone = summary.failed == 0 && !summary.stopped && unusable.empty() && rosterWritten;
@@ -326,10 +333,12 @@ int runBatch(const BatchCommand& command) {
 
 int runRecognize(const RecognizeCommand& command) {
   const std::optional<Text> file = pathArgument(command.file);
-  if (!file) return usageError("the file name is not valid UTF-8");
-  if (fileKind(*file) != FileKind::regular)
-    return usageError((fileKind(*file) == FileKind::missing ? "no such file: " : "not a file: ") +
-                      shown(*file));
+  if (!file) return usageError(words(captions::cliNotUtf8(), {captions::cliFileName()}));
+  if (fileKind(*file) != FileKind::regular) {
+    return usageError(words(fileKind(*file) == FileKind::missing ? captions::cliNoSuchFileToRead()
+                                                                 : captions::cliNotAFile(),
+                            {shownText(*file)}));
+  }
   const GivenKeys given = givenKeys(command.apiKey, command.secretKey);
   if (!given.halfPair.empty()) return usageError(given.halfPair);
   RunOptions options;
@@ -347,13 +356,14 @@ int runRecognize(const RecognizeCommand& command) {
   StopFlag stop;
   // The photo is the user's own file: it is read, never rewritten.
   const RecognitionOutcome outcome = recognizeDroppedFile(*file, *reader, quiet, stop);
-  std::string text = shown(outcome.resultText, LineEnds::keepCrLf);
-  if (text.empty() || text.back() != '\n') text += '\n';
-  write(stdout, text);
+  // A failure prints nothing on standard output: a script reading it gets no result at all.
   if (!outcome.recognised()) {
     write(stderr, shown(captions::statusFailedPrefix() + outcome.failure) + "\n");
     return kExitFailed;
   }
+  std::string text = shown(outcome.resultText, LineEnds::keepCrLf);
+  if (text.empty() || text.back() != '\n') text += '\n';
+  write(stdout, text);
   return kExitOk;
 }
 
@@ -362,16 +372,25 @@ namespace {
 int listRuns(const Text& dataFolder) {
   const std::vector<JournalListing> runs = listJournals(dataFolder);
   if (runs.empty()) {
-    write(stdout, "no runs on record (journals in " + shown(journalFolder(dataFolder)) + ")\n");
+    write(stdout, words(captions::cliNoRuns(), {shownText(journalFolder(dataFolder))}) + "\n");
     return kExitOk;
   }
   for (const JournalListing& run : runs) {
-    std::string state = run.undone ? "undone" : "";
-    if (!run.complete) state += std::string(state.empty() ? "" : ", ") + "interrupted";
-    write(stdout, run.time + "  " + (run.kind == JournalKind::run ? "run " : "undo") + "  " +
-                      std::to_string(run.changes) + " changes  " + shown(run.root) +
-                      (state.empty() ? "" : "  (" + state + ")") + "\n    " + shown(run.path) +
-                      "\n");
+    std::vector<Text> states;
+    if (run.undone) states.push_back(captions::cliRunUndone());
+    if (!run.complete) states.push_back(captions::cliRunInterrupted());
+    const Text state =
+        states.empty() ? Text()
+                       : captions::filled(captions::cliRunState(),
+                                          {Text::join(states, captions::cliRunStateSeparator())});
+    // Journals keep UTC; a clerk reads the clock on the wall.
+    const std::string time = localTimeOfUtc(run.time).value_or(run.time);
+    write(stdout,
+          words(captions::cliRunListLine(),
+                {Text(time),
+                 run.kind == JournalKind::run ? captions::cliRunKind() : captions::cliUndoKind(),
+                 Text::fromInteger(run.changes), shownText(run.root)}) +
+              words(state) + "\n    " + shown(run.path) + "\n");
   }
   return kExitOk;
 }
@@ -385,13 +404,12 @@ int runUndo(const UndoCommand& command) {
   if (command.journal.empty()) {
     journal = lastJournal(dataFolder);
     if (journal.empty()) {
-      printError("there is no run to undo (no journal in " + shown(journalFolder(dataFolder)) +
-                 ")");
+      printError(words(captions::cliNothingToUndo(), {shownText(journalFolder(dataFolder))}));
       return kExitFailed;
     }
   } else {
     const std::optional<Text> given = pathArgument(command.journal);
-    if (!given) return usageError("the journal name is not valid UTF-8");
+    if (!given) return usageError(words(captions::cliNotUtf8(), {captions::cliJournalName()}));
     journal = *given;
   }
   TerminalObserver observer;
@@ -401,20 +419,19 @@ int runUndo(const UndoCommand& command) {
     case UndoProblem::none:
       break;
     case UndoProblem::missing:
-      return usageError("no such journal: " + shown(journal));
+      return usageError(words(captions::cliNoSuchJournal(), {shownText(journal)}));
     case UndoProblem::notAJournal:
-      return usageError("not a journal of this program: " + shown(journal));
+      return usageError(words(captions::cliNotAJournal(), {shownText(journal)}));
     case UndoProblem::notAuthentic:
-      return usageError(
-          "the journal's check fails (not written by this program for this user, or "
-          "changed since): nothing was touched: " +
-          shown(journal));
+      return usageError(words(captions::cliJournalNotAuthentic(), {shownText(journal)}));
   }
-  if (summary.finishing) write(stdout, "finishing an undo that was interrupted\n");
-  write(stdout, "undid " + shown(summary.journal) + ": " + std::to_string(summary.undone) +
-                    " changes reversed, " + std::to_string(summary.left) + " left as they are\n");
+  if (summary.finishing) write(stdout, words(captions::cliFinishingUndo()) + "\n");
+  write(stdout, words(captions::cliUndoDone(),
+                      {shownText(summary.journal), Text::fromInteger(summary.undone),
+                       Text::fromInteger(summary.left)}) +
+                    "\n");
   if (!summary.undoJournal.empty())
-    write(stdout, "journal: " + shown(summary.undoJournal) + " (undo it to redo the run)\n");
+    write(stdout, words(captions::cliUndoJournalLine(), {shownText(summary.undoJournal)}) + "\n");
   return summary.left == 0 ? kExitOk : kExitFailed;
 }
 

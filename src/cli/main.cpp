@@ -8,12 +8,16 @@
 
 #include "cli/commands.h"
 #include "cli/terminal_output.h"
+#include "cli/usage.h"
 #include "platform/core_dumps.h"
 #include "platform/memory_reuse.h"
+#include "workflow/captions.h"
 #include "workflow/card_engines.h"
 #include "workflow/run_defaults.h"
 
 namespace {
+
+namespace captions = idr::captions;
 
 std::vector<std::string> suffixChoices() {
   return {idr::defaults::kPictureSuffixes.begin(), idr::defaults::kPictureSuffixes.end()};
@@ -25,8 +29,12 @@ std::vector<std::string> engineNameList() {
   return names;
 }
 
-std::string withDefault(const char* what, const char* utf8Default) {
-  return std::string(what) + " (" + utf8Default + ")";
+std::string words(const idr::Text& caption) {
+  return idr::cli::toUtf8(caption);
+}
+
+std::string withDefault(const idr::Text& caption, const char* utf8Default) {
+  return words(idr::captions::filled(caption, {idr::cli::fromArgument(utf8Default)}));
 }
 
 void addEngine(CLI::App* command, idr::cli::EngineOptions& engine) {
@@ -35,21 +43,17 @@ void addEngine(CLI::App* command, idr::cli::EngineOptions& engine) {
           "--engine",
           // The check below lets through only the names, in any case.
           [&engine](const std::string& name) { engine.choice = idr::cardEngineNamed(name); },
-          "offline or cloud (default: cloud when keys are given by flags or "
-          "IDR_API_KEY and IDR_SECRET_KEY, else offline)")
-      ->check(CLI::IsMember(engineNameList(), CLI::ignore_case))
-      ->type_name("NAME");
-  command->add_option("--models", engine.modelFolder,
-                      "folder of the offline engine's models (default: "
-                      "../share/idcard-renamer/models beside the program, then "
-                      "/usr/share/idcard-renamer/models)");
+          words(captions::cliEngine()))
+      ->check(idr::cli::oneOf(engineNameList(), true))
+      ->type_name(idr::cli::choiceList(engineNameList()));
+  command->add_option("--models", engine.modelFolder, words(captions::cliModels()));
 }
 
 void addService(CLI::App* command, idr::cli::ServiceOptions& service) {
-  command->add_option("--service-url", service.serviceUrl, "base address of the OCR service")
+  command->add_option("--service-url", service.serviceUrl, words(captions::cliServiceUrl()))
       ->capture_default_str();
-  command->add_option("--ca-file", service.caFile, "PEM file of certificates to trust")
-      ->check(CLI::ExistingFile);
+  command->add_option("--ca-file", service.caFile, words(captions::cliCaFile()))
+      ->check(idr::cli::existingFile());
 }
 
 // What `batch` takes in forms of its own before it becomes a BatchCommand.
@@ -64,84 +68,84 @@ struct BatchFlags {
   bool forceRoster = false;
 };
 
+CLI::App* addCommand(CLI::App& app, const char* name, const idr::Text& description) {
+  CLI::App* command = app.add_subcommand(name, words(description));
+  command->group(words(captions::cliCommands()));
+  // The command made its help flag before it could take the group of its options.
+  command->set_help_flag();
+  command->set_help_flag("-h,--help", words(captions::cliHelpFlag()));
+  return command;
+}
+
 CLI::App* addList(CLI::App& app, idr::cli::ListCommand& list) {
-  CLI::App* listApp = app.add_subcommand("list", "print the pictures a listing of FOLDER finds");
-  listApp->add_option("FOLDER", list.folder, "folder to list")->required();
-  listApp->add_option("--suffix", list.suffix, "picture suffix")
-      ->check(CLI::IsMember(suffixChoices()))
+  CLI::App* listApp = addCommand(app, "list", captions::cliListCommand());
+  listApp
+      ->add_option(words(captions::cliFolderArgument()), list.folder,
+                   words(captions::cliListFolder()))
+      ->required();
+  listApp->add_option("--suffix", list.suffix, words(captions::cliSuffix()))
+      ->check(idr::cli::oneOf(suffixChoices()))
+      ->type_name(idr::cli::choiceList(suffixChoices()))
       ->capture_default_str();
   return listApp;
 }
 
 void addBatchKeys(CLI::App* batchApp, idr::cli::BatchCommand& batch) {
-  CLI::Option* apiKey = batchApp->add_option(
-      "--api-key", batch.apiKey,
-      "API key of the OCR service (visible to other users of this machine; prefer IDR_API_KEY "
-      "or the settings file)");
+  CLI::Option* apiKey =
+      batchApp->add_option("--api-key", batch.apiKey, words(captions::cliApiKey()));
   CLI::Option* secretKey =
-      batchApp->add_option("--secret-key", batch.secretKey,
-                           "secret key of the OCR service (prefer IDR_SECRET_KEY or the "
-                           "settings file)");
+      batchApp->add_option("--secret-key", batch.secretKey, words(captions::cliSecretKey()));
   apiKey->needs(secretKey);
   secretKey->needs(apiKey);
-  batchApp->add_option("--settings", batch.settingsFile,
-                       "settings file with api_key = ... and secret_key = ..., readable by you "
-                       "alone (default: ~/.config/idcard-renamer/settings)");
+  batchApp->add_option("--settings", batch.settingsFile, words(captions::cliSettings()));
 }
 
 // How the new names are made: the suffix, the keywords, the separator and the order.
 void addBatchNaming(CLI::App* batchApp, idr::cli::BatchCommand& batch, BatchFlags& flags) {
-  batchApp->add_option("--suffix", batch.suffix, "picture suffix")
-      ->check(CLI::IsMember(suffixChoices()))
+  batchApp->add_option("--suffix", batch.suffix, words(captions::cliSuffix()))
+      ->check(idr::cli::oneOf(suffixChoices()))
+      ->type_name(idr::cli::choiceList(suffixChoices()))
       ->capture_default_str();
-  flags.idKeywordOption = batchApp->add_option(
-      "--id-keyword", flags.idKeyword,
-      withDefault("name of identity-card pictures", idr::defaults::kIdKeywordUtf8));
-  flags.portraitOption =
-      batchApp->add_option("--portrait-keyword", flags.portraitKeyword,
-                           withDefault("name of portraits", idr::defaults::kPortraitKeywordUtf8));
+  flags.idKeywordOption =
+      batchApp->add_option("--id-keyword", flags.idKeyword,
+                           withDefault(captions::cliIdKeyword(), idr::defaults::kIdKeywordUtf8));
+  flags.portraitOption = batchApp->add_option(
+      "--portrait-keyword", flags.portraitKeyword,
+      withDefault(captions::cliPortraitKeyword(), idr::defaults::kPortraitKeywordUtf8));
   flags.separatorOption =
       batchApp->add_option("--separator", flags.separator,
-                           withDefault("text between number and name", idr::defaults::kSeparator));
-  batchApp->add_option("--order", flags.order, "number or name first")
-      ->check(CLI::IsMember({"id-first", "name-first"}))
+                           withDefault(captions::cliSeparator(), idr::defaults::kSeparator));
+  batchApp->add_option("--order", flags.order, words(captions::cliOrder()))
+      ->check(idr::cli::oneOf({"id-first", "name-first"}))
+      ->type_name(idr::cli::choiceList({"id-first", "name-first"}))
       ->capture_default_str();
 }
 
 // Where the results go and what else the run does: copies, pace, journals, the roster.
 void addBatchRun(CLI::App* batchApp, idr::cli::BatchCommand& batch, BatchFlags& flags) {
-  batchApp->add_option("--sur-dir", batch.surDir,
-                       "where renamed portraits are copied (default: sur beside the program)");
-  batchApp
-      ->add_option("--qps", batch.requestsPerSecond,
-                   "the account's limit of card requests per second (0: none)")
-      ->check(CLI::Range(0, 1000))
+  batchApp->add_option("--sur-dir", batch.surDir, words(captions::cliSurDir()));
+  batchApp->add_option("--qps", batch.requestsPerSecond, words(captions::cliQps()))
+      ->check(idr::cli::inRange(0, 1000))
       ->capture_default_str();
-  batchApp->add_option("--jobs", batch.jobs, "cards read at the same time (default: from --qps)")
-      ->check(CLI::Range(1, 64));
-  batchApp->add_flag("--dry-run", flags.dryRun, "recognise and print, change no file");
-  batchApp->add_flag("--shrink-cards", flags.shrinkCards,
-                     "after a person is done, rewrite a card photo wider than 480 pixels as a "
-                     "480 x 302 JPEG (the original is kept for undo)");
-  batchApp
-      ->add_option("--keep-days", batch.keepDays,
-                   "days that run journals and the originals they keep stay for undo; older "
-                   "ones are removed when a run starts (0: kept for ever)")
-      ->check(CLI::Range(0, idr::defaults::kMaxKeepDays))
+  batchApp->add_option("--jobs", batch.jobs, words(captions::cliJobs()))
+      ->check(idr::cli::inRange(1, 64));
+  batchApp->add_flag("--dry-run", flags.dryRun, words(captions::cliDryRun()));
+  batchApp->add_flag("--shrink-cards", flags.shrinkCards, words(captions::cliShrinkCards()));
+  batchApp->add_option("--keep-days", batch.keepDays, words(captions::cliKeepDays()))
+      ->check(idr::cli::inRange(0, idr::defaults::kMaxKeepDays))
       ->capture_default_str();
   CLI::Option* rosterOption =
-      batchApp->add_option("--roster", batch.roster,
-                           "also write a roster of every person (name, sex, ethnicity, birth date, "
-                           "address, number, new file name, result) to FILE.xlsx or FILE.csv; with "
-                           "--dry-run, the preview's");
-  batchApp->add_flag("--force", flags.forceRoster, "replace the --roster file if it exists")
+      batchApp->add_option("--roster", batch.roster, words(captions::cliRoster()));
+  batchApp->add_flag("--force", flags.forceRoster, words(captions::cliForce()))
       ->needs(rosterOption);
 }
 
 CLI::App* addBatch(CLI::App& app, idr::cli::BatchCommand& batch, BatchFlags& flags) {
-  CLI::App* batchApp =
-      app.add_subcommand("batch", "recognise every identity card under FOLDER, rename portraits");
-  batchApp->add_option("FOLDER", batch.folder, "folder of person folders")->required();
+  CLI::App* batchApp = addCommand(app, "batch", captions::cliBatchCommand());
+  batchApp
+      ->add_option(words(captions::cliFolderArgument()), batch.folder,
+                   words(captions::cliBatchFolder()))
+      ->required();
   addBatchKeys(batchApp, batch);
   addBatchNaming(batchApp, batch, flags);
   addBatchRun(batchApp, batch, flags);
@@ -164,13 +168,15 @@ void applyBatchFlags(const BatchFlags& flags, idr::cli::BatchCommand& batch) {
 }
 
 CLI::App* addRecognize(CLI::App& app, idr::cli::RecognizeCommand& recognize) {
-  CLI::App* recognizeApp =
-      app.add_subcommand("recognize", "recognise one identity-card picture, print the result");
-  recognizeApp->add_option("FILE", recognize.file, "picture file")->required();
-  CLI::Option* apiKeyOption =
-      recognizeApp->add_option("--api-key", recognize.apiKey, "API key (default: built in)");
+  CLI::App* recognizeApp = addCommand(app, "recognize", captions::cliRecognizeCommand());
+  recognizeApp
+      ->add_option(words(captions::cliFileArgument()), recognize.file,
+                   words(captions::cliRecognizeFile()))
+      ->required();
+  CLI::Option* apiKeyOption = recognizeApp->add_option("--api-key", recognize.apiKey,
+                                                       words(captions::cliRecognizeApiKey()));
   CLI::Option* secretKeyOption = recognizeApp->add_option("--secret-key", recognize.secretKey,
-                                                          "secret key (default: built in)");
+                                                          words(captions::cliRecognizeSecretKey()));
   apiKeyOption->needs(secretKeyOption);
   secretKeyOption->needs(apiKeyOption);
   addService(recognizeApp, recognize.service);
@@ -179,11 +185,19 @@ CLI::App* addRecognize(CLI::App& app, idr::cli::RecognizeCommand& recognize) {
 }
 
 CLI::App* addUndo(CLI::App& app, idr::cli::UndoCommand& undo) {
-  CLI::App* undoApp = app.add_subcommand(
-      "undo", "reverse the changes of a run (default: the last one), where files are unchanged");
-  undoApp->add_option("JOURNAL", undo.journal, "journal of the run to undo");
-  undoApp->add_flag("--list", undo.list, "list the runs (time, folder, changes, undone or not)");
+  CLI::App* undoApp = addCommand(app, "undo", captions::cliUndoCommand());
+  undoApp->add_option(words(captions::cliJournalArgument()), undo.journal,
+                      words(captions::cliUndoJournal()));
+  undoApp->add_flag("--list", undo.list, words(captions::cliUndoList()));
   return undoApp;
+}
+
+// The command the arguments named ("idcard-renamer batch"), for the hint at its help.
+std::string commandNamed(const CLI::App& app) {
+  for (const CLI::App* command : app.get_subcommands({})) {
+    if (command->parsed()) return app.get_name() + " " + command->get_name();
+  }
+  return app.get_name();
 }
 
 }  // namespace
@@ -196,9 +210,11 @@ int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
   idr::disableCoreDumps();
   idr::keepFreedMemoryForReuse();
   prepareTerminal();
-  CLI::App app{"Renames portrait photos after the identity cards beside them."};
+  CLI::App app{words(captions::cliDescription())};
+  prepareHelp(app);
   app.require_subcommand(1);
-  app.set_version_flag("--version", std::string("idcard-renamer ") + IDR_VERSION);
+  app.set_version_flag("--version", std::string("idcard-renamer ") + IDR_VERSION,
+                       words(captions::cliVersionFlag()));
 
   ListCommand list;
   CLI::App* listApp = addList(app, list);
@@ -213,9 +229,12 @@ int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
   try {
     std::vector<std::string> arguments = utf8Arguments(argc, argv);
     app.parse(arguments);
+  } catch (const CLI::Success& done) {
+    app.exit(done);  // --help and --version
+    return kExitOk;
   } catch (const CLI::ParseError& error) {
-    const int code = app.exit(error);
-    return code == 0 ? kExitOk : kExitUsage;
+    write(stderr, usageErrorText(error, commandNamed(app)));
+    return kExitUsage;
   }
 
   if (listApp->parsed()) return runList(list);

@@ -10,8 +10,8 @@ namespace idr::cli {
 
 namespace {
 
-void printError(const std::string& message) {
-  write(stderr, "idcard-renamer: " + message + "\n");
+void printError(const Text& message) {
+  write(stderr, toUtf8(captions::cliErrorPrefix()) + shown(message) + "\n");
 }
 
 Text folderOf(const Text& path) {
@@ -24,12 +24,12 @@ Text folderOf(const Text& path) {
 std::optional<RosterTarget> rosterTarget(const std::string& argument, ExistingRoster existing) {
   const std::optional<Text> path = pathArgument(argument);
   if (!path) {
-    printError("the --roster name is not valid UTF-8");
+    printError(captions::filled(captions::cliNotUtf8(), {captions::cliRosterName()}));
     return std::nullopt;
   }
   const std::optional<TableFormat> format = tableFormatOf(*path);
   if (!format) {
-    printError("the roster must be named *.xlsx or *.csv: " + shown(*path));
+    printError(captions::filled(captions::cliRosterSuffix(), {*path}));
     return std::nullopt;
   }
   switch (fileKind(*path)) {
@@ -37,15 +37,15 @@ std::optional<RosterTarget> rosterTarget(const std::string& argument, ExistingRo
       break;
     case FileKind::regular:
       if (existing == ExistingRoster::replace) break;
-      printError("the roster " + shown(*path) + " exists already; --force replaces it");
+      printError(captions::filled(captions::cliRosterExists(), {*path}));
       return std::nullopt;
     case FileKind::folder:
     case FileKind::other:
-      printError("the roster " + shown(*path) + " is not a file");
+      printError(captions::filled(captions::cliRosterNotAFile(), {*path}));
       return std::nullopt;
   }
   if (!folderWritable(folderOf(*path))) {
-    printError("the roster's folder is not there or not writable: " + shown(folderOf(*path)));
+    printError(captions::filled(captions::cliRosterFolder(), {folderOf(*path)}));
     return std::nullopt;
   }
   return RosterTarget{*path, *format};
@@ -54,12 +54,15 @@ std::optional<RosterTarget> rosterTarget(const std::string& argument, ExistingRo
 bool writeRoster(const RosterTarget& target, const Roster& roster) {
   const TableWrite written = writeRosterFile(target.path, roster, target.format);
   if (!written.ok()) {
-    printError("the roster " + shown(target.path) +
-               " was not written: " + shown(captions::rosterWriteFailure(written.failure)));
+    printError(captions::filled(captions::rosterNotSaved(),
+                                {target.path, captions::rosterWriteFailure(written.failure)}));
     return false;
   }
-  write(stdout, "roster: " + shown(target.path) + " (" + std::to_string(roster.persons.size()) +
-                    " persons)\n");
+  write(stdout,
+        shown(captions::filled(
+            captions::rosterSaved(),
+            {target.path, Text::fromInteger(static_cast<long long>(roster.persons.size()))})) +
+            "\n");
   return true;
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "text/encodings.h"
+#include "workflow/captions.h"
 
 namespace idr::cli {
 
@@ -114,7 +115,8 @@ void ProgressBar::show(int done, int total) {
   std::string line = "\r[";
   line.append(static_cast<std::size_t>(filled), '#');
   line.append(static_cast<std::size_t>(kWidth - filled), ' ');
-  line += "] " + std::to_string(done) + "/" + std::to_string(total);
+  line += "] " + toUtf8(captions::filled(captions::progressCount(),
+                                         {Text::fromInteger(done), Text::fromInteger(total)}));
   write(stderr, line);
   drawn_ = true;
 }

@@ -18,8 +18,11 @@ PictureFile readPictureFile(const Text& path) {
     file.verdict =
         PictureVerdict::refused(PictureProblem::fileTooLarge, "the picture file exceeds 64 MiB");
   } else if (file.bytes.empty()) {
-    file.verdict = PictureVerdict::refused(PictureProblem::cannotRead,
-                                           "the picture file is empty or cannot be read");
+    // An empty file is told apart: the user looks for another cause than for one not there.
+    file.verdict = fileSize(path) == 0
+                       ? PictureVerdict::refused(PictureProblem::emptyFile, "the file is empty")
+                       : PictureVerdict::refused(PictureProblem::cannotRead,
+                                                 "the picture file cannot be read");
   }
   return file;
 }

@@ -15,6 +15,7 @@ enum class PictureProblem {
   tooMuchMemory,  // decoding would need more memory than the limit
   tooSmall,       // a side shorter than the OCR service accepts, even after fitting
   cannotEncode,   // no JPEG could be made (out of memory)
+  emptyFile,      // a file of 0 bytes
 };
 
 // The verdict on a picture: fine, or the problem with a note for developers (ASCII). The user

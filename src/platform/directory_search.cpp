@@ -1,6 +1,7 @@
 #include "platform/directory_search.h"
 
 #include <cctype>
+#include <climits>
 #include <cstdlib>
 #include <vector>
 
@@ -19,6 +20,10 @@ char foldAscii(char c) {
 }
 
 }  // namespace
+
+bool tooLongToOpen(const std::string& nativePath) {
+  return nativePath.size() >= PATH_MAX;
+}
 
 bool matchesWildcard(std::string_view name, std::string_view pattern) {
   // Iterative match with backtracking to the last "*".

@@ -32,6 +32,9 @@ std::string resolvedPath(const std::string& nativePath);
 // separator).
 bool isInsideFolder(const std::string& path, const std::string& folder);
 
+// True when the system opens no path this long (a folder nested past its limit).
+bool tooLongToOpen(const std::string& nativePath);
+
 // The entries of one folder (without "." and ".."), in the order the file system returns them.
 // The folder is held open until the reader is destroyed.
 class DirectoryReader {

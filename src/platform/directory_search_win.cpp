@@ -8,6 +8,11 @@
 
 namespace idr {
 
+bool tooLongToOpen(const std::string& nativePath) {
+  // The longest path the wide calls take, counted in UTF-8 bytes, which is never fewer.
+  return nativePath.size() >= 32767;
+}
+
 std::string resolvedPath(const std::string& nativePath) {
   const std::wstring wide = widePathFromUtf8(nativePath);
   if (wide.empty()) return {};

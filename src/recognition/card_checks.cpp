@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "recognition/card_fields.h"
 #include "recognition/identity_number.h"
 #include "recognition/person_name.h"
 #include "text/encodings.h"
@@ -24,10 +25,9 @@ Text digitsOf(const Text& words) {
   return Text(digits);
 }
 
-const Text* fieldWords(const CardReading& reading, const char* utf8Label) {
-  const Text label = textFromUtf8(utf8Label);
+const Text* fieldWords(const CardReading& reading, CardFieldKind kind) {
   for (const CardField& field : reading.fields) {
-    if (field.label == label) return &field.words;
+    if (field.kind == kind) return &field.words;
   }
   return nullptr;
 }
@@ -50,14 +50,14 @@ void checkCardReading(CardReading& reading) {
     problem.numberCheck = check;
     return fail(reading, ReadFailure::badReply, std::move(problem));
   }
-  if (const Text* birth = fieldWords(reading, "出生");
+  if (const Text* birth = fieldWords(reading, CardFieldKind::birth);
       birth && !birth->empty() && digitsOf(*birth) != reading.number.mid(7, 8)) {
     return fail(reading, ReadFailure::badReply,
                 ReadProblem::of(ReadProblemKind::birthDateDisagrees));
   }
   // The sex printed on the card is a second witness of the number's 17th digit; anything else
   // than the one word the number gives (garbage included) means one of the two is misread.
-  if (const Text* sex = fieldWords(reading, "性别");
+  if (const Text* sex = fieldWords(reading, CardFieldKind::sex);
       sex && !sex->trimmed().empty() && sex->trimmed() != sexOfNumber(reading.number)) {
     return fail(reading, ReadFailure::badReply, ReadProblem::of(ReadProblemKind::sexDisagrees));
   }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/stop_flag.h"
+#include "recognition/card_fields.h"
 #include "recognition/read_problem.h"
 #include "text/bytes.h"
 #include "text/text.h"
@@ -47,9 +48,9 @@ enum class CardFields {
   forRenaming,  // without them: about half an engine's work per card on this machine
 };
 
-// One field of the card as the engine read it: label ("住址", "出生", ...) and words.
+// One field of the card as the engine read it: which field, and its words.
 struct CardField {
-  Text label;
+  CardFieldKind kind = CardFieldKind::name;
   Text words;
 };
 

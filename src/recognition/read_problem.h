@@ -18,6 +18,11 @@ enum class ReadProblemKind {
   // The picture, before any engine saw it.
   notAPlainFile,  // a link, device or pipe
   picture,        // detail: picture
+  // A person folder that gives no card to read.
+  cardMissing,      // a portrait and no card
+  cardOtherFormat,  // detail: words, the card's name, whose suffix is not the chosen one
+  folderTooDeep,    // its path is longer than the system opens
+  folderUnreadable,
   // One exchange with the service.
   cannotConnect,
   secureConnectionFailed,
@@ -65,6 +70,10 @@ inline constexpr ReadProblemKind kReadProblemKinds[] = {
     ReadProblemKind::cancelled,
     ReadProblemKind::notAPlainFile,
     ReadProblemKind::picture,
+    ReadProblemKind::cardMissing,
+    ReadProblemKind::cardOtherFormat,
+    ReadProblemKind::folderTooDeep,
+    ReadProblemKind::folderUnreadable,
     ReadProblemKind::cannotConnect,
     ReadProblemKind::secureConnectionFailed,
     ReadProblemKind::noAnswer,

@@ -20,6 +20,8 @@
 #include "workflow/journal_cleanup.h"
 #include "workflow/journaled_changes.h"
 #include "workflow/ordered_reads.h"
+#include "workflow/person_lines.h"
+#include "workflow/roster.h"
 #include "workflow/run_defaults.h"
 #include "workflow/run_journal.h"
 #include "workflow/run_plan.h"
@@ -143,8 +145,8 @@ class PersonRun {
     report_.name = outcome.name;
     report_.nameDoubt = nameDoubtOf(read.reading);
     if (!outcome.recognised()) {
-      const bool nothing = outcome.number.empty() && outcome.name.empty();
-      return fail(nothing ? path : result, outcome.failure);
+      return fail(readStem(outcome.number, outcome.name, {options_.order, options_.separator}),
+                  outcome.failure);
     }
     if (!usableAsFileName(result, options_.separator))
       return fail(result, captions::reasonUnsafeName());
@@ -152,7 +154,10 @@ class PersonRun {
     // One identity, one person: a second folder with the same card would take the first one's
     // names and replace its copy.
     const auto [first, added] = identities_.try_emplace(outcome.number, folder);
-    if (!added) return fail(result, captions::reasonSameNumberPrefix() + first->second);
+    if (!added) {
+      return fail(result, captions::reasonSameNumberPrefix() +
+                              folderUnderListed(first->second, options_.listedFolder));
+    }
 
     const std::optional<PortraitPlan> portrait = planPortrait(folder, result);
     if (!portrait) return false;
@@ -170,7 +175,7 @@ class PersonRun {
 
   // A person the run stopped before: reported as not renamed, with the reason of the stop.
   void notAttempted(const Text& path, const Text& reason) {
-    log(shownInLog(path + captions::logNotAttemptedPrefix() + reason));
+    log(personNotAttemptedLine(reason, path, options_.listedFolder));
     report_ = PersonReport{};
     report_.card = path;
     report_.reason = reason;
@@ -198,6 +203,7 @@ class PersonRun {
     report_.name = reading.name;
     report_.fields = reading.fields;
     report_.nameSource = reading.nameSource;
+    report_.refusedFields = refusedFieldsOf(reading);
   }
 
   // The portrait to rename after `result`, or nothing when the person fails (already logged).
@@ -226,6 +232,10 @@ class PersonRun {
     // the user's, and the copy would carry it out of its folder.
     const Text portraitFile = plan.there ? plan.path : plan.renamed;
     if (reason.empty() && !isPlainFile(portraitFile)) reason = captions::reasonNotAPlainFile();
+    // A folder the user may not write is found out before anything changes, and a preview
+    // already says so.
+    if (reason.empty() && plan.there && !folderWritable(folder.empty() ? Text(".") : folder))
+      reason = captions::reasonFolderNotWritable();
     if (reason.empty()) {
       const PictureFile bytes = readPictureFile(portraitFile);
       const PictureVerdict verdict =
@@ -303,12 +313,13 @@ class PersonRun {
     const Text from = folderThatCopied(dataFolder_, realCopy, copied.replacedSha);
     if (from.empty() || from == personFolder) return {};
     return captions::logReplacedOtherCopy() + from + captions::logOldCopyKeptAt() +
-           copied.replacedKeptAt + textFromUtf8("）");
+           copied.replacedKeptAt + captions::logOldCopyKeptEnd();
   }
 
-  bool fail(const Text& shown, const Text& reason) {
+  // `read` is what was read of number and name; the line names the person's folder.
+  bool fail(const Text& read, const Text& reason) {
     // The reason may be the service's own message, which can hold line breaks too.
-    log(shownInLog(shown + captions::logFailedPrefix() + reason));
+    log(personFailureLine(read, reason, report_.card, options_.listedFolder));
     report_.reason = shownInLog(reason);
     report(PersonOutcome::failed);
     return false;
@@ -374,15 +385,21 @@ int parallelReadsFor(int requestsPerSecond) {
 
 BatchSummary runBatchRenaming(const std::vector<Text>& rows, const RunOptions& options,
                               CardReader& reader, RunObserver& observer, const StopFlag& stop) {
+  const auto started = std::chrono::steady_clock::now();
   BatchSummary summary;
+  summary.mode = options.mode;
   const Text dataFolder = dataFolderFor(options.dataFolder);
   summary.copyFolder = copyFolderFor(options.copyFolder, dataFolder);
   RunJournal journal(dataFolder, RunJournal::Kind::run);
   PersonRun person(options, observer, summary.copyFolder, dataFolder, journal);
   if (options.mode == RunMode::changeFiles) removeOldJournals(dataFolder, options, observer);
 
-  const std::vector<Text> cards = distinctCards(rows, options);
-  summary.persons = static_cast<int>(cards.size());
+  const std::vector<RunPerson> persons = runPersons(rows, options);
+  std::vector<Text> cards;
+  for (const RunPerson& one : persons) {
+    if (one.skipped.kind == ReadProblemKind::none) cards.push_back(one.card);
+  }
+  summary.persons = static_cast<int>(persons.size());
   journal.setScope({folderOfAllPersons(cards), {}, {}, {}});
   BatchProgress progress;
   progress.total = summary.persons;
@@ -392,14 +409,20 @@ BatchSummary runBatchRenaming(const std::vector<Text>& rows, const RunOptions& o
   StopFlag readsStop(&stop);
   const int jobs = readsAtOnce(options);
   OrderedReads<CardPictureRead> reads(
-      cards.size(), jobs,
+      persons.size(), jobs,
       [&](std::size_t index, const StopFlag& readStop) {
-        return readCardPicture(cards[index], reader, readStop);
+        const RunPerson& one = persons[index];
+        if (one.skipped.kind == ReadProblemKind::none)
+          return readCardPicture(one.card, reader, readStop);
+        CardPictureRead none;
+        none.reading.failure = ReadFailure::badPicture;
+        none.reading.problem = one.skipped;
+        return none;
       },
       readsStop);
 
   int unreachable = 0;  // persons in a row whose reads could not reach the service
-  for (std::size_t i = 0; i < cards.size(); ++i) {
+  for (std::size_t i = 0; i < persons.size(); ++i) {
     if (summary.stop == RunStop::none && stop.requested()) summary.stop = RunStop::cancelled;
     if (summary.stop == RunStop::none) {
       // The status says a card is being read while the run waits for this person's reading.
@@ -408,7 +431,7 @@ BatchSummary runBatchRenaming(const std::vector<Text>& rows, const RunOptions& o
       if (read.reading.failure == ReadFailure::cancelled) {
         summary.stop = RunStop::cancelled;
       } else {
-        if (person.handle(cards[i], read)) {
+        if (person.handle(persons[i].card, read)) {
           ++summary.succeeded;
         } else {
           ++summary.failed;
@@ -422,12 +445,14 @@ BatchSummary runBatchRenaming(const std::vector<Text>& rows, const RunOptions& o
     }
     readsStop.request();
     ++summary.notAttempted;
-    person.notAttempted(cards[i], stopReason(summary.stop));
+    person.notAttempted(persons[i].card, stopReason(summary.stop));
   }
   journal.close();
   summary.stopped = summary.stop != RunStop::none;
   summary.stopReason = stopReason(summary.stop);
   if (journal.used()) summary.journal = journal.path();
+  summary.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - started);
   return summary;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <vector>
 
 #include "platform/stop_flag.h"
@@ -31,9 +32,11 @@ struct BatchSummary {
   int notAttempted = 0;  // left alone because the run stopped first
   bool stopped = false;  // the run ended before every person was attempted
   RunStop stop = RunStop::none;
-  Text stopReason;  // plain words for `stop`; empty when none
-  Text copyFolder;  // where the copies went
-  Text journal;     // the run's journal; empty when the run changed no file
+  Text stopReason;                       // plain words for `stop`; empty when none
+  Text copyFolder;                       // where the copies went
+  Text journal;                          // the run's journal; empty when the run changed no file
+  RunMode mode = RunMode::changeFiles;   // a dry run (a preview) changed nothing
+  std::chrono::milliseconds elapsed{0};  // from the run's start to its last person
 };
 
 // The batch renaming run over `rows` (the listed pictures, top row first): every row named

@@ -97,6 +97,7 @@ IDR_CAPTION(reasonNotAPlainFile, "不是普通文件（链接、设备或管道�
 IDR_CAPTION(reasonPortraitNotAPicture, "人脸照片不是可读的图片：")
 IDR_CAPTION(logReplacedOtherCopy, "（副本文件夹中的同名副本原是从另一个文件夹复制的：")
 IDR_CAPTION(logOldCopyKeptAt, "，已替换，旧副本保存在 ")
+IDR_CAPTION(logOldCopyKeptEnd, "）")
 
 IDR_CAPTION(showSecretButton, "显示")
 IDR_CAPTION(rememberKeysBox, "记住密钥")
@@ -135,6 +136,9 @@ IDR_CAPTION(rosterNotProcessed, "未处理")
 IDR_CAPTION(rosterConfirmedByHand, "人工确认")
 IDR_CAPTION(rosterUnreadPrefix, "未识别：")
 IDR_CAPTION(rosterPreviewNote, "预览，尚未更改")
+IDR_CAPTION(rosterReadAs, "（识别为：%1）")
+IDR_CAPTION(listSeparator, "、")
+IDR_CAPTION(clauseSeparator, "；")
 IDR_CAPTION(undoFinished, "撤销完成：已撤销 %1 项，保留 %2 项")
 IDR_CAPTION(progressIdle, "未开始")
 IDR_CAPTION(progressPreparing, "准备中…")
@@ -182,6 +186,24 @@ IDR_CAPTION(openCopyFolderButton, "打开")
 IDR_CAPTION(copyFolderDialogTitle, "选择副本文件夹")
 IDR_CAPTION(undoTip, "撤销 %1 在 %2 的运行，共 %3 项改动")
 IDR_CAPTION(undoNothingTip, "没有可撤销的运行（撤销之后的重做请用命令行）")
+IDR_CAPTION(logPersonFailed, "%1 处理失败：%2（文件夹：%3）")
+IDR_CAPTION(logPersonFailedUnread, "处理失败：%1（文件夹：%2）")
+IDR_CAPTION(logPersonNotAttempted, "未处理：%1（文件夹：%2）")
+IDR_CAPTION(summaryCounts, "共 %1 人，已改名 %2，失败 %3")
+IDR_CAPTION(previewSummaryCounts, "预览：共 %1 人，可改名 %2，无法改名 %3")
+IDR_CAPTION(summaryNotAttempted, "，未处理 %1")
+IDR_CAPTION(summaryTook, "，用时 %1")
+IDR_CAPTION(summaryStoppedBy, "%1：%2")
+IDR_CAPTION(summaryNothingChanged, "；没有改动任何文件")
+IDR_CAPTION(summaryUndo, "；撤销：idcard-renamer undo")
+IDR_CAPTION(durationSeconds, "%1 秒")
+IDR_CAPTION(durationMinutes, "%1 分 %2 秒")
+IDR_CAPTION(durationHours, "%1 小时 %2 分")
+IDR_CAPTION(reasonCardMissing, "文件夹中有人像图，但没有身份证照片")
+IDR_CAPTION(reasonCardOtherFormat, "身份证照片的格式与所选的图片后缀不同：%1")
+IDR_CAPTION(reasonFolderTooDeep, "文件夹的路径太长，超出系统的限制，无法打开")
+IDR_CAPTION(reasonFolderUnreadable, "文件夹无法打开（没有读取权限）")
+IDR_CAPTION(reasonFolderNotWritable, "没有写入权限")
 
 #undef IDR_CAPTION
 
@@ -297,6 +319,27 @@ Text withRead(Text sentence, const Text& read) {
 
 }  // namespace
 
+Text filled(const Text& pattern, std::initializer_list<Text> values) {
+  return filled(pattern, std::vector<Text>(values));
+}
+
+Text filled(const Text& pattern, const std::vector<Text>& values) {
+  // No GB 18030 character holds the byte '%': the pattern is read byte by byte.
+  const std::string& p = pattern.str();
+  std::string out;
+  for (std::size_t i = 0; i < p.size(); ++i) {
+    const char next = i + 1 < p.size() ? p[i + 1] : '\0';
+    const auto index = static_cast<std::size_t>(next - '1');
+    if (p[i] == '%' && next >= '1' && next <= '9' && index < values.size()) {
+      out += values[index].str();
+      ++i;
+    } else {
+      out += p[i];
+    }
+  }
+  return Text(std::move(out));
+}
+
 Text serviceError(long long code) {
   const char* sentence = serviceSentence(code);
   return words(sentence ? sentence : "识别服务错误") + words("（代码 ") + Text::fromInteger(code) +
@@ -337,6 +380,8 @@ Text pictureProblem(PictureProblem problem) {
       return words("图片太小，最短边不足15像素");
     case PictureProblem::cannotEncode:
       return words("内存不足，图片无法转换为上传的格式");
+    case PictureProblem::emptyFile:
+      return words("文件是空的（0 字节）");
   }
   return {};
 }
@@ -351,6 +396,14 @@ Text readProblem(const ReadProblem& problem) {
       return reasonNotAPlainFile();
     case ReadProblemKind::picture:
       return pictureProblem(problem.picture);
+    case ReadProblemKind::cardMissing:
+      return reasonCardMissing();
+    case ReadProblemKind::cardOtherFormat:
+      return filled(reasonCardOtherFormat(), {problem.words});
+    case ReadProblemKind::folderTooDeep:
+      return reasonFolderTooDeep();
+    case ReadProblemKind::folderUnreadable:
+      return reasonFolderUnreadable();
     case ReadProblemKind::cannotConnect:
       return words("无法连接识别服务");
     case ReadProblemKind::secureConnectionFailed:

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <initializer_list>
+#include <vector>
+
 #include "export/table_file.h"
 #include "picture/picture_verdict.h"
 #include "recognition/read_problem.h"
@@ -107,6 +110,9 @@ const Text& rosterNotProcessed();
 const Text& rosterConfirmedByHand();
 const Text& rosterUnreadPrefix();  // before the card's fields that stayed empty
 const Text& rosterPreviewNote();   // the reason of a person a preview would rename
+const Text& rosterReadAs();        // %1 what was read of the fields the checks refused
+const Text& listSeparator();       // between the items of a list
+const Text& clauseSeparator();     // between the clauses of a sentence
 const Text& progressIdle();
 const Text& progressPreparing();
 const Text& progressCount();  // persons done, persons in the run
@@ -182,9 +188,138 @@ const Text& reasonNotAPlainFile();  // a card or portrait that is a link, device
 const Text& reasonPortraitNotAPicture();  // before the picture's problem
 const Text& logReplacedOtherCopy();  // after a success: before the folder the old copy came from
 const Text& logOldCopyKeptAt();      // then: before where the old copy is kept
+const Text& logOldCopyKeptEnd();     // and after it
 const Text& undoLeftPrefix();        // after a path undo left, before the reason
 
 const Text& fullWidthColon();  // between a reason and its detail
+
+// %1, %2 ... of `pattern` replaced by `values` in their order (a value is not searched again).
+Text filled(const Text& pattern, std::initializer_list<Text> values);
+Text filled(const Text& pattern, const std::vector<Text>& values);
+
+// A person's line that says where (the folder under the listed one) and why.
+const Text& logPersonFailed();        // %1 what was read, %2 why, %3 the person's folder
+const Text& logPersonFailedUnread();  // %1 why, %2 the person's folder (nothing was read)
+const Text& logPersonNotAttempted();  // %1 why, %2 the person's folder
+// A run's summary: the counts, what stopped it, how long it took, where the copies are, undo.
+const Text& summaryCounts();         // %1 persons, %2 renamed, %3 failed
+const Text& previewSummaryCounts();  // %1 persons, %2 could be renamed, %3 could not
+const Text& summaryNotAttempted();   // %1 persons the run did not get to
+const Text& summaryTook();           // %1 the time
+const Text& summaryStoppedBy();      // %1 why the run stopped, %2 the counts
+const Text& summaryNothingChanged();
+const Text& summaryUndo();
+const Text& durationSeconds();  // %1
+const Text& durationMinutes();  // %1 minutes, %2 seconds
+const Text& durationHours();    // %1 hours, %2 minutes
+// Person folders a run cannot take a card from, each a failed person.
+const Text& reasonCardMissing();
+const Text& reasonCardOtherFormat();  // %1 the card's file name
+const Text& reasonFolderTooDeep();    // the folder's path is longer than the system takes
+const Text& reasonFolderUnreadable();
+const Text& reasonFolderNotWritable();  // the person's folder may not be written
+
+// The command line's texts (captions_command_line.cpp): help, usage errors, the lines around a
+// run's log, undo and the list of runs (%1, %2 ...: filled in).
+const Text& name();
+const Text& cliDescription();
+const Text& cliUsage();
+const Text& cliOptions();
+const Text& cliOptionsBadge();
+const Text& cliCommand();
+const Text& cliCommands();
+const Text& cliArguments();
+const Text& cliRequired();
+const Text& cliNeeds();
+const Text& cliTextValue();
+const Text& cliNumberValue();
+const Text& cliHelpFlag();
+const Text& cliHelpFooter();
+const Text& cliVersionFlag();
+const Text& cliFolderArgument();
+const Text& cliFileArgument();
+const Text& cliJournalArgument();
+const Text& cliListCommand();
+const Text& cliListFolder();
+const Text& cliSuffix();
+const Text& cliBatchCommand();
+const Text& cliBatchFolder();
+const Text& cliApiKey();
+const Text& cliSecretKey();
+const Text& cliSettings();
+const Text& cliIdKeyword();
+const Text& cliPortraitKeyword();
+const Text& cliSeparator();
+const Text& cliOrder();
+const Text& cliSurDir();
+const Text& cliQps();
+const Text& cliJobs();
+const Text& cliDryRun();
+const Text& cliShrinkCards();
+const Text& cliKeepDays();
+const Text& cliRoster();
+const Text& cliForce();
+const Text& cliServiceUrl();
+const Text& cliCaFile();
+const Text& cliEngine();
+const Text& cliModels();
+const Text& cliRecognizeCommand();
+const Text& cliRecognizeFile();
+const Text& cliRecognizeApiKey();
+const Text& cliRecognizeSecretKey();
+const Text& cliUndoCommand();
+const Text& cliUndoJournal();
+const Text& cliUndoList();
+const Text& cliErrorPrefix();
+const Text& cliUsageHint();
+const Text& cliNoCommand();
+const Text& cliMissing();
+const Text& cliUnexpected();
+const Text& cliNeedsOther();
+const Text& cliNotAllowed();
+const Text& cliOutOfRange();
+const Text& cliValueNotANumber();
+const Text& cliNotANumber();
+const Text& cliValueMissing();
+const Text& cliTooManyValues();
+const Text& cliFlagValue();
+const Text& cliBadCommandLine();
+const Text& cliHalfKeyFlags();
+const Text& cliHalfKeyVariables();
+const Text& cliNotUtf8();
+const Text& cliFolderName();
+const Text& cliFileName();
+const Text& cliJournalName();
+const Text& cliSurDirName();
+const Text& cliRosterName();
+const Text& cliNoSuchFileToRead();
+const Text& cliNotAFile();
+const Text& cliSettingsOthersMayRead();
+const Text& cliSettingsNotOwned();
+const Text& cliSettingsUnreadable();
+const Text& cliSettingsIncomplete();
+const Text& cliCloudNeedsKeys();
+const Text& cliRosterSuffix();
+const Text& cliRosterExists();
+const Text& cliRosterNotAFile();
+const Text& cliRosterFolder();
+const Text& cliNoCardFound();
+const Text& cliJournalLine();
+const Text& cliNoRuns();
+const Text& cliRunKind();
+const Text& cliUndoKind();
+const Text& cliRunListLine();
+const Text& cliRunUndone();
+const Text& cliRunInterrupted();
+const Text& cliRunStateSeparator();
+const Text& cliRunState();
+const Text& cliNothingToUndo();
+const Text& cliNoSuchJournal();
+const Text& cliNotAJournal();
+const Text& cliJournalNotAuthentic();
+const Text& cliFinishingUndo();
+const Text& cliUndoDone();
+const Text& cliUndoJournalLine();
 
 // A problem's kind with its detail in the user's words; empty for none.
 Text readProblem(const ReadProblem& problem);

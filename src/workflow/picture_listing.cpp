@@ -67,9 +67,13 @@ void walk(Walk& w, Text folder, std::string nativeFolder) {
   }
 
   std::vector<std::string> subfolders;
+  std::vector<std::string> pictures;
   {
     DirectoryReader reader(nativeFolder);
-    if (!reader.isOpen()) return;
+    if (!reader.isOpen()) {
+      if (w.sink.unopenedFolder) w.sink.unopenedFolder(folder);
+      return;
+    }
     const FolderIdentity identity = reader.identity();
     if (identity.known) {
       // Every real folder once, whichever way (link, bind) the walk reaches it.
@@ -83,15 +87,22 @@ void walk(Walk& w, Text folder, std::string nativeFolder) {
         subfolders.push_back(entry.name);
       } else if (w.matches(entry.name)) {
         if (entry.isLink && !w.staysInside(nativeFolder + entry.name)) continue;
-        const std::optional<Text>& name = w.names(entry.name);
-        if (name) {
-          w.sink.found(folder + *name);
-        } else {
-          w.unusable(folder, entry.name);
-        }
+        pictures.push_back(entry.name);
       }
     }
   }  // one folder open per level at a time
+
+  // A clerk numbers folders person1 ... person12 and reads them in that order.
+  std::sort(pictures.begin(), pictures.end(), naturallyBefore);
+  std::sort(subfolders.begin(), subfolders.end(), naturallyBefore);
+  for (const std::string& nativeName : pictures) {
+    const std::optional<Text>& name = w.names(nativeName);
+    if (name) {
+      w.sink.found(folder + *name);
+    } else {
+      w.unusable(folder, nativeName);
+    }
+  }
 
   for (const std::string& nativeName : subfolders) {
     if (stop && stop->requested()) break;
@@ -119,13 +130,45 @@ void listPictures(const Text& folder, const Text& suffix, const ListingSink& sin
 }
 
 std::vector<Text> listedRows(const Text& folder, const Text& suffix, const StopFlag* stop,
-                             std::vector<Text>* unusable) {
+                             std::vector<Text>* unusable, std::vector<Text>* unopened) {
   std::vector<Text> rows;
   ListingSink sink{[&rows](const Text& path) { rows.push_back(path); }, {}, {}};
   if (unusable) sink.unusableName = [unusable](const Text& shown) { unusable->push_back(shown); };
+  if (unopened) sink.unopenedFolder = [unopened](const Text& path) { unopened->push_back(path); };
   listPictures(folder, suffix, sink, stop);
-  std::reverse(rows.begin(), rows.end());
   return rows;
+}
+
+bool naturallyBefore(std::string_view a, std::string_view b) {
+  const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+  std::size_t i = 0;
+  std::size_t j = 0;
+  int zeros = 0;  // the first difference in leading zeros: the last word
+  while (i < a.size() && j < b.size()) {
+    if (isDigit(a[i]) && isDigit(b[j])) {
+      std::size_t ai = i;
+      std::size_t bj = j;
+      while (ai < a.size() && a[ai] == '0') ++ai;
+      while (bj < b.size() && b[bj] == '0') ++bj;
+      std::size_t aEnd = ai;
+      std::size_t bEnd = bj;
+      while (aEnd < a.size() && isDigit(a[aEnd])) ++aEnd;
+      while (bEnd < b.size() && isDigit(b[bEnd])) ++bEnd;
+      // Leading zeros aside, a longer run of digits is the larger number.
+      if (aEnd - ai != bEnd - bj) return aEnd - ai < bEnd - bj;
+      if (const int order = a.substr(ai, aEnd - ai).compare(b.substr(bj, bEnd - bj)); order != 0)
+        return order < 0;
+      if (zeros == 0 && ai - i != bj - j) zeros = ai - i < bj - j ? -1 : 1;
+      i = aEnd;
+      j = bEnd;
+      continue;
+    }
+    if (a[i] != b[j]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[j]);
+    ++i;
+    ++j;
+  }
+  if (a.size() - i != b.size() - j) return a.size() - i < b.size() - j;
+  return zeros < 0;
 }
 
 }  // namespace idr

@@ -6,21 +6,21 @@
 #include "recognition/identity_number.h"
 #include "text/encodings.h"
 #include "workflow/captions.h"
+#include "workflow/person_lines.h"
 
 namespace idr {
 
 namespace {
 
-const Text* fieldWords(const PersonReport& report, const char* utf8Label) {
-  const Text label = textFromUtf8(utf8Label);
+const Text* fieldWords(const PersonReport& report, CardFieldKind kind) {
   for (const CardField& field : report.fields) {
-    if (field.label == label) return &field.words;
+    if (field.kind == kind) return &field.words;
   }
   return nullptr;
 }
 
-Text field(const PersonReport& report, const char* utf8Label) {
-  const Text* words = fieldWords(report, utf8Label);
+Text field(const PersonReport& report, CardFieldKind kind) {
+  const Text* words = fieldWords(report, kind);
   return words ? words->trimmed() : Text();
 }
 
@@ -34,11 +34,6 @@ Text birthDateOf(const Text& words) {
   return Text(digits.substr(0, 4) + "-" + digits.substr(4, 2) + "-" + digits.substr(6, 2));
 }
 
-Text folderOf(const Text& path) {
-  const int cut = path.findLast(pathSeparatorText());
-  return cut > 1 ? path.left(cut - 1) : cut == 1 ? pathSeparatorText() : Text();
-}
-
 // The run folder's own name, for the sheet.
 Text lastNameOf(Text folder) {
   while (folder.length() > 1 && folder.endsWith(pathSeparatorText()))
@@ -46,14 +41,39 @@ Text lastNameOf(Text folder) {
   return nameOf(folder);
 }
 
-// A person's folder under the run's folder, as the user chose it; the whole path otherwise.
-Text shownFolder(const Text& folder, Text runFolder) {
-  if (runFolder.empty()) return folder;
-  if (!runFolder.endsWith(pathSeparatorText())) runFolder += pathSeparatorText();
-  if (folder.startsWith(runFolder) && folder.length() > runFolder.length())
-    return folder.mid(runFolder.length() + 1);
-  if (folder + pathSeparatorText() == runFolder) return lastNameOf(folder);
-  return folder;
+Text& cellOf(RosterPerson& person, CardFieldKind kind) {
+  switch (kind) {
+    case CardFieldKind::name:
+      return person.name;
+    case CardFieldKind::sex:
+      return person.sex;
+    case CardFieldKind::ethnicity:
+      return person.ethnicity;
+    case CardFieldKind::birth:
+      return person.birthDate;
+    case CardFieldKind::address:
+      return person.address;
+    case CardFieldKind::number:
+      break;
+  }
+  return person.number;
+}
+
+const Text& cellOf(const RosterPerson& person, CardFieldKind kind) {
+  return cellOf(const_cast<RosterPerson&>(person), kind);  // NOLINT: the same cell, read only
+}
+
+// Empties the refused fields; what they held goes after the reason, unless it says it already.
+void leaveOutRefused(RosterPerson& person, const std::vector<CardFieldKind>& refused) {
+  std::vector<Text> read;
+  for (const CardFieldKind kind : refused) {
+    Text& cell = cellOf(person, kind);
+    if (!cell.empty() && !person.reason.contains(cell)) read.push_back(cell);
+    cell = Text();
+  }
+  if (!read.empty())
+    person.reason +=
+        captions::filled(captions::rosterReadAs(), {Text::join(read, captions::listSeparator())});
 }
 
 Text resultWords(RosterResult result) {
@@ -72,44 +92,63 @@ Text resultWords(RosterResult result) {
 
 // "未识别：民族、住址" for the fields of a read card that stayed empty; empty when none did.
 Text unreadFields(const RosterPerson& person) {
-  const struct {
-    const Text& words;
-    const char* label;
-  } fields[] = {{person.name, "姓名"},      {person.sex, "性别"},
-                {person.ethnicity, "民族"}, {person.birthDate, "出生"},
-                {person.address, "住址"},   {person.number, "公民身份号码"}};
-  Text list;
-  for (const auto& f : fields) {
-    if (!f.words.empty()) continue;
-    if (!list.empty()) list += textFromUtf8("、");
-    list += textFromUtf8(f.label);
+  std::vector<Text> unread;
+  for (const CardFieldKind kind : kCardFieldKinds) {
+    if (cellOf(person, kind).empty()) unread.push_back(cardFieldLabel(kind));
   }
+  const Text list = Text::join(unread, captions::listSeparator());
   return list.empty() ? Text() : captions::rosterUnreadPrefix() + list;
 }
 
 }  // namespace
 
+std::vector<CardFieldKind> refusedFieldsOf(const CardReading& checked) {
+  if (checked.ok()) return {};
+  switch (checked.problem.kind) {
+    case ReadProblemKind::nameCheck:
+    case ReadProblemKind::nameUnsure:
+      return {CardFieldKind::name};
+    case ReadProblemKind::numberCheck:
+    case ReadProblemKind::numberType:
+      return {CardFieldKind::number};
+    case ReadProblemKind::birthDateDisagrees:
+    case ReadProblemKind::birthDateUnsure:
+      return {CardFieldKind::birth, CardFieldKind::number};
+    case ReadProblemKind::sexDisagrees:
+      return {CardFieldKind::sex, CardFieldKind::number};
+    case ReadProblemKind::none:
+      // A reply without the number or the name: the other one was read and stands.
+      if (checked.failure == ReadFailure::incomplete) return {};
+      if (checked.failure == ReadFailure::needsReview) return {CardFieldKind::name};
+      break;
+    default:
+      break;
+  }
+  return {std::begin(kCardFieldKinds), std::end(kCardFieldKinds)};
+}
+
 RosterPerson rosterPersonOf(const PersonReport& report) {
   RosterPerson person;
-  person.folder = folderOf(report.card);
-  person.number = !report.number.empty() ? report.number : field(report, "公民身份号码");
-  person.name = !report.name.empty() ? report.name : field(report, "姓名");
-  person.sex = field(report, "性别");
+  person.folder = folderOfPath(report.card);
+  person.number = !report.number.empty() ? report.number : field(report, CardFieldKind::number);
+  person.name = !report.name.empty() ? report.name : field(report, CardFieldKind::name);
+  person.sex = field(report, CardFieldKind::sex);
+  person.birthDate = birthDateOf(field(report, CardFieldKind::birth));
+  person.ethnicity = field(report, CardFieldKind::ethnicity);
+  person.address = field(report, CardFieldKind::address);
+  person.reason = report.reason;
+  // Whatever the checks refused stays out of the columns, which go into other forms.
+  leaveOutRefused(person, report.refusedFields);
   if (person.sex.empty()) person.sex = sexOfNumber(person.number);
-  person.birthDate = birthDateOf(field(report, "出生"));
   if (person.birthDate.empty()) person.birthDate = birthDateOfNumber(person.number);
-  person.ethnicity = field(report, "民族");
-  person.address = field(report, "住址");
 
   if (report.attempt == PersonAttempt::notAttempted) {
     person.result = RosterResult::notProcessed;
-    person.reason = report.reason;
     return person;
   }
   switch (report.outcome) {
     case PersonOutcome::failed:
       person.result = RosterResult::failed;
-      person.reason = report.reason;
       return person;
     case PersonOutcome::planned:
     case PersonOutcome::renamed:
@@ -121,7 +160,8 @@ RosterPerson rosterPersonOf(const PersonReport& report) {
   person.reason = unreadFields(person);
   if (report.outcome == PersonOutcome::planned) {
     const Text& preview = captions::rosterPreviewNote();
-    person.reason = person.reason.empty() ? preview : preview + textFromUtf8("；") + person.reason;
+    person.reason =
+        person.reason.empty() ? preview : preview + captions::clauseSeparator() + person.reason;
   }
   return person;
 }
@@ -131,20 +171,20 @@ Table rosterTable(const Roster& roster) {
   table.title =
       roster.runFolder.empty() ? captions::rosterFileName() : lastNameOf(roster.runFolder);
   // The card's fields under the labels the card itself prints.
-  const auto label = [](const char* utf8) { return textFromUtf8(utf8); };
-  for (const Text& header : {captions::rosterOrdinalHeader(), captions::rosterFolderHeader(),
-                             label("姓名"), label("性别"), label("民族"), label("出生"),
-                             label("住址"), label("公民身份号码"), captions::rosterNewNameHeader(),
-                             captions::rosterResultHeader(), captions::rosterReasonHeader()})
-    table.columns.push_back({header, ColumnKind::text});
+  std::vector<Text> headers = {captions::rosterOrdinalHeader(), captions::rosterFolderHeader()};
+  for (const CardFieldKind kind : kCardFieldKinds) headers.push_back(cardFieldLabel(kind));
+  for (const Text& header : {captions::rosterNewNameHeader(), captions::rosterResultHeader(),
+                             captions::rosterReasonHeader()})
+    headers.push_back(header);
+  for (const Text& header : headers) table.columns.push_back({header, ColumnKind::text});
   table.columns.front().kind = ColumnKind::count;
   table.rows.reserve(roster.persons.size());
   long long ordinal = 0;
   for (const RosterPerson& person : roster.persons) {
-    table.rows.push_back({Text::fromInteger(++ordinal),
-                          shownFolder(person.folder, roster.runFolder), person.name, person.sex,
-                          person.ethnicity, person.birthDate, person.address, person.number,
-                          person.newFileName, resultWords(person.result), person.reason});
+    table.rows.push_back(
+        {Text::fromInteger(++ordinal), folderUnderListed(person.folder, roster.runFolder),
+         person.name, person.sex, person.ethnicity, person.birthDate, person.address, person.number,
+         person.newFileName, resultWords(person.result), person.reason});
   }
   return table;
 }

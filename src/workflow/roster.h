@@ -5,6 +5,8 @@
 #include "export/table.h"
 #include "export/table_file.h"
 #include "export/table_format.h"
+#include "recognition/card_fields.h"
+#include "recognition/card_reader.h"
 #include "text/text.h"
 #include "workflow/run_observer.h"
 
@@ -28,14 +30,21 @@ struct RosterPerson {
   Text reason;  // why it failed, or which fields stayed empty
 };
 
+// The fields of a failed reading that its checks refused: the name that was misread or is in
+// doubt, the number that fails, and the printed field that disagrees with it; every field when
+// the picture itself is in doubt (the back of a card, another card). None for a reading that
+// holds up.
+std::vector<CardFieldKind> refusedFieldsOf(const CardReading& checked);
+
 // Every person of a run, in the run's order.
 struct Roster {
   Text runFolder;  // the folder the run went through: names the sheet, folders are shown under it
   std::vector<RosterPerson> persons;
 };
 
-// A person as a run reported them. Fields the engine did not give are taken from the number
-// where it holds them (性别, 出生), and the reason names those that stay empty. A dry run's
+// A person as a run reported them. A field the checks refused stays empty, and the reason keeps
+// what was read. Fields the engine did not give are taken from the number where it holds them
+// (性别, 出生), and the reason names those that stay empty. A dry run's
 // planned person is a success whose reason says that nothing was changed yet; a success whose
 // name the user typed in is 人工确认.
 RosterPerson rosterPersonOf(const PersonReport& report);

@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "recognition/card_fields.h"
 #include "recognition/card_reader.h"
 #include "text/bytes.h"
 #include "text/text.h"
@@ -63,6 +64,9 @@ struct PersonReport {
   NameDoubt nameDoubt = NameDoubt::none;
   // Who gave the name: the user, when they typed it in for a name in doubt.
   NameSource nameSource = NameSource::engine;
+  // The fields the checks refused (a misread name, a number that fails): never shown as if
+  // they were the card's.
+  std::vector<CardFieldKind> refusedFields;
 };
 
 // What recognitions and runs report while they work. The window shows it in its controls; the

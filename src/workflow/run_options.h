@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "recognition/card_reader.h"
 #include "recognition/cloud/service_endpoint.h"
 #include "text/text.h"
@@ -45,6 +47,12 @@ struct RunOptions {
   CardEngine engine = CardEngine::cloud;
   Text modelFolder;  // where an engine on this machine finds its models; empty: where it looks
   CardFields cardFields = CardFields::all;  // forRenaming when nothing shows 民族 and 住址
+  // The folder the user listed: each person's line names their folder under it. Empty: lines
+  // name the whole path.
+  Text listedFolder;
+  // Folders the listing could not open (a path too long, no permission): each is a person the
+  // run reports as failed, so that no folder goes uncounted.
+  std::vector<Text> unopenedFolders;
   // Cards read at the same time by an engine on this machine (one per core); used when
   // parallelReads is 0.
   int readAheadWorkers = 0;

@@ -58,7 +58,7 @@ class WindowWorkflowsTest : public ::testing::Test {
     int persons = 0;
     for (const QString& line : window->log().lines()) {
       if (line.contains(QStringLiteral(" 处理成功")) ||
-          line.contains(QStringLiteral(" 处理失败")) || line.contains(QStringLiteral(" 未处理")))
+          line.contains(QStringLiteral("处理失败：")) || line.contains(QStringLiteral("未处理：")))
         ++persons;
     }
     return persons;

@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <cctype>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <functional>
@@ -123,7 +125,7 @@ class CommandLine : public ::testing::Test {
   fs::path home;
 };
 
-TEST_F(CommandLine, ListPrintsTheRowsTopFirstInUtf8) {
+TEST_F(CommandLine, ListPrintsThePicturesInNameOrderInUtf8) {
   writeFile(root / "a.jpg", "a");
   writeFile(root / "张三" / kIdName, "b");
   writeFile(root / "张三" / "x.png", "c");
@@ -131,7 +133,7 @@ TEST_F(CommandLine, ListPrintsTheRowsTopFirstInUtf8) {
   ProgramRun run = runProgram({"list", root.string()});
   EXPECT_EQ(run.exitCode, 0);
   const std::string r = root.string();
-  EXPECT_EQ(run.out, r + "/张三/" + kIdName + "\n" + r + "/a.jpg\n");
+  EXPECT_EQ(run.out, r + "/a.jpg\n" + r + "/张三/" + kIdName + "\n");
 
   run = runProgram({"list", root.string(), "--suffix", ".png"});
   EXPECT_EQ(run.out, r + "/张三/x.png\n");
@@ -145,12 +147,13 @@ TEST_F(CommandLine, BatchRenamesATreeOfPersonFoldersAndPrintsTheLog) {
   EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
   const std::string zhang = kZhang.result() + " 处理成功\n";
   const std::string li = kLi.result() + " 处理成功\n";
-  const std::string summary = "2 persons, 2 succeeded, 0 failed\ncopies are in " + sur.string() +
-                              "\njournal: " + journalFolder().string() + "/";
-  EXPECT_TRUE(run.out.starts_with(zhang + li + summary) ||
-              run.out.starts_with(li + zhang + summary))
+  // Persons in name order, then one summary in the window's words, then where the journal is.
+  EXPECT_TRUE(run.out.starts_with(zhang + li + "共 2 人，已改名 2，失败 0，用时 ")) << run.out;
+  EXPECT_NE(run.out.find(" 秒；副本在 " + sur.string() + "；撤销：idcard-renamer undo\n运行记录：" +
+                         journalFolder().string() + "/"),
+            std::string::npos)
       << run.out;
-  EXPECT_TRUE(run.out.ends_with("-run.journal (undo: idcard-renamer undo)\n")) << run.out;
+  EXPECT_TRUE(run.out.ends_with("-run.journal\n")) << run.out;
   EXPECT_EQ(run.err, "");  // no progress bar when stderr is no terminal
   for (const Person& person : {kZhang, kLi}) {
     EXPECT_EQ(readFile(root / person.folder / (person.result() + ".jpg")), person.portrait());
@@ -166,11 +169,11 @@ TEST_F(CommandLine, BatchSettingsAndFailuresShowInOutputAndExitCode) {
   const ProgramRun run = this->run(batchArgs({"--order", "name-first", "--separator", "_"}));
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_NE(run.out.find("张三_" + kZhang.number + " 处理成功\n"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find((root / "空" / kIdName).string() +
-                         " 处理失败：照片不是可识别的身份证正面（代码 216633）\n"),
+  // The folder under the listed one, not the card's path; nothing read, nothing before it.
+  EXPECT_NE(run.out.find("\n处理失败：照片不是可识别的身份证正面（代码 216633）（文件夹：空）\n"),
             std::string::npos)
       << run.out;
-  EXPECT_NE(run.out.find("\n2 persons, 1 succeeded, 1 failed\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\n共 2 人，已改名 1，失败 1，用时 "), std::string::npos) << run.out;
   EXPECT_TRUE(fs::exists(root / "张三" / ("张三_" + kZhang.number + ".jpg")));
 }
 
@@ -185,7 +188,8 @@ TEST_F(CommandLine, CtrlCEndsARunWaitingForTheServiceWithExitCode130) {
         kill(pid, SIGINT);
       });
   EXPECT_EQ(run.exitCode, 130) << run.out << run.err;
-  EXPECT_TRUE(run.out.ends_with("2 persons, 0 succeeded, 0 failed, 2 not attempted (运行已停止)\n"))
+  EXPECT_NE(run.out.find("\n运行已停止：共 2 人，已改名 0，失败 0，未处理 2，用时 "),
+            std::string::npos)
       << run.out;
   for (const Person& person : {kZhang, kLi})
     EXPECT_EQ(readFile(root / person.folder / kPortraitName), person.portrait());
@@ -197,8 +201,8 @@ TEST_F(CommandLine, RefusedKeysEndTheRunWithExitCode1) {
   server.setTokenMode("bad-key");
   const ProgramRun run = runProgram(batchArgs());
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_TRUE(run.out.ends_with(
-      "2 persons, 0 succeeded, 1 failed, 1 not attempted (密钥不可用，运行已停止)\n"))
+  EXPECT_NE(run.out.find("\n密钥不可用，运行已停止：共 2 人，已改名 0，失败 1，未处理 1，用时 "),
+            std::string::npos)
       << run.out;
   EXPECT_EQ(server.stats().tokenRequests, 1);
 }
@@ -209,6 +213,9 @@ TEST_F(CommandLine, DryRunChangesNoFile) {
   const ProgramRun run = this->run(batchArgs({"--dry-run"}));
   EXPECT_EQ(run.exitCode, 0) << run.out;
   EXPECT_TRUE(run.out.starts_with(kZhang.result() + " 试运行：")) << run.out;
+  EXPECT_TRUE(
+      run.out.ends_with("\n预览：共 1 人，可改名 1，无法改名 0，用时 0 秒；没有改动任何文件\n"))
+      << run.out;
   EXPECT_EQ(readFile(root / kZhang.folder / kIdName), card);
   EXPECT_TRUE(fs::exists(root / kZhang.folder / kPortraitName));
   EXPECT_FALSE(fs::exists(sur));
@@ -226,9 +233,8 @@ TEST_F(CommandLine, ProgressBarGoesToATerminal) {
   for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;) terminal.append(buffer, n);
   close(master);
   EXPECT_EQ(run.exitCode, 0);
-  EXPECT_NE(terminal.find("] 1/1"), std::string::npos) << terminal;
-  EXPECT_TRUE(
-      run.out.starts_with(kZhang.result() + " 处理成功\n1 persons, 1 succeeded, 0 failed\n"))
+  EXPECT_NE(terminal.find("] 1 / 1 人"), std::string::npos) << terminal;
+  EXPECT_TRUE(run.out.starts_with(kZhang.result() + " 处理成功\n共 1 人，已改名 1，失败 0，用时 "))
       << run.out;
 }
 
@@ -253,7 +259,7 @@ TEST_F(CommandLine, RecognizePrintsTheResultAndFailsWithoutACard) {
   run = runProgram({"recognize", (root / "blank.jpg").string(), "--service-url", server.httpUrl(),
                     "--api-key", "K", "--secret-key", "S"});
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_EQ(run.out, "-\n");
+  EXPECT_EQ(run.out, "");  // a script reading the result gets none, not a lone "-"
   EXPECT_EQ(run.err, "识别失败：照片不是可识别的身份证正面（代码 216633）\n");
   EXPECT_EQ(server.requests().back().path, "/rest/2.0/ocr/v1/idcard");
   EXPECT_EQ(server.requests().at(4).body,
@@ -281,6 +287,82 @@ TEST_F(CommandLine, UsageErrorsExitWith2) {
   }
 }
 
+// Help and usage errors speak the clerk's language, CLI11's own errors included, and the usage
+// line names the program.
+TEST_F(CommandLine, HelpAndUsageErrorsAreInChinese) {
+  ProgramRun run = runProgram({"--help"});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_TRUE(run.out.find("用法：idcard-renamer [选项] 命令\n") != std::string::npos) << run.out;
+  for (const char* heading : {"\n选项：\n", "\n命令：\n", "  batch  "}) {
+    EXPECT_NE(run.out.find(heading), std::string::npos) << heading << "\n" << run.out;
+  }
+  for (const char* command : {"list", "batch", "recognize", "undo"}) {
+    run = runProgram({command, "--help"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_NE(run.out.find(std::string("用法：idcard-renamer ") + command + " [选项]"),
+              std::string::npos)
+        << run.out;
+    // CLI11's own words, which a clerk would meet in an untranslated help.
+    for (const char* english : {"Usage", "Options", "OPTIONS", "REQUIRED", "TEXT", "INT",
+                                "Positionals", "Subcommands", "Print this help"}) {
+      EXPECT_EQ(run.out.find(english), std::string::npos) << command << ": " << english;
+    }
+  }
+
+  const std::string batchHint = "（说明：idcard-renamer batch --help）\n";
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{},
+       "idcard-renamer：请给出一个命令：list、batch、recognize 或 undo（说明：idcard-renamer "
+       "--help）\n"},
+      {{"rename"},
+       "idcard-renamer：请给出一个命令：list、batch、recognize 或 undo（说明：idcard-renamer "
+       "--help）\n"},
+      {{"batch"}, "idcard-renamer：缺少 文件夹" + batchHint},
+      {{"list", "x", "y"}, "idcard-renamer：多余的参数：y（说明：idcard-renamer list --help）\n"},
+      {{"batch", "x", "--suffix", ".gif"},
+       "idcard-renamer：--suffix：值 .gif 不在可选的值之中：.jpg、.png、.bmp" + batchHint},
+      {{"batch", "x", "--qps", "abc"}, "idcard-renamer：--qps：值 abc 不是整数" + batchHint},
+      {{"batch", "x", "--qps", "5000"},
+       "idcard-renamer：--qps：值 5000 不在 0 到 1000 之间" + batchHint},
+      {{"batch", "x", "--force"}, "idcard-renamer：--force 需要同时给出 --roster" + batchHint},
+      {{"batch", "x", "--api-key", "K"},
+       "idcard-renamer：--api-key 需要同时给出 --secret-key" + batchHint},
+      {{"batch", "x", "--separator"}, "idcard-renamer：--separator 后面缺少值" + batchHint},
+      {{"batch", "x", "--ca-file", "no-such.pem"},
+       "idcard-renamer：--ca-file：文件不存在：no-such.pem" + batchHint},
+  };
+  for (const auto& c : cases) {
+    run = runProgram(c.args);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, c.err);
+  }
+}
+
+// Journals keep UTC; the list of runs shows the clock of the machine's time zone.
+TEST_F(CommandLine, TheListOfRunsShowsLocalTime) {
+  writePerson(root, kZhang);
+  ASSERT_EQ(run(batchArgs()).exitCode, 0);
+  const std::time_t before = std::time(nullptr);
+  const ProgramRun listed = run({"undo", "--list"}, {"TZ=XYZ-8"});  // eight hours east of UTC
+  ASSERT_EQ(listed.exitCode, 0) << listed.err;
+  std::tm shown{};
+  char rest[64] = {};
+  ASSERT_EQ(std::sscanf(listed.out.c_str(), "%4d-%2d-%2d %2d:%2d:%2d  %63s", &shown.tm_year,
+                        &shown.tm_mon, &shown.tm_mday, &shown.tm_hour, &shown.tm_min, &shown.tm_sec,
+                        rest),
+            7)
+      << listed.out;
+  EXPECT_EQ(std::string(rest), "运行");
+  shown.tm_year -= 1900;
+  shown.tm_mon -= 1;
+  const std::time_t asIfUtc = timegm(&shown);
+  EXPECT_LE(std::abs(static_cast<long long>(asIfUtc - 8 * 3600 - before)), 120) << listed.out;
+}
+
 // --engine takes each engine's name in any case: the parse gets as far as the missing file.
 TEST_F(CommandLine, EveryEngineIsNamedByItsName) {
   for (const CardEngineEntry& entry : cardEngines()) {
@@ -288,12 +370,14 @@ TEST_F(CommandLine, EveryEngineIsNamedByItsName) {
     std::ranges::transform(name, name.begin(), [](unsigned char c) { return std::toupper(c); });
     const ProgramRun run = runProgram({"recognize", "no-such-file.jpg", "--engine", name});
     EXPECT_EQ(run.exitCode, 2) << name;
-    EXPECT_EQ(run.err, "idcard-renamer: no such file: no-such-file.jpg\n") << name;
+    EXPECT_EQ(run.err, "idcard-renamer：文件不存在：no-such-file.jpg\n") << name;
   }
   // The numbers behind the names are no names.
   const ProgramRun number = runProgram({"recognize", "no-such-file.jpg", "--engine", "1"});
   EXPECT_EQ(number.exitCode, 2);
-  EXPECT_TRUE(number.err.starts_with("--engine: 1 not in {cloud,offline}")) << number.err;
+  EXPECT_EQ(number.err,
+            "idcard-renamer：--engine：值 1 不在可选的值之中：cloud、offline"
+            "（说明：idcard-renamer recognize --help）\n");
 }
 
 TEST_F(CommandLine, AFolderThatIsNotThereOrNotAFolderIsAUsageError) {
@@ -304,14 +388,14 @@ TEST_F(CommandLine, AFolderThatIsNotThereOrNotAFolderIsAUsageError) {
     std::vector<std::string> args;
     std::string message;
   } cases[] = {
-      {{"list", missing}, "idcard-renamer: no such folder: " + missing + "\n"},
-      {{"list", file}, "idcard-renamer: not a folder: " + file + "\n"},
+      {{"list", missing}, "idcard-renamer：文件夹不存在：" + missing + "\n"},
+      {{"list", file}, "idcard-renamer：不是文件夹：" + file + "\n"},
       {{"batch", missing, "--api-key", "K", "--secret-key", "S"},
-       "idcard-renamer: no such folder: " + missing + "\n"},
+       "idcard-renamer：文件夹不存在：" + missing + "\n"},
       {{"batch", file, "--api-key", "K", "--secret-key", "S"},
-       "idcard-renamer: not a folder: " + file + "\n"},
+       "idcard-renamer：不是文件夹：" + file + "\n"},
       {{"list", dir.str() + "/A\xFF"},
-       "idcard-renamer: the folder name is not valid UTF-8: " + dir.str() + "/A?\n"},
+       "idcard-renamer：文件夹名 不是有效的 UTF-8 文字：" + dir.str() + "/A?\n"},
   };
   for (const auto& c : cases) {
     const ProgramRun run = this->run(c.args);
@@ -323,11 +407,19 @@ TEST_F(CommandLine, AFolderThatIsNotThereOrNotAFolderIsAUsageError) {
 }
 
 TEST_F(CommandLine, ARunThatFindsNoCardSaysSo) {
-  writeFile(root / "张三" / kPortraitName, "face");
-  const ProgramRun run = this->run(batchArgs());
+  writeFile(root / "张三" / "notes.txt", "no pictures");
+  ProgramRun run = this->run(batchArgs());
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_EQ(run.err, "idcard-renamer: no identity-card picture (" + kIdName + ") found under " +
-                         root.string() + "\n");
+  EXPECT_EQ(run.err,
+            "idcard-renamer：在 " + root.string() + " 下没有找到身份证照片（" + kIdName + "）\n");
+
+  // A portrait without its card is a person the run could not do.
+  writeFile(root / "张三" / kPortraitName, "face");
+  run = this->run(batchArgs());
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_TRUE(run.out.starts_with(
+      "处理失败：文件夹中有人像图，但没有身份证照片（文件夹：张三）\n共 1 人，已改名 0，失败 1，"))
+      << run.out;
   EXPECT_TRUE(server.requests().empty());
 }
 
@@ -373,10 +465,9 @@ TEST_F(CommandLine, AFolderNameThatIsNotUtf8IsAnHonestFailureNotAnotherFolder) {
 
   const ProgramRun run = this->run(batchArgs());
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_EQ(run.err, "idcard-renamer: left out, the name is not valid UTF-8: " + root.string() +
-                         "/A\\xFF\n");
-  EXPECT_TRUE(
-      run.out.starts_with(kZhang.result() + " 处理成功\n1 persons, 1 succeeded, 0 failed\n"))
+  EXPECT_EQ(run.err, "idcard-renamer：" + root.string() +
+                         "/A\\xFF 未列出：名称含有无法识别的文字编码，无法处理\n");
+  EXPECT_TRUE(run.out.starts_with(kZhang.result() + " 处理成功\n共 1 人，已改名 1，失败 0，用时 "))
       << run.out;
   EXPECT_EQ(readFile(root / "A?" / (kZhang.result() + ".jpg")), kZhang.portrait());
   EXPECT_EQ(readFile(root / "A\xFF" / kIdName), card);
@@ -413,8 +504,7 @@ TEST_F(CommandLine, KeysComeFromTheEnvironmentOrAPrivateSettingsFileAndAreNeverS
   server.clearRequests();
   run = this->run(args);
   EXPECT_EQ(run.exitCode, 2);
-  EXPECT_NE(run.err.find("the settings file " + settings.string() +
-                         " can be read by other users; its keys are not used"),
+  EXPECT_NE(run.err.find("设置文件 " + settings.string() + " 其他用户也能读取，其中的密钥不予使用"),
             std::string::npos)
       << run.err;
   EXPECT_TRUE(server.requests().empty());
@@ -445,10 +535,12 @@ TEST_F(CommandLine, OneKeyWithoutTheOtherIsAUsageError) {
     Environment environment;
     const char* error;
   } cases[] = {
-      {emptyApiKey, {}, "--api-key and --secret-key go together: give both"},
-      {batch, {"IDR_API_KEY=EnvKey"}, "IDR_API_KEY is set but IDR_SECRET_KEY is not: set both"},
-      {batch, {"IDR_SECRET_KEY=EnvSecret"}, "IDR_SECRET_KEY is set but IDR_API_KEY is not"},
-      {recognize, {"IDR_API_KEY=EnvKey"}, "IDR_API_KEY is set but IDR_SECRET_KEY is not"},
+      {emptyApiKey, {}, "idcard-renamer：--api-key 和 --secret-key 要一起给出\n"},
+      {batch,
+       {"IDR_API_KEY=EnvKey"},
+       "idcard-renamer：设置了 IDR_API_KEY 却没有设置 IDR_SECRET_KEY：两个都要设置\n"},
+      {batch, {"IDR_SECRET_KEY=EnvSecret"}, "设置了 IDR_SECRET_KEY 却没有设置 IDR_API_KEY"},
+      {recognize, {"IDR_API_KEY=EnvKey"}, "设置了 IDR_API_KEY 却没有设置 IDR_SECRET_KEY"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.error);
@@ -518,7 +610,7 @@ TEST_F(CommandLine, ShrinkCardsRewritesOnlyAfterSuccessAndUndoRestoresEverything
   }
   EXPECT_FALSE(fs::exists(sur / (kZhang.result() + ".jpg")));
   EXPECT_EQ(readFile(sur / (kLi.result() + ".jpg")), "an older copy");
-  EXPECT_TRUE(run.out.ends_with("(undo it to redo the run)\n")) << run.out;
+  EXPECT_TRUE(run.out.ends_with("（撤销它即可重做这次运行）\n")) << run.out;
 
   // The undo is journalled too: undoing it does the run's changes again.
   run = this->run({"undo"});
@@ -628,15 +720,14 @@ TEST_F(CommandLine, UndoLeavesAFileChangedSinceTheRunAndSaysWhy) {
   // What was unchanged is undone.
   EXPECT_EQ(readFile(root / kZhang.folder / kPortraitName), kZhang.portrait());
   EXPECT_FALSE(fs::exists(sur / (kLi.result() + ".jpg")));
-  EXPECT_TRUE(run.out.ends_with("2 left as they are\n") ||
-              run.out.find(" 2 left as they are\n") != std::string::npos)
-      << run.out;
+  EXPECT_NE(run.out.find("：撤销了 2 项更改，2 项保持原样\n"), std::string::npos) << run.out;
 
   // Without any journal there is nothing to undo.
   fs::remove_all(journalFolder());
   run = this->run({"undo"});
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_NE(run.err.find("there is no run to undo"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err, "idcard-renamer：没有可撤销的运行（" + journalFolder().string() +
+                         " 中没有运行记录）\n");
 }
 
 TEST_F(CommandLine, ARunOverARelativeFolderIsUndoneFromAnyFolderAndNeverABackup) {
@@ -652,7 +743,7 @@ TEST_F(CommandLine, ARunOverARelativeFolderIsUndoneFromAnyFolderAndNeverABackup)
 
   run = runIn(backup, {"undo", "--list"});
   EXPECT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_NE(run.out.find("run   2 changes  " + (root / kZhang.folder).string()), std::string::npos)
+  EXPECT_NE(run.out.find("  运行  2 项更改  " + (root / kZhang.folder).string()), std::string::npos)
       << run.out;
   run = runIn(backup, {"undo"});
   EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
@@ -662,7 +753,7 @@ TEST_F(CommandLine, ARunOverARelativeFolderIsUndoneFromAnyFolderAndNeverABackup)
             kZhang.portrait());
   EXPECT_EQ(readFile(backup / "复制" / (kZhang.result() + ".jpg")), kZhang.portrait());
   run = runIn(backup, {"undo", "--list"});
-  EXPECT_NE(run.out.find("(undone)"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("（已撤销）"), std::string::npos) << run.out;
 }
 
 TEST_F(CommandLine, CopiesGoToTheDataFolderWhenTheProgramsFolderIsNotWritable) {
@@ -693,7 +784,7 @@ TEST_F(CommandLine, CopiesGoToTheDataFolderWhenTheProgramsFolderIsNotWritable) {
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
   const fs::path copies = home / ".local/share/idcard-renamer/sur";
   EXPECT_EQ(readFile(copies / (kZhang.result() + ".jpg")), kZhang.portrait());
-  EXPECT_NE(out.find("copies are in " + copies.string() + "\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("；副本在 " + copies.string() + "；"), std::string::npos) << out;
   EXPECT_FALSE(fs::exists(installed / "sur"));
 }
 
@@ -705,7 +796,7 @@ TEST_F(CommandLine, BatchWritesARosterOfEveryPersonForItsOwnerAndSaysWhere) {
 
   const ProgramRun run = this->run(batchArgs({"--roster", roster.string()}));
   EXPECT_EQ(run.exitCode, 1) << run.out << run.err;  // one person failed
-  EXPECT_TRUE(run.out.ends_with("roster: " + roster.string() + " (2 persons)\n")) << run.out;
+  EXPECT_TRUE(run.out.ends_with("名册已保存：" + roster.string() + "（2 人）\n")) << run.out;
   struct stat info {};
   ASSERT_EQ(::stat(roster.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0600u);
@@ -715,10 +806,10 @@ TEST_F(CommandLine, BatchWritesARosterOfEveryPersonForItsOwnerAndSaysWhere) {
       "张三,张三,女,汉,\t1949-12-31,北京市东城区景山前街4号,\t11010519491231002X,"
       "11010519491231002X-张三.jpg,成功,\r\n";
   const std::string empty = "空,,,,,,,,失败,照片不是可识别的身份证正面（代码 216633）\r\n";
-  const bool zhangFirst = run.out.find("张三 处理成功") < run.out.find("处理失败");
   EXPECT_EQ(readFile(roster),
-            "\xEF\xBB\xBF序号,文件夹,姓名,性别,民族,出生,住址,公民身份号码,新文件名,结果,原因\r\n" +
-                (zhangFirst ? "1," + zhang + "2," + empty : "1," + empty + "2," + zhang));
+            "\xEF\xBB\xBF序号,文件夹,姓名,性别,民族,出生,住址,公民身份号码,新文件名,结果,原因\r\n"
+            "1," +
+                zhang + "2," + empty);
 }
 
 TEST_F(CommandLine, ADryRunWritesThePreviewsRosterAndChangesNothingElse) {
@@ -732,6 +823,33 @@ TEST_F(CommandLine, ADryRunWritesThePreviewsRosterAndChangesNothingElse) {
   EXPECT_FALSE(fs::exists(journalFolder()));
 }
 
+// The same persons are renamed with a roster and without: a run reads the same fields either
+// way, so the checks of a name see the same reading. The offline engine is the one that could
+// read less; it runs here when the build fetched its models.
+TEST_F(CommandLine, ARosterChangesNothingOfWhatARunRenames) {
+  const fs::path models = program().parent_path().parent_path() / "share/idcard-renamer/models";
+  if (!fs::exists(models / "rec-480.onnx")) GTEST_SKIP() << "no offline models in " << models;
+  const fs::path source = fs::path(__FILE__).parent_path().parent_path().parent_path();
+  const std::string make = "/usr/bin/python3 '" +
+                           (source / "tools/synthetic-cards/make-cards.py").string() + "' '" +
+                           root.string() + "' --persons --count 6 --seed 7 --level hard";
+  ASSERT_EQ(std::system(make.c_str()), 0) << make;
+
+  // The lines of the persons, without the summary's time.
+  const auto personLines = [](const std::string& out) {
+    return out.substr(0, out.find("预览：共 "));
+  };
+  const std::vector<std::string> args = {"batch",     root.string(), "--engine",  "offline",
+                                         "--dry-run", "--sur-dir",   sur.string()};
+  const ProgramRun without = run(args);
+  std::vector<std::string> withRoster = args;
+  withRoster.insert(withRoster.end(), {"--roster", (dir.path() / "名册.csv").string()});
+  const ProgramRun with = run(withRoster);
+  ASSERT_FALSE(personLines(without.out).empty()) << without.out << without.err;
+  EXPECT_EQ(personLines(with.out), personLines(without.out));
+  EXPECT_EQ(with.exitCode, without.exitCode);
+}
+
 // A roster that cannot be written is known before a single card goes to the service.
 TEST_F(CommandLine, ARosterThatWouldBeRefusedStopsTheRunBeforeItStarts) {
   writePerson(root, kZhang);
@@ -743,16 +861,15 @@ TEST_F(CommandLine, ARosterThatWouldBeRefusedStopsTheRunBeforeItStarts) {
     std::string message;
   } cases[] = {
       {{"--roster", existing.string()},
-       "idcard-renamer: the roster " + existing.string() +
-           " exists already; --force replaces it\n"},
+       "idcard-renamer：名册 " + existing.string() + " 已存在；加 --force 才会替换它\n"},
       {{"--roster", (dir.path() / "r.xls").string()},
-       "idcard-renamer: the roster must be named *.xlsx or *.csv: " +
-           (dir.path() / "r.xls").string() + "\n"},
+       "idcard-renamer：名册的文件名要以 .xlsx 或 .csv 结尾：" + (dir.path() / "r.xls").string() +
+           "\n"},
       {{"--roster", (dir.path() / "folder.csv").string(), "--force"},
-       "idcard-renamer: the roster " + (dir.path() / "folder.csv").string() + " is not a file\n"},
+       "idcard-renamer：名册 " + (dir.path() / "folder.csv").string() + " 不是文件\n"},
       {{"--roster", (dir.path() / "没有" / "r.csv").string()},
-       "idcard-renamer: the roster's folder is not there or not writable: " +
-           (dir.path() / "没有").string() + "\n"},
+       "idcard-renamer：名册所在的文件夹不存在或不能写入：" + (dir.path() / "没有").string() +
+           "\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.more[1]);

@@ -24,10 +24,12 @@ TEST(PictureFile, ReadsOnlyWhatCanBeAPicture) {
   const PictureFile read = readPictureFile(path("photo.jpg"));
   EXPECT_TRUE(read.verdict.ok());
   EXPECT_EQ(read.bytes, photo);
-  for (const char* name : {"missing.jpg", "empty.jpg", ""}) {
+  for (const char* name : {"missing.jpg", ""}) {
     const PictureFile refused = readPictureFile(name[0] ? path(name) : Text());
     EXPECT_EQ(refused.verdict.problem, PictureProblem::cannotRead) << name;
   }
+  // An empty file is told apart from one that is not there.
+  EXPECT_EQ(readPictureFile(path("empty.jpg")).verdict.problem, PictureProblem::emptyFile);
   EXPECT_EQ(readPictureFile(textFromNativePath(folder.str())).verdict.problem,
             PictureProblem::cannotRead);
 }

@@ -42,7 +42,9 @@ class BatchRun : public ::testing::Test {
   // Lists the tree and runs over the rows, as they would stand in the window's list, with a
   // reader paced as `options` say.
   BatchSummary run(LogRecorder& into) {
-    rows = listedRows(textPath(root), options.suffix);
+    options.unopenedFolders.clear();
+    rows = listedRows(textPath(root), options.suffix, nullptr, nullptr, &options.unopenedFolders);
+    options.listedFolder = textPath(root);
     CloudCardReader reader(options.service, options.keys, std::make_shared<TokenCache>(),
                            options.requestsPerSecond, retries);
     return runBatchRenaming(rows, options, reader, into, stop);
@@ -50,6 +52,9 @@ class BatchRun : public ::testing::Test {
   BatchSummary run() { return run(recorder); }
 
   std::string log() { return recorder.text; }
+
+  // What a person's line ends with: the folder under the listed one.
+  static std::string inFolder(const std::string& folder) { return "（文件夹：" + folder + "）"; }
 
   TempDir dir;
   FakeOcrServer server;

@@ -1,8 +1,11 @@
 #include "workflow/batch_renaming.h"
 
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,7 +18,10 @@
 #include "platform/content_hash.h"
 #include "recognition/cloud/cloud_card_reader.h"
 #include "temp_dir.h"
+#include "workflow/person_lines.h"
 #include "workflow/picture_listing.h"
+#include "workflow/roster.h"
+#include "workflow/roster_recorder.h"
 #include "workflow/run_journal.h"
 #include "workflow/run_undo.h"
 
@@ -28,15 +34,15 @@ const Person kLi{"李四", "110105198001010016", "李四"};
 TEST_F(BatchRun, RenamesEachPortraitAndCopiesItIntoAFreshSurFolder) {
   writePerson(root, kZhang);
   writePerson(root, kLi);
-  // Listed but not an identity-card picture for the run.
+  // Listed but not an identity-card picture for the run: 王五's folder is a person without a card.
   writeFile(root / u8Path("王五") / u8Path("身份证背面.jpg"),
             jpegPicture(50, 50, "FAKE-ID:110105198001010038:王五\n"));
   writeFile(root / u8Path("王五") / u8Path(kPortraitName), "w");
 
   const BatchSummary summary = run();
-  EXPECT_EQ(summary.persons, 2);
+  EXPECT_EQ(summary.persons, 3);
   EXPECT_EQ(summary.succeeded, 2);
-  EXPECT_EQ(summary.failed, 0);
+  EXPECT_EQ(summary.failed, 1);
   EXPECT_EQ(server.requests().size(), 3u);  // one token, a recognition per person, none for 王五
 
   // One line per person, in the order of the rows (top first).
@@ -45,6 +51,8 @@ TEST_F(BatchRun, RenamesEachPortraitAndCopiesItIntoAFreshSurFolder) {
     const std::string row = utf8(listed);
     if (row.ends_with("张三" + kSeparator + kIdName)) expected += kZhang.result() + " 处理成功\r\n";
     if (row.ends_with("李四" + kSeparator + kIdName)) expected += kLi.result() + " 处理成功\r\n";
+    if (row.ends_with("王五" + kSeparator + kPortraitName))
+      expected += "处理失败：文件夹中有人像图，但没有身份证照片" + inFolder("王五") + "\r\n";
   }
   EXPECT_EQ(log(), expected);
 
@@ -99,13 +107,13 @@ TEST_F(BatchRun, FailuresAreLoggedWithTheirReasonAndChangeNothing) {
   const auto line = [&](const std::string& expected) {
     EXPECT_NE(text.find(expected + "\r\n"), std::string::npos) << expected << "\nin\n" << text;
   };
-  line(noPortrait.result() + " 处理失败：人像图不存在");
-  line(taken.result() + " 处理失败：目标文件已存在");
-  line(slash.result() + " 处理失败：姓名含有非文字字符");
-  line(pipe.result() + " 处理失败：姓名含有非文字字符");
-  line(backslash.result() + " 处理失败：姓名含有非文字字符");
-  line(u8String(root / u8Path("无证件") / u8Path(kIdName)) +
-       " 处理失败：照片不是可识别的身份证正面（代码 216633）");
+  line(noPortrait.result() + " 处理失败：人像图不存在" + inFolder("无人像"));
+  line(taken.result() + " 处理失败：目标文件已存在" + inFolder("已占用"));
+  line(slash.result() + " 处理失败：姓名含有非文字字符" + inFolder("斜杠"));
+  line(pipe.result() + " 处理失败：姓名含有非文字字符" + inFolder("竖线"));
+  line(backslash.result() + " 处理失败：姓名含有非文字字符" + inFolder("反斜杠"));
+  // Nothing was read: the line starts with what happened, never with a lone separator.
+  line("处理失败：照片不是可识别的身份证正面（代码 216633）" + inFolder("无证件"));
   EXPECT_EQ(text.find("处理成功"), std::string::npos);
 
   for (const Person& person : {taken, slash, pipe, backslash})
@@ -124,8 +132,7 @@ TEST_F(BatchRun, TheServicesCodeNotItsWordsIsOnThePersonsLine) {
                        R"({"error_code": 17, "error_msg": "daily\r\nlimit\nreached"})");
   options.service.baseUrl = gbk(canned.url());
   EXPECT_EQ(run().failed, 1);
-  EXPECT_EQ(log(), u8String(root / u8Path(kZhang.folder) / u8Path(kIdName)) +
-                       " 处理失败：账号今天的调用次数已用完（代码 17）\r\n");
+  EXPECT_EQ(log(), "处理失败：账号今天的调用次数已用完（代码 17）" + inFolder("张三") + "\r\n");
 }
 
 TEST_F(BatchRun, AFailedCopyGivesThePortraitItsNameBack) {
@@ -133,7 +140,7 @@ TEST_F(BatchRun, AFailedCopyGivesThePortraitItsNameBack) {
   fs::create_directories(sur /
                          u8Path(kZhang.result() + ".jpg"));  // a folder where the copy would go
   EXPECT_EQ(run().failed, 1);
-  EXPECT_EQ(log(), kZhang.result() + " 处理失败：复制失败\r\n");
+  EXPECT_EQ(log(), kZhang.result() + " 处理失败：复制失败" + inFolder("张三") + "\r\n");
   EXPECT_EQ(readFile(root / u8Path(kZhang.folder) / u8Path(kPortraitName)), kZhang.portrait());
   EXPECT_FALSE(fs::exists(root / u8Path(kZhang.folder) / u8Path(kZhang.result() + ".jpg")));
 }
@@ -142,7 +149,8 @@ TEST_F(BatchRun, ASurFolderThatCannotBeMadeStopsBeforeTheRename) {
   writePerson(root, kZhang);
   writeFile(sur, "a file where the folder should be");
   EXPECT_EQ(run().failed, 1);
-  EXPECT_EQ(log(), kZhang.result() + " 处理失败：无法创建复制目标文件夹\r\n");
+  EXPECT_EQ(log(),
+            kZhang.result() + " 处理失败：无法创建复制目标文件夹" + inFolder("张三") + "\r\n");
   EXPECT_EQ(readFile(root / u8Path(kZhang.folder) / u8Path(kPortraitName)), kZhang.portrait());
 }
 
@@ -242,7 +250,8 @@ TEST_F(BatchRun, ARunWithoutAWritableJournalChangesNothing) {
   writeFile(dir.path() / "data", "a file where the data folder should be");
   const BatchSummary summary = run();
   EXPECT_EQ(summary.failed, 1);
-  EXPECT_EQ(log(), kZhang.result() + " 处理失败：无法写入运行日志，未做改动\r\n");
+  EXPECT_EQ(log(),
+            kZhang.result() + " 处理失败：无法写入运行日志，未做改动" + inFolder("张三") + "\r\n");
   EXPECT_EQ(readFile(root / u8Path(kZhang.folder) / u8Path(kPortraitName)), kZhang.portrait());
   EXPECT_FALSE(fs::exists(sur / u8Path(kZhang.result() + ".jpg")));
 }
@@ -283,14 +292,17 @@ TEST_F(BatchRun, OnlyPlainFilesThatArePicturesAreReadRenamedOrCopied) {
   fs::rename(card, dir.path() / "card.jpg");
   fs::create_symlink(dir.path() / "card.jpg", card);
 
-  // The linked card is not even listed; were it in the rows, it would not be read either.
+  // The linked card is not even listed, yet its folder counts; were it in the rows, it would not
+  // be read either.
   const BatchSummary summary = run();
-  EXPECT_EQ(summary.persons, 3);
-  EXPECT_EQ(summary.failed, 3);
+  EXPECT_EQ(summary.persons, 4);
+  EXPECT_EQ(summary.failed, 4);
   for (const std::string& line :
-       {linked.result() + " 处理失败：不是普通文件（链接、设备或管道），不予处理",
-        fifo.result() + " 处理失败：不是普通文件（链接、设备或管道），不予处理",
-        text.result() + " 处理失败：人脸照片不是可读的图片：不是本程序能读取的图片格式"})
+       {linked.result() + " 处理失败：不是普通文件（链接、设备或管道），不予处理" +
+            inFolder("链接"),
+        fifo.result() + " 处理失败：不是普通文件（链接、设备或管道），不予处理" + inFolder("管道"),
+        text.result() + " 处理失败：人脸照片不是可读的图片：不是本程序能读取的图片格式" +
+            inFolder("文字")})
     EXPECT_NE(log().find(line + "\r\n"), std::string::npos) << line << "\n" << log();
   EXPECT_FALSE(fs::exists(sur));
   EXPECT_TRUE(fs::is_symlink(root / u8Path(linked.folder) / u8Path(kPortraitName)));
@@ -301,9 +313,98 @@ TEST_F(BatchRun, OnlyPlainFilesThatArePicturesAreReadRenamedOrCopied) {
   CloudCardReader reader(options.service, options.keys);
   StopFlag stop;
   EXPECT_EQ(runBatchRenaming(rows, options, reader, direct, stop).failed, 1);
-  EXPECT_EQ(direct.text,
-            u8String(card) + " 处理失败：不是普通文件（链接、设备或管道），不予处理\r\n");
+  EXPECT_EQ(direct.text, "处理失败：不是普通文件（链接、设备或管道），不予处理" +
+                             inFolder(linkedCard.folder) + "\r\n");
   EXPECT_EQ(server.stats().cardRequests, 3);
+}
+
+// A chain of folders whose path is longer than the system opens, made and removed a level at a
+// time (no call takes the whole path), with a portrait at the end.
+class DeepFolder {
+ public:
+  explicit DeepFolder(const fs::path& under) : top_(under / kName) {
+    int at = open(under.c_str(), O_RDONLY | O_DIRECTORY);
+    for (int level = 0; level < kLevels && at >= 0; ++level) {
+      mkdirat(at, kName.c_str(), 0700);
+      const int next = openat(at, kName.c_str(), O_RDONLY | O_DIRECTORY);
+      close(at);
+      at = next;
+    }
+    if (at < 0) return;
+    const int portrait = openat(at, kPortraitName.c_str(), O_WRONLY | O_CREAT, 0600);
+    if (portrait >= 0) close(portrait);
+    close(at);
+  }
+  ~DeepFolder() { removeBelow(top_.parent_path().c_str(), 0); }
+  DeepFolder(const DeepFolder&) = delete;
+  DeepFolder& operator=(const DeepFolder&) = delete;
+
+  static inline const std::string kName = std::string(200, 'd');
+  static constexpr int kLevels = 24;  // 24 x 201 bytes: past PATH_MAX (4096)
+
+ private:
+  static void removeBelow(const char* path, int parent) {
+    const int at = openat(parent == 0 ? AT_FDCWD : parent, path, O_RDONLY | O_DIRECTORY);
+    if (at < 0) return;
+    removeBelow(kName.c_str(), at);
+    unlinkat(at, kPortraitName.c_str(), 0);
+    unlinkat(at, kName.c_str(), AT_REMOVEDIR);
+    close(at);
+  }
+  fs::path top_;
+};
+
+// Every folder a clerk counts is in the run: a line and a roster row each, and the total.
+TEST_F(BatchRun, EveryPersonFolderIsAccountedFor) {
+  writePerson(root, kZhang);
+  writeFile(root / u8Path("无证件") / u8Path(kPortraitName), kZhang.portrait());
+  writeFile(root / u8Path("其他格式") / u8Path("身份证正面.png"), jpegPicture(60, 40));
+  writeFile(root / u8Path("其他格式") / u8Path(kPortraitName), kZhang.portrait());
+  writeFile(root / u8Path("空证件") / u8Path(kIdName), "");
+  writeFile(root / u8Path("空证件") / u8Path(kPortraitName), kZhang.portrait());
+  writeFile(dir.path() / "elsewhere.jpg", jpegPicture(60, 40, "FAKE-ID:" + kLi.number + ":李四\n"));
+  writeFile(root / u8Path("证件链接") / u8Path(kPortraitName), kZhang.portrait());
+  fs::create_symlink(dir.path() / "elsewhere.jpg", root / u8Path("证件链接") / u8Path(kIdName));
+  fs::create_directories(root / u8Path("深"));
+  const DeepFolder deep(root / u8Path("深"));
+
+  RosterRecorder roster(recorder, textPath(root));
+  options.unopenedFolders.clear();
+  rows = listedRows(textPath(root), options.suffix, nullptr, nullptr, &options.unopenedFolders);
+  options.listedFolder = textPath(root);
+  CloudCardReader reader(options.service, options.keys);
+  const BatchSummary summary = runBatchRenaming(rows, options, reader, roster, stop);
+  EXPECT_EQ(summary.persons, 6);
+  EXPECT_EQ(summary.succeeded, 1);
+  EXPECT_EQ(summary.failed, 5);
+  EXPECT_EQ(server.stats().cardRequests, 1);  // only 张三's card was sent
+
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"其他格式", "身份证照片的格式与所选的图片后缀不同：身份证正面.png"},
+      {"无证件", "文件夹中有人像图，但没有身份证照片"},
+      {"空证件", "文件是空的（0 字节）"},
+      {"证件链接", "不是普通文件（链接、设备或管道），不予处理"},
+  };
+  for (const auto& [folder, reason] : expected) {
+    EXPECT_NE(log().find("处理失败：" + reason + inFolder(folder) + "\r\n"), std::string::npos)
+        << folder << "\n"
+        << log();
+  }
+  const std::string tooDeep = "处理失败：文件夹的路径太长，超出系统的限制，无法打开（文件夹：深";
+  EXPECT_NE(log().find(tooDeep), std::string::npos) << log();
+
+  ASSERT_EQ(roster.roster().persons.size(), 6u);
+  std::map<std::string, std::string> rosterReasons;
+  std::string deepReason;
+  for (const RosterPerson& person : roster.roster().persons) {
+    const std::string folder = utf8(folderUnderListed(person.folder, textPath(root)));
+    (folder.starts_with("深") ? deepReason : rosterReasons[folder]) = utf8(person.reason);
+  }
+  for (const auto& [folder, reason] : expected) EXPECT_EQ(rosterReasons[folder], reason) << folder;
+  EXPECT_EQ(rosterReasons["张三"], "");
+  EXPECT_EQ(deepReason, "文件夹的路径太长，超出系统的限制，无法打开");
+  for (const char* folder : {"无证件", "其他格式", "空证件", "证件链接"})
+    EXPECT_EQ(readFile(root / u8Path(folder) / u8Path(kPortraitName)), kZhang.portrait());
 }
 
 #endif

@@ -36,6 +36,11 @@ class BatchService : public BatchRun {
     return cards;
   }
 
+  // The folder of a card row under the listed folder, as the lines name it.
+  static std::string folderOf(const std::string& card) {
+    return u8String(u8Path(card).parent_path().filename());
+  }
+
   bool untouched(const Person& person) const {
     return readFile(root / u8Path(person.folder) / u8Path(kPortraitName)) == person.portrait();
   }
@@ -86,10 +91,10 @@ TEST_F(BatchService, RefusedKeysStopTheRunAfterTheFirstPerson) {
 
   const std::vector<std::string> cards = cardRows();
   ASSERT_EQ(recorder.lines.size(), 4u);
-  EXPECT_EQ(recorder.lines[0],
-            cards[0] + " 处理失败：取访问令牌失败：Secret Key 与 API Key 不匹配");
+  EXPECT_EQ(recorder.lines[0], "处理失败：取访问令牌失败：Secret Key 与 API Key 不匹配" +
+                                   inFolder(folderOf(cards[0])));
   for (std::size_t i = 1; i < 4; ++i)
-    EXPECT_EQ(recorder.lines[i], cards[i] + " 未处理：密钥不可用，运行已停止");
+    EXPECT_EQ(recorder.lines[i], "未处理：密钥不可用，运行已停止" + inFolder(folderOf(cards[i])));
   for (const Person& person : people) EXPECT_TRUE(untouched(person));
 }
 
@@ -106,8 +111,10 @@ TEST_F(BatchService, AUsedUpQuotaStopsTheRun) {
   EXPECT_EQ(summary.stop, RunStop::quota);
   const std::vector<std::string> cards = cardRows();
   ASSERT_EQ(recorder.lines.size(), 3u);
-  EXPECT_EQ(recorder.lines[1], cards[1] + " 处理失败：账号今天的调用次数已用完（代码 17）");
-  EXPECT_EQ(recorder.lines[2], cards[2] + " 未处理：账户的调用额度已用完，运行已停止");
+  EXPECT_EQ(recorder.lines[1],
+            "处理失败：账号今天的调用次数已用完（代码 17）" + inFolder(folderOf(cards[1])));
+  EXPECT_EQ(recorder.lines[2],
+            "未处理：账户的调用额度已用完，运行已停止" + inFolder(folderOf(cards[2])));
 }
 
 TEST_F(BatchService, AStopEndsARunWaitingForAServiceThatNeverAnswers) {
@@ -126,7 +133,7 @@ TEST_F(BatchService, AStopEndsARunWaitingForAServiceThatNeverAnswers) {
   EXPECT_EQ(summary.notAttempted, 3);
   EXPECT_EQ(summary.succeeded + summary.failed, 0);
   ASSERT_EQ(recorder.lines.size(), 3u);
-  EXPECT_TRUE(recorder.lines[0].ends_with(" 未处理：运行已停止"));
+  EXPECT_TRUE(recorder.lines[0].starts_with("未处理：运行已停止（文件夹："));
   for (const Person& person : people) EXPECT_TRUE(untouched(person));
 }
 
@@ -144,11 +151,12 @@ TEST_F(BatchService, TheSecondPersonWithTheSameIdentityFailsAndTheFirstCopyStays
   EXPECT_EQ(summary.failed, 1);
   const std::vector<std::string> cards = cardRows();
   const bool firstFirst = cards[0].find(kSeparator + "甲" + kSeparator) != std::string::npos;
-  const std::string firstFolder = u8String(root / u8Path(firstFirst ? "甲" : "乙")) + kSeparator;
+  const std::string firstFolder = firstFirst ? "甲" : "乙";
+  const std::string secondFolder = firstFirst ? "乙" : "甲";
   const std::string firstPortrait = firstFirst ? first.portrait() : another;
   ASSERT_EQ(recorder.lines.size(), 2u);
-  EXPECT_EQ(recorder.lines[1],
-            first.result() + " 处理失败：与前面的文件夹身份证号相同：" + firstFolder);
+  EXPECT_EQ(recorder.lines[1], first.result() + " 处理失败：与前面的文件夹身份证号相同：" +
+                                   firstFolder + inFolder(secondFolder));
   EXPECT_EQ(readFile(sur / u8Path(first.result() + ".jpg")), firstPortrait);
 }
 
@@ -220,7 +228,7 @@ TEST_F(BatchService, ResultsThatFailTheChecksRenameNothing) {
     const BatchSummary summary = run();
     EXPECT_EQ(summary.failed, 1);
     ASSERT_EQ(recorder.lines.size(), 1u);
-    EXPECT_TRUE(recorder.lines[0].ends_with(std::string(" 处理失败：") + c.reason))
+    EXPECT_TRUE(recorder.lines[0].ends_with(std::string("处理失败：") + c.reason + inFolder("p")))
         << recorder.lines[0];
     EXPECT_TRUE(untouched(person));
     EXPECT_EQ(std::distance(fs::directory_iterator(root / u8Path(person.folder)),

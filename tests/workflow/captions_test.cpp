@@ -21,8 +21,9 @@ namespace {
 // ASCII words a user may meet in the program's texts: product and format names, the key names
 // of the cloud account (the secret key's label keeps its own spelling), and the suffixes of the
 // file names the save dialogs offer.
-const std::set<std::string, std::less<>> kAllowedWords = {
-    "idcard", "renamer", "API", "Key", "Secret", "ASecret", "Excel", "CSV", "xlsx", "csv", "txt"};
+const std::set<std::string, std::less<>> kAllowedWords = {"idcard", "renamer", "API",   "Key",
+                                                          "Secret", "ASecret", "Excel", "CSV",
+                                                          "xlsx",   "csv",     "txt",   "png"};
 
 // The runs of ASCII letters in `text` that are not allowed; `address` (a detail the caller
 // passed in, such as a redirect's origin) is left out first.
@@ -60,7 +61,7 @@ std::vector<ProblemCase> everyProblem() {
       case ReadProblemKind::none:
         break;
       case ReadProblemKind::picture:
-        for (int p = 1; p <= static_cast<int>(PictureProblem::cannotEncode); ++p) {
+        for (int p = 1; p <= static_cast<int>(PictureProblem::emptyFile); ++p) {
           problem.picture = static_cast<PictureProblem>(p);
           cases.push_back({problem, {}});
         }
@@ -94,6 +95,9 @@ std::vector<ProblemCase> everyProblem() {
         break;
       case ReadProblemKind::httpStatus:
         cases.push_back({ReadProblem::withCode(kind, 503), {}});
+        break;
+      case ReadProblemKind::cardOtherFormat:
+        cases.push_back({ReadProblem::withWords(kind, textFromUtf8("身份证正面.png")), {}});
         break;
       case ReadProblemKind::redirected:
         cases.push_back({ReadProblem::withWords(kind, Text("https://elsewhere.example:8443")),
@@ -226,6 +230,7 @@ const Caption kLogReasons[] = {
     captions::reasonJournalUnwritable,
     captions::reasonNotAPlainFile,
     captions::reasonPortraitNotAPicture,
+    captions::reasonFolderNotWritable,
     captions::stopCancelled,
     captions::stopRefusedKeys,
     captions::stopQuota,

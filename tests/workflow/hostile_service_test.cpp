@@ -89,7 +89,8 @@ TEST_F(HostileService, OnlyTheNameStringNamesThePortrait) {
       EXPECT_EQ(readFile(sur / u8Path(c.outcome)), person.portrait());
     } else {
       EXPECT_EQ(summary.failed, 1);
-      EXPECT_TRUE(recorder.lines[0].ends_with(std::string(" 处理失败：") + c.outcome))
+      EXPECT_NE(recorder.lines[0].find(std::string("处理失败：") + c.outcome + "（文件夹："),
+                std::string::npos)
           << recorder.lines[0];
       EXPECT_EQ(namesIn(person.folder), (std::set<std::string>{kIdName, kPortraitName}));
     }
@@ -124,7 +125,7 @@ TEST_F(HostileService, ThreePersonsInARowThatCannotReachTheServiceStopTheRun) {
     EXPECT_EQ(summary.notAttempted, 5 - c.failed);
     ASSERT_EQ(recorder.lines.size(), 5u);
     for (std::size_t i = static_cast<std::size_t>(c.failed); i < 5; ++i)
-      EXPECT_TRUE(recorder.lines[i].ends_with(" 未处理：识别服务不可用，运行已停止"))
+      EXPECT_TRUE(recorder.lines[i].starts_with("未处理：识别服务不可用，运行已停止（文件夹："))
           << recorder.lines[i];
   }
 }
@@ -139,7 +140,7 @@ TEST_F(HostileService, ErrorEighteenThatOutlastsTheRetriesStopsTheRunWithAdvice)
   EXPECT_EQ(summary.notAttempted, 3);
   EXPECT_EQ(utf8(summary.stopReason), "识别服务一再回复请求过于频繁，运行已停止：请调低每秒请求数");
   ASSERT_EQ(recorder.lines.size(), 4u);
-  EXPECT_TRUE(recorder.lines[3].ends_with(" 未处理：" + utf8(summary.stopReason)));
+  EXPECT_TRUE(recorder.lines[3].starts_with("未处理：" + utf8(summary.stopReason) + "（文件夹："));
 }
 
 }  // namespace

@@ -44,14 +44,6 @@ std::vector<std::string> rowsOf(const ListedRows& listed) {
   return listed.rows;
 }
 
-// The names of a folder's entries in the order the file system gives them.
-std::vector<std::string> entriesInOrder(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder))
-    names.push_back(u8String(entry.path().filename()));
-  return names;
-}
-
 TEST(PictureListing, SubFolderPicturesComeFirstAndOnlyTheSelectedSuffixIsListed) {
   TempDir dir;
   const fs::path root = dir.path() / u8Path("照片");
@@ -80,32 +72,36 @@ TEST(PictureListing, SubFolderPicturesComeFirstAndOnlyTheSelectedSuffixIsListed)
   EXPECT_TRUE(rowsOf(none).empty());
 }
 
-TEST(PictureListing, RowsAreTheReverseOfTheWalkAndSkipDotFolders) {
+TEST(PictureListing, TheWalkGoesInNaturalNameOrderAndSkipsDotFolders) {
   TempDir dir;
   const fs::path& root = dir.path();
-  for (const char* name : {"p1.jpg", "p2.JPG", "p3.Jpg", "notes.txt"}) writeFile(root / name, "x");
-  writeFile(root / u8Path("张三") / u8Path(kIdName), "id");
-  writeFile(root / u8Path("张三") / u8Path(kPortraitName), "face");
+  for (const char* name : {"p10.jpg", "p2.JPG", "p1.Jpg", "notes.txt"}) writeFile(root / name, "x");
+  for (const char* person : {"person10", "person2", "person1"}) {
+    writeFile(root / person / u8Path(kIdName), "id");
+    writeFile(root / person / u8Path(kPortraitName), "face");
+  }
   writeFile(root / ".cache" / "hidden.jpg", "x");
   writeFile(root / "album.jpg" / "inner.jpg", "x");  // a folder named like a picture is walked
 
+  // This folder's pictures, then each sub-folder, all in natural name order; the window puts
+  // each one found on top of its list.
+  const std::string r = u8String(root) + kSeparator;
+  std::vector<std::string> walk = {r + "p1.Jpg", r + "p2.JPG", r + "p10.jpg",
+                                   r + "album.jpg" + kSeparator + "inner.jpg"};
+  for (const char* person : {"person1", "person2", "person10"}) {
+    walk.push_back(r + person + kSeparator + kPortraitName);
+    walk.push_back(r + person + kSeparator + kIdName);
+  }
+  std::vector<std::string> found;
+  for (const Text& row : listedRows(textPath(root), defaults::pictureSuffix(0)))
+    found.push_back(utf8(row));
+  EXPECT_EQ(found, walk);
+
   ListedRows controls;
   listPictureFolder(controls, textPath(root));
-
-  // The walk: this folder's pictures in directory order, then each sub-folder in directory order.
-  std::vector<std::string> walk;
-  const std::string r = u8String(root) + kSeparator;
-  for (const std::string& name : entriesInOrder(root)) {
-    if (fs::is_regular_file(root / u8Path(name)) && name != "notes.txt") walk.push_back(r + name);
-  }
-  for (const std::string& name : entriesInOrder(root)) {
-    if (!fs::is_directory(root / u8Path(name)) || name[0] == '.') continue;
-    for (const std::string& inner : entriesInOrder(root / u8Path(name)))
-      walk.push_back(r + name + kSeparator + inner);
-  }
   std::reverse(walk.begin(), walk.end());
   EXPECT_EQ(rowsOf(controls), walk);
-  EXPECT_EQ(controls.pumps, 3);  // root, 张三, album.jpg; .cache is not visited
+  EXPECT_EQ(controls.pumps, 5);  // root, album.jpg and the three persons; .cache is not visited
 }
 
 TEST(PictureListing, CancelledOrMissingFolderListsNothing) {

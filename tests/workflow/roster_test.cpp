@@ -27,7 +27,7 @@ std::string native(std::string path) {
 }
 
 CardField field(const char* label, const char* words) {
-  return {textFromUtf8(label), textFromUtf8(words)};
+  return {*cardFieldOfLabel(textFromUtf8(label)), textFromUtf8(words)};
 }
 
 PersonReport report(PersonOutcome outcome, std::vector<CardField> fields) {
@@ -36,8 +36,8 @@ PersonReport report(PersonOutcome outcome, std::vector<CardField> fields) {
   report.outcome = outcome;
   report.fields = std::move(fields);
   for (const CardField& f : report.fields) {
-    if (f.label == textFromUtf8("公民身份号码")) report.number = f.words;
-    if (f.label == textFromUtf8("姓名")) report.name = f.words;
+    if (f.kind == CardFieldKind::number) report.number = f.words;
+    if (f.kind == CardFieldKind::name) report.name = f.words;
   }
   if (outcome != PersonOutcome::failed)
     report.newPath = gbk(native("/data/人员/p1/")) + report.number + "-" + report.name + ".jpg";
@@ -76,15 +76,20 @@ TEST(RosterPerson, FieldsComeFromTheReadingAndWhatTheNumberHolds) {
             (Row{"李四", "男", "", "1980-01-01", "", "110105198001010016",
                  "110105198001010016-李四.jpg", "成功", "预览，尚未更改；未识别：民族、住址"}));
 
-  // A failed person keeps what was read, the sex the card shows included, and gets no new name.
+  // A failed person keeps what was read and holds up, and gets no new name; the sex the card
+  // shows and the number it disagrees with stay out of their columns, in the reason.
   std::vector<CardField> disagreeing = cloud;
   disagreeing[4] = field("性别", "男");
   disagreeing[2] = field("出生", "1949年12月31日");
   PersonReport failed = report(PersonOutcome::failed, disagreeing);
   failed.reason = textFromUtf8("性别与身份证号不符");
+  CardReading sexDisagrees;
+  sexDisagrees.failure = ReadFailure::badReply;
+  sexDisagrees.problem = ReadProblem::of(ReadProblemKind::sexDisagrees);
+  failed.refusedFields = refusedFieldsOf(sexDisagrees);
   EXPECT_EQ(rowOf(rosterPersonOf(failed)),
-            (Row{"张三", "男", "汉", "1949-12-31", "北京市东城区景山前街4号", "11010519491231002X",
-                 "", "失败", "性别与身份证号不符"}));
+            (Row{"张三", "", "汉", "1949-12-31", "北京市东城区景山前街4号", "", "", "失败",
+                 "性别与身份证号不符（识别为：男、11010519491231002X）"}));
 
   // A name the user typed in: 人工确认 once the portrait is (or would be) renamed after it.
   for (const PersonOutcome outcome : {PersonOutcome::renamed, PersonOutcome::planned}) {
@@ -101,6 +106,53 @@ TEST(RosterPerson, FieldsComeFromTheReadingAndWhatTheNumberHolds) {
   notAttempted.reason = textFromUtf8("运行已停止");
   EXPECT_EQ(rowOf(rosterPersonOf(notAttempted)),
             (Row{"", "", "", "", "", "", "", "未处理", "运行已停止"}));
+}
+
+// A roster goes into payroll and insurance forms: a name or number the checks refused is never
+// in its column, and what was read stays in the reason for the clerk to compare with the card.
+TEST(RosterPerson, RefusedFieldsStayEmptyAndTheReasonKeepsWhatWasRead) {
+  const struct {
+    const char* what;
+    ReadFailure failure;
+    ReadProblem problem;
+    const char* reason;
+    Row row;  // 姓名 .. 公民身份号码, 结果, 原因
+  } cases[] = {
+      {"a name the engine is unsure of",
+       ReadFailure::needsReview,
+       ReadProblem::withWords(ReadProblemKind::nameUnsure, textFromUtf8("黄思家龚")),
+       "姓名需人工确认：黄思家龚",
+       {"", "男", "1994-10-16", "110108199410166912", "失败", "姓名需人工确认：黄思家龚"}},
+      {"a name the checks refuse",
+       ReadFailure::badReply,
+       ReadProblem::of(ReadProblemKind::nameCheck),
+       "姓名含有非文字字符",
+       {"", "男", "1994-10-16", "110108199410166912", "失败",
+        "姓名含有非文字字符（识别为：黄思家龚）"}},
+      {"a number that fails its check",
+       ReadFailure::badReply,
+       ReadProblem::of(ReadProblemKind::numberCheck),
+       "身份证号校验位不符",
+       {"黄思家龚", "", "", "", "失败", "身份证号校验位不符（识别为：110108199410166912）"}},
+      {"the back of a card",
+       ReadFailure::notACard,
+       ReadProblem::withWords(ReadProblemKind::imageStatus, Text("reversed_side")),
+       "照片是身份证反面",
+       {"", "", "", "", "失败", "照片是身份证反面（识别为：黄思家龚、110108199410166912）"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CardReading reading;
+    reading.failure = c.failure;
+    reading.problem = c.problem;
+    PersonReport failed =
+        report(PersonOutcome::failed,
+               {field("姓名", "黄思家龚"), field("公民身份号码", "110108199410166912")});
+    failed.reason = textFromUtf8(c.reason);
+    failed.refusedFields = refusedFieldsOf(reading);
+    const Row row = rowOf(rosterPersonOf(failed));
+    EXPECT_EQ((Row{row[0], row[1], row[3], row[5], row[7], row[8]}), c.row);
+  }
 }
 
 TEST(RosterTable, ColumnsInOrderFoldersUnderTheRunAndTheSheetNamedAfterIt) {

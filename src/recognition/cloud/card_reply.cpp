@@ -19,14 +19,9 @@ constexpr long long kMaxCountedFields = 100;
 constexpr std::int32_t kStringValue = 6;
 constexpr std::int32_t kListValue = 5;
 
-const Text& numberPath() {
-  static const Text path = textFromUtf8("words_result.公民身份号码['words']");
-  return path;
-}
-
-const Text& namePath() {
-  static const Text path = textFromUtf8("words_result.姓名['words']");
-  return path;
+// The service keys each field by the label the card prints.
+Text wordsPath(CardFieldKind field) {
+  return "words_result." + cardFieldLabel(field) + "['words']";
 }
 
 ReadFailure failureOfCode(long long code) {
@@ -92,8 +87,10 @@ void readFields(JsonObject& document, CardReading& reading) {
   document.memberNames(labels, "words_result");
   for (const Text& label : labels) {
     if (reading.fields.size() >= static_cast<std::size_t>(kMaxCountedFields)) break;
-    if (!quotable(label)) continue;
-    reading.fields.push_back({label, textAt(document, "words_result['" + label + "'].words")});
+    // Only the card's own fields: the labels meet the rest of the program here, as kinds.
+    const std::optional<CardFieldKind> kind = cardFieldOfLabel(label);
+    if (!kind || !quotable(label)) continue;
+    reading.fields.push_back({*kind, textAt(document, "words_result['" + label + "'].words")});
   }
 }
 
@@ -120,8 +117,8 @@ CardReading readCardReply(const Text& reply) {
   JsonObject document;
   document.parse(reply);
 
-  reading.number = stringAt(document, numberPath());
-  reading.name = stringAt(document, namePath());
+  reading.number = stringAt(document, wordsPath(CardFieldKind::number));
+  reading.name = stringAt(document, wordsPath(CardFieldKind::name));
   reading.imageStatus = textAt(document, "image_status");
   if (document.exists("idcard_number_type"))
     reading.numberType = static_cast<int>(document.getText("idcard_number_type").toInteger());

@@ -198,7 +198,7 @@ class OfflineCardReader : public CardReader {
     ReadProblem problem = ReadProblem::withWords(ReadProblemKind::numberCheck, firstReading);
     problem.numberCheck = firstCheck;
     CardReading reading = failed(ReadFailure::needsReview, std::move(problem));
-    reading.fields.push_back({words("公民身份号码"), firstReading});
+    reading.fields.push_back({CardFieldKind::number, firstReading});
     return reading;
   }
 
@@ -279,14 +279,15 @@ class OfflineCardReader : public CardReader {
 
     // The fields in the card's order; one the engine is not sure of stays empty.
     CardReading reading;
-    reading.fields.push_back({words("姓名"), utf8ToText(Bytes(verdict.readUtf8))});
-    reading.fields.push_back({words("性别"), sexOfNumber(number)});
+    reading.fields.push_back({CardFieldKind::name, utf8ToText(Bytes(verdict.readUtf8))});
+    reading.fields.push_back({CardFieldKind::sex, sexOfNumber(number)});
     if (all) {
-      reading.fields.push_back({words("民族"), ethnicity ? words(ethnicity->c_str()) : Text()});
+      reading.fields.push_back(
+          {CardFieldKind::ethnicity, ethnicity ? words(ethnicity->c_str()) : Text()});
     }
-    reading.fields.push_back({words("出生"), birth ? Text(*birth) : Text()});
-    if (all) reading.fields.push_back({words("住址"), utf8ToText(Bytes(address))});
-    reading.fields.push_back({words("公民身份号码"), number});
+    reading.fields.push_back({CardFieldKind::birth, birth ? Text(*birth) : Text()});
+    if (all) reading.fields.push_back({CardFieldKind::address, utf8ToText(Bytes(address))});
+    reading.fields.push_back({CardFieldKind::number, number});
     reading.number = number;
     // The printed birth date is a second witness of the number: when both were read surely
     // and disagree, one of them is misread.

@@ -42,7 +42,8 @@ TEST_F(CloudReader, ReadsNumberNameEveryFieldAndTheReplysStatus) {
   EXPECT_EQ(reading.failedStep, ServiceStep::none);
 
   std::map<std::string, std::string> fields;
-  for (const CardField& field : reading.fields) fields[utf8(field.label)] = utf8(field.words);
+  for (const CardField& field : reading.fields)
+    fields[utf8(cardFieldLabel(field.kind))] = utf8(field.words);
   EXPECT_EQ(fields.size(), 6u);
   EXPECT_EQ(fields["公民身份号码"], kNumber);
   EXPECT_EQ(fields["姓名"], kName);

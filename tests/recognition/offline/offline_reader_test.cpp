@@ -71,7 +71,8 @@ TEST_F(OfflineReader, ReadsNumberAndNameOfGeneratedCards) {
 
 std::string fieldOf(const CardReading& reading, const char* label) {
   for (const CardField& field : reading.fields) {
-    if (field.label == textFromUtf8(label)) return std::string(textToUtf8(field.words).view());
+    if (cardFieldLabel(field.kind) == textFromUtf8(label))
+      return std::string(textToUtf8(field.words).view());
   }
   return "(missing)";
 }
