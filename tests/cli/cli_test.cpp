@@ -832,7 +832,7 @@ TEST_F(CommandLine, ARosterChangesNothingOfWhatARunRenames) {
   const fs::path source = fs::path(__FILE__).parent_path().parent_path().parent_path();
   const std::string make = "/usr/bin/python3 '" +
                            (source / "tools/synthetic-cards/make-cards.py").string() + "' '" +
-                           root.string() + "' --persons --count 6 --seed 7 --level hard";
+                           root.string() + "' --persons --count 24 --seed 3 --level hard";
   ASSERT_EQ(std::system(make.c_str()), 0) << make;
 
   // The lines of the persons, without the summary's time.

@@ -1,5 +1,6 @@
 #include "workflow/batch_renaming.h"
 
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <utility>
@@ -353,6 +354,40 @@ class DeepFolder {
   }
   fs::path top_;
 };
+
+// A folder the user may not write is named in the preview already, never previewed as "将改名"
+// and then failed with a bare "重命名失败". Root may write anywhere but into an immutable folder.
+TEST_F(BatchRun, AFolderThatCannotBeWrittenIsRefusedInThePreviewAndTheRun) {
+  const Person locked{"只读", kZhang.number, kZhang.name};
+  writePerson(root, locked);
+  const fs::path folder = root / u8Path(locked.folder);
+  const std::string immutable = "chattr +i '" + folder.string() + "' 2>/dev/null";
+  const bool asRoot = geteuid() == 0;
+  bool readOnly = true;
+  if (asRoot) {
+    readOnly = std::system(immutable.c_str()) == 0;
+  } else {
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+  }
+  if (!readOnly) GTEST_SKIP() << "no way to make a folder that root cannot write here";
+  struct Unlock {
+    std::string command;
+    ~Unlock() {
+      if (!command.empty() && std::system(command.c_str()) != 0) ADD_FAILURE() << command;
+    }
+  } unlock{asRoot ? "chattr -i '" + folder.string() + "' 2>/dev/null" : ""};
+
+  for (const RunMode mode : {RunMode::dryRun, RunMode::changeFiles}) {
+    recorder = LogRecorder{};
+    options.mode = mode;
+    const BatchSummary summary = run();
+    EXPECT_EQ(summary.failed, 1);
+    EXPECT_EQ(log(), locked.result() + " 处理失败：没有写入权限" + inFolder("只读") + "\r\n");
+  }
+  if (!asRoot) fs::permissions(folder, fs::perms::owner_all);
+  EXPECT_EQ(readFile(folder / u8Path(kPortraitName)), locked.portrait());
+  EXPECT_FALSE(fs::exists(sur / u8Path(locked.result() + ".jpg")));
+}
 
 // Every folder a clerk counts is in the run: a line and a roster row each, and the total.
 TEST_F(BatchRun, EveryPersonFolderIsAccountedFor) {
