@@ -24,6 +24,7 @@
 #include "workflow/picture_listing.h"
 #include "workflow/roster_recorder.h"
 #include "workflow/run_defaults.h"
+#include "workflow/run_history.h"
 #include "workflow/run_journal.h"
 #include "workflow/run_undo.h"
 
@@ -379,18 +380,19 @@ int listRuns(const Text& dataFolder) {
     std::vector<Text> states;
     if (run.undone) states.push_back(captions::cliRunUndone());
     if (!run.complete) states.push_back(captions::cliRunInterrupted());
+    if (!run.verified) states.push_back(captions::journalUnverified());
     const Text state =
         states.empty() ? Text()
                        : captions::filled(captions::cliRunState(),
                                           {Text::join(states, captions::cliRunStateSeparator())});
     // Journals keep UTC; a clerk reads the clock on the wall.
     const std::string time = localTimeOfUtc(run.time).value_or(run.time);
-    write(stdout,
-          words(captions::cliRunListLine(),
-                {Text(time),
-                 run.kind == JournalKind::run ? captions::cliRunKind() : captions::cliUndoKind(),
-                 Text::fromInteger(run.changes), shownText(run.root)}) +
-              words(state) + "\n    " + shown(run.path) + "\n");
+    const Text& kind = run.kind == JournalKind::run    ? captions::cliRunKind()
+                       : run.kind == JournalKind::undo ? captions::cliUndoKind()
+                                                       : captions::cliRedoKind();
+    write(stdout, words(captions::cliRunListLine(),
+                        {Text(time), kind, Text::fromInteger(run.changes), shownText(run.root)}) +
+                      words(state) + "\n    " + shown(run.path) + "\n");
   }
   return kExitOk;
 }
@@ -402,9 +404,10 @@ int runUndo(const UndoCommand& command) {
   if (command.list) return listRuns(dataFolder);
   Text journal;
   if (command.journal.empty()) {
-    journal = lastJournal(dataFolder);
+    journal = command.redo ? journalToRedo(dataFolder) : journalToUndo(dataFolder);
     if (journal.empty()) {
-      printError(words(captions::cliNothingToUndo(), {shownText(journalFolder(dataFolder))}));
+      printError(words(command.redo ? captions::cliNothingToRedo() : captions::cliNothingToUndo(),
+                       {shownText(journalFolder(dataFolder))}));
       return kExitFailed;
     }
   } else {
@@ -413,7 +416,9 @@ int runUndo(const UndoCommand& command) {
     journal = *given;
   }
   TerminalObserver observer;
-  const UndoSummary summary = undoRun(journal, dataFolder, observer);
+  UndoOptions options;
+  if (command.firstFormat) options.firstFormat = FirstFormatJournals::read;
+  const UndoSummary summary = undoRun(journal, dataFolder, observer, options);
   observer.finish();
   switch (summary.problem) {
     case UndoProblem::none:
@@ -424,6 +429,13 @@ int runUndo(const UndoCommand& command) {
       return usageError(words(captions::cliNotAJournal(), {shownText(journal)}));
     case UndoProblem::notAuthentic:
       return usageError(words(captions::cliJournalNotAuthentic(), {shownText(journal)}));
+    case UndoProblem::noKey:
+      printError(words(captions::journalNoKey(), {shownText(journalKeyPath(dataFolder))}));
+      return kExitFailed;
+    case UndoProblem::firstFormat:
+      return usageError(words(captions::journalFirstFormat(), {shownText(journal)}));
+    case UndoProblem::tooLarge:
+      return usageError(words(captions::journalTooLarge(), {shownText(journal)}));
   }
   if (summary.finishing) write(stdout, words(captions::cliFinishingUndo()) + "\n");
   write(stdout, words(captions::cliUndoDone(),

@@ -65,8 +65,10 @@ struct RecognizeCommand {
 };
 
 struct UndoCommand {
-  std::string journal;  // empty: the last run
-  bool list = false;    // list the runs instead of undoing one
+  std::string journal;       // empty: the latest run not undone (or, to redo, undo not redone)
+  bool list = false;         // list the runs instead of undoing one
+  bool redo = false;         // redo: reverse the latest undo of a run still undone
+  bool firstFormat = false;  // read a journal of the first format, which carries no check
 };
 
 // The options of a batch run as the flags give them (the folder, the key pair and the copy

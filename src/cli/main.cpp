@@ -189,7 +189,16 @@ CLI::App* addUndo(CLI::App& app, idr::cli::UndoCommand& undo) {
   undoApp->add_option(words(captions::cliJournalArgument()), undo.journal,
                       words(captions::cliUndoJournal()));
   undoApp->add_flag("--list", undo.list, words(captions::cliUndoList()));
+  undoApp->add_flag("--redo", undo.redo, words(captions::cliUndoRedo()));
+  undoApp->add_flag("--first-format", undo.firstFormat, words(captions::cliUndoFirstFormat()));
   return undoApp;
+}
+
+CLI::App* addRedo(CLI::App& app, idr::cli::UndoCommand& redo) {
+  CLI::App* redoApp = addCommand(app, "redo", captions::cliRedoCommand());
+  redoApp->add_option(words(captions::cliJournalArgument()), redo.journal,
+                      words(captions::cliRedoJournal()));
+  return redoApp;
 }
 
 // The command the arguments named ("idcard-renamer batch"), for the hint at its help.
@@ -225,6 +234,9 @@ int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
   addRecognize(app, recognize);
   UndoCommand undo;
   CLI::App* undoApp = addUndo(app, undo);
+  UndoCommand redo;
+  redo.redo = true;
+  CLI::App* redoApp = addRedo(app, redo);
 
   try {
     std::vector<std::string> arguments = utf8Arguments(argc, argv);
@@ -243,5 +255,6 @@ int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
     return runBatch(batch);
   }
   if (undoApp->parsed()) return runUndo(undo);
+  if (redoApp->parsed()) return runUndo(redo);
   return runRecognize(recognize);
 }

@@ -48,11 +48,14 @@ std::optional<RosterTarget> rosterTarget(const std::string& argument, ExistingRo
     printError(captions::filled(captions::cliRosterFolder(), {folderOf(*path)}));
     return std::nullopt;
   }
-  return RosterTarget{*path, *format};
+  return RosterTarget{*path, *format, existing};
 }
 
 bool writeRoster(const RosterTarget& target, const Roster& roster) {
-  const TableWrite written = writeRosterFile(target.path, roster, target.format);
+  // Without --force, a file that appeared at the path during the run is not replaced either.
+  const TableWrite written = writeRosterFile(
+      target.path, roster, target.format,
+      target.existing == ExistingRoster::replace ? ExistingTable::replace : ExistingTable::keep);
   if (!written.ok()) {
     printError(captions::filled(captions::rosterNotSaved(),
                                 {target.path, captions::rosterWriteFailure(written.failure)}));

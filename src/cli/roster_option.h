@@ -16,6 +16,7 @@ enum class ExistingRoster { keep, replace };
 struct RosterTarget {
   Text path;
   TableFormat format = TableFormat::csv;
+  ExistingRoster existing = ExistingRoster::keep;
 };
 
 // The roster file of --roster, or nothing after saying on stderr why it cannot be written there:

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "text/encodings.h"
+#include "text/format_controls.h"
 #include "workflow/captions.h"
 
 namespace idr::cli {
@@ -31,7 +32,8 @@ std::optional<Text> pathArgument(const std::string& utf8) {
 
 std::string shown(const Text& text, LineEnds lineEnds) {
   static constexpr char kHex[] = "0123456789ABCDEF";
-  const std::string utf8 = toUtf8(text);
+  // Bidi overrides and other invisible format characters could make a line read otherwise.
+  const std::string utf8 = formatControlsShownUtf8(toUtf8(text));
   std::string out;
   out.reserve(utf8.size());
   auto escape = [&out](unsigned char b) {

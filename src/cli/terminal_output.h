@@ -22,7 +22,8 @@ std::optional<Text> pathArgument(const std::string& utf8);
 enum class LineEnds { escape, keepCrLf };
 
 // A text made safe to print: control characters (C0, DEL and C1), which could move the cursor,
-// clear the screen or fake a line of their own, are shown as \xNN.
+// clear the screen or fake a line of their own, are shown as \xNN; format characters (bidi
+// overrides, zero-width characters), which could turn the text round, as \uNNNN.
 std::string shown(const Text& text, LineEnds lineEnds = LineEnds::escape);
 
 // The program's arguments as UTF-8, without the program name and last first (the order

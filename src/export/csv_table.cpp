@@ -20,9 +20,11 @@ bool looksNumeric(std::string_view cell) {
   return true;
 }
 
-// Characters that make a spreadsheet program start a formula (or, after trimming, reach one).
+// Characters that make a spreadsheet program start a formula (or, after trimming white space and
+// line ends, reach one).
 bool startsFormula(std::string_view cell) {
-  return !cell.empty() && std::string_view("=+-@\t\r").find(cell.front()) != std::string_view::npos;
+  return !cell.empty() &&
+         std::string_view("=+-@\t\r\n").find(cell.front()) != std::string_view::npos;
 }
 
 void appendCell(std::string& out, std::string_view cell, ColumnKind kind) {

@@ -7,7 +7,8 @@
 
 namespace idr {
 
-TableWrite writeTableFile(const Text& path, const Table& table, TableFormat format) {
+TableWrite writeTableFile(const Text& path, const Table& table, TableFormat format,
+                          ExistingTable existing) {
   TableBytes content;
   switch (format) {
     case TableFormat::csv:
@@ -18,6 +19,12 @@ TableWrite writeTableFile(const Text& path, const Table& table, TableFormat form
       break;
   }
   if (!content.write.ok()) return content.write;
+  if (existing == ExistingTable::keep) {
+    if (createPrivateFile(path, content.bytes)) return {};
+    if (fileKind(path) != FileKind::missing || isLink(path))
+      return {TableWriteFailure::exists, Text("a file appeared at the path")};
+    return {TableWriteFailure::cannotWrite, Text("the file could not be created")};
+  }
   if (!writePrivateFileAtomically(path, content.bytes))
     return {TableWriteFailure::cannotWrite, Text("the file could not be written in place")};
   return {};

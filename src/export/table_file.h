@@ -13,7 +13,11 @@ enum class TableWriteFailure {
   unavailable,  // this build cannot write the format
   tooLarge,     // more rows than the format holds
   cannotWrite,  // the file (or its scratch space beside it) could not be written
+  exists,       // a file appeared at the path, and it was not to be replaced
 };
+
+// Whether a file already at the table's path is replaced.
+enum class ExistingTable { replace, keep };
 
 struct TableWrite {
   TableWriteFailure failure = TableWriteFailure::none;
@@ -29,7 +33,10 @@ struct TableBytes {
 
 // Writes the table at `path` in `format`, atomically (the file appears whole or the old one
 // stays) and readable by its owner alone, since a table may hold identity data. An existing
-// file is replaced: asking first is the caller's part.
-TableWrite writeTableFile(const Text& path, const Table& table, TableFormat format);
+// file is replaced only with ExistingTable::replace (asking first is the caller's part); with
+// `keep` the file is created in one step that fails when the name is taken, also by a file that
+// appeared after the caller looked.
+TableWrite writeTableFile(const Text& path, const Table& table, TableFormat format,
+                          ExistingTable existing = ExistingTable::replace);
 
 }  // namespace idr

@@ -1,6 +1,10 @@
 #include "json/json_check.h"
 
+#include <set>
+#include <string>
 #include <string_view>
+
+#include "text/code_pages.h"
 
 namespace idr {
 
@@ -11,11 +15,12 @@ class JsonChecker {
  public:
   explicit JsonChecker(std::string_view s) : s_(s) {}
 
-  bool wholeObject() {
+  JsonShape wholeObject() {
     skipSpace();
-    if (peek() != '{' || !value(0)) return false;
+    if (peek() != '{' || !value(0)) return JsonShape::notAnObject;
     skipSpace();
-    return i_ == s_.size();
+    if (i_ != s_.size()) return JsonShape::notAnObject;
+    return duplicate_ ? JsonShape::duplicateMember : JsonShape::object;
   }
 
  private:
@@ -61,9 +66,14 @@ class JsonChecker {
     ++i_;  // {
     skipSpace();
     if (peek() == '}') return ++i_, true;
+    // Member names as the script engine compares them (escapes decoded, characters, not
+    // spellings): a name given twice would be read last-wins, whichever copy was meant.
+    std::set<std::string> names;
     for (;;) {
       skipSpace();
-      if (peek() != '"' || !string()) return false;
+      std::string name;
+      if (peek() != '"' || !string(&name)) return false;
+      if (!names.insert(name).second) duplicate_ = true;
       skipSpace();
       if (peek() != ':') return false;
       ++i_;
@@ -94,25 +104,54 @@ class JsonChecker {
     }
   }
 
-  bool string() {
+  // Reads a string; with `decoded`, also its value as UTF-16 units (raw text converted, escapes
+  // decoded), so that two spellings of one name compare equal.
+  bool string(std::string* decoded = nullptr) {
     ++i_;  // opening quote
+    std::size_t rawFrom = i_;
+    auto flushRaw = [&](std::size_t rawTo) {
+      if (decoded == nullptr || rawTo == rawFrom) return;
+      Bytes units = textToUtf16(Text(std::string(s_.substr(rawFrom, rawTo - rawFrom))));
+      std::string value(units.view());
+      value.resize(value.size() >= 2 ? value.size() - 2 : 0);  // the terminating zero unit
+      *decoded += value;
+    };
+    auto addUnit = [&](unsigned unit) {
+      if (decoded == nullptr) return;
+      *decoded += static_cast<char>(unit & 0xFF);
+      *decoded += static_cast<char>(unit >> 8);
+    };
     for (;;) {
       const int c = peek();
       if (c < 0x20) return false;  // end of text or a control character
-      if (c == '"') return ++i_, true;
+      if (c == '"') {
+        flushRaw(i_);
+        return ++i_, true;
+      }
       if (c == '\\') {
+        flushRaw(i_);
         ++i_;
         const int e = peek();
         if (e == 'u') {
           ++i_;
-          for (int k = 0; k < 4; ++k, ++i_)
+          unsigned unit = 0;
+          for (int k = 0; k < 4; ++k, ++i_) {
             if (!isHex(peek())) return false;
+            const int h = peek();
+            unit = unit * 16 + static_cast<unsigned>(isDigit(h) ? h - '0' : (h | 0x20) - 'a' + 10);
+          }
+          addUnit(unit);
+          rawFrom = i_;
           continue;
         }
-        if (e != '"' && e != '\\' && e != '/' && e != 'b' && e != 'f' && e != 'n' && e != 'r' &&
-            e != 't')
-          return false;
+        static constexpr std::string_view kEscapes = "\"\\/bfnrt";
+        static constexpr std::string_view kMeanings = "\"\\/\b\f\n\r\t";
+        const std::size_t which =
+            e < 0 ? std::string_view::npos : kEscapes.find(static_cast<char>(e));
+        if (which == std::string_view::npos) return false;
+        addUnit(static_cast<unsigned char>(kMeanings[which]));
         ++i_;
+        rawFrom = i_;
         continue;
       }
       if (c >= 0x81 && c <= 0xFE) {
@@ -150,12 +189,17 @@ class JsonChecker {
 
   std::string_view s_;
   std::size_t i_ = 0;
+  bool duplicate_ = false;
 };
 
 }  // namespace
 
-bool isJsonObjectText(const Text& text) {
+JsonShape jsonObjectShape(const Text& text) {
   return JsonChecker(text.view()).wholeObject();
+}
+
+bool isJsonObjectText(const Text& text) {
+  return jsonObjectShape(text) == JsonShape::object;
 }
 
 }  // namespace idr

@@ -12,6 +12,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -144,6 +145,49 @@ bool createPrivateFile(const Text& path, const Bytes& data) {
   return linked;
 }
 
+namespace {
+
+// The counter's text: decimal digits and a line end, nothing else.
+std::optional<std::uint64_t> counterValue(std::string_view text) {
+  if (text.ends_with('\n')) text.remove_suffix(1);
+  if (text.empty()) return 0;
+  if (text.size() > 19) return std::nullopt;
+  std::uint64_t value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  return value;
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> advanceCounter(const Text& path, std::uint64_t atLeast) {
+  const std::string native = nativePath(path);
+  if (native.empty()) return std::nullopt;
+  const FileDescriptor file(
+      ::open(native.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+  struct stat info {};
+  if (!file.valid() || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+      info.st_uid != ::getuid() || ::flock(file.get(), LOCK_EX) != 0)
+    return std::nullopt;
+  char buffer[32];
+  const ssize_t got = ::pread(file.get(), buffer, sizeof buffer, 0);
+  const std::optional<std::uint64_t> held =
+      got < 0 ? std::nullopt
+              : counterValue(std::string_view(buffer, static_cast<std::size_t>(got)));
+  if (!held) return std::nullopt;
+  const std::uint64_t next = std::max(*held, atLeast) + 1;
+  const std::string text = std::to_string(next) + "\n";
+  // The new text is never shorter than the old one: written over it, nothing is left behind.
+  const bool written =
+      ::pwrite(file.get(), text.data(), text.size(), 0) == static_cast<ssize_t>(text.size()) &&
+      ::ftruncate(file.get(), static_cast<off_t>(text.size())) == 0 && ::fsync(file.get()) == 0;
+  ::flock(file.get(), LOCK_UN);
+  if (!written) return std::nullopt;
+  return next;
+}
+
 long long fileSize(const Text& path) {
   const std::string native = nativePath(path);
   struct stat info {};
@@ -249,10 +293,9 @@ bool processRuns(long pid) {
 
 }  // namespace
 
-int removeLeftoverTemporaries(const Text& folder) {
-  const std::string native = nativePath(folder);
-  if (native.empty()) return 0;
-  DIR* dir = ::opendir(native.c_str());
+int removeLeftoverTemporariesIn(int folder) {
+  // fdopendir takes the descriptor it is given: it gets a copy of its own.
+  DIR* dir = ::fdopendir(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!dir) return 0;
   int removed = 0;
   const time_t now = ::time(nullptr);
@@ -270,6 +313,13 @@ int removeLeftoverTemporaries(const Text& folder) {
   }
   ::closedir(dir);
   return removed;
+}
+
+int removeLeftoverTemporaries(const Text& folder) {
+  const std::string native = nativePath(folder);
+  if (native.empty()) return 0;
+  const FileDescriptor dir(::open(native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  return dir.valid() ? removeLeftoverTemporariesIn(dir.get()) : 0;
 }
 
 }  // namespace idr

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -84,6 +85,12 @@ class AppendOnlyFile {
  private:
   int fd_ = -1;
 };
+
+// A number kept in a file only the owner may read or write, advanced by one process at a time
+// (the file is locked while it is read and written): the new number, above both the one the
+// file held and `atLeast`. Nothing when the file cannot be made, locked or written, or holds
+// anything but a number.
+std::optional<std::uint64_t> advanceCounter(const Text& path, std::uint64_t atLeast);
 
 // The names of the temporaries writeFileAtomically and copies make beside their destination
 // begin with this; such a file is never a user's own.

@@ -7,6 +7,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 
 #include <fcntl.h>
 #include <io.h>
@@ -240,6 +241,39 @@ bool createPrivateFile(const Text& path, const Bytes& data) {
   const bool moved = MoveFileExW(part.c_str(), wide.c_str(), MOVEFILE_WRITE_THROUGH) != 0;
   if (!moved) DeleteFileW(part.c_str());
   return moved;
+}
+
+std::optional<std::uint64_t> advanceCounter(const Text& path, std::uint64_t atLeast) {
+  const std::wstring wide = widePath(path);
+  if (wide.empty()) return std::nullopt;
+  // Opened by one process at a time (no sharing): the others wait their turn below.
+  FileHandle file(INVALID_HANDLE_VALUE);
+  for (int attempt = 0; attempt < 200 && !file.valid(); ++attempt) {
+    file = FileHandle(CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                  OPEN_ALWAYS, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!file.valid() && GetLastError() != ERROR_SHARING_VIOLATION) return std::nullopt;
+    if (!file.valid()) Sleep(10);
+  }
+  if (!file.valid()) return std::nullopt;
+  char buffer[32];
+  DWORD got = 0;
+  if (!ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr)) return std::nullopt;
+  std::string_view text(buffer, got);
+  if (text.ends_with('\n')) text.remove_suffix(1);
+  if (text.size() > 19) return std::nullopt;
+  std::uint64_t held = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    held = held * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  const std::uint64_t next = std::max(held, atLeast) + 1;
+  const std::string out = std::to_string(next) + "\n";
+  LARGE_INTEGER start{};
+  if (!SetFilePointerEx(file.get(), start, nullptr, FILE_BEGIN) ||
+      !writeAll(file.get(), out.data(), out.size()) || !SetEndOfFile(file.get()) ||
+      !FlushFileBuffers(file.get()))
+    return std::nullopt;
+  return next;
 }
 
 long long fileSize(const Text& path) {

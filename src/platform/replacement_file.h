@@ -14,6 +14,9 @@ namespace idr {
 // kTemporaryPrefix, the process id, a counter and a random value (".idr-<pid>-<n>-<random>").
 std::string uniqueTemporaryName();
 
+// removeLeftoverTemporaries for the folder open at the descriptor `folder`.
+int removeLeftoverTemporariesIn(int folder);
+
 // The one way files are replaced: the new content goes into a fresh, uniquely named file beside
 // the destination (".idr-<unique>", so the rename stays on one file system and nobody else's
 // file or a planted link is ever written to), reaches the disk, and is then renamed over the

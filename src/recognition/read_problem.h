@@ -41,8 +41,9 @@ enum class ReadProblemKind {
   wrongSecretKey,        // the secret key does not match the API key
   keysRefused,           // the service gave no token for another reason
   // The card exchange.
-  replyUnreadable,  // no reply body, or not one JSON object
-  replyHoldsZero,   // an escaped zero character that would cut a string short
+  replyUnreadable,       // no reply body, or not one JSON object
+  replyHoldsZero,        // an escaped zero character that would cut a string short
+  replyDuplicateMember,  // an object names a member twice: which copy was meant is unknown
   outOfMemory,
   serviceError,  // detail: code, the service's error_code (0 when it gave a message alone)
   // The checks of a reading.
@@ -91,6 +92,7 @@ inline constexpr ReadProblemKind kReadProblemKinds[] = {
     ReadProblemKind::keysRefused,
     ReadProblemKind::replyUnreadable,
     ReadProblemKind::replyHoldsZero,
+    ReadProblemKind::replyDuplicateMember,
     ReadProblemKind::outOfMemory,
     ReadProblemKind::serviceError,
     ReadProblemKind::imageStatus,

@@ -6,13 +6,15 @@
 #include <optional>
 
 #include "picture/picture.h"
-#include "picture/picture_file.h"
+#include "picture/picture_bytes.h"
 #include "platform/content_hash.h"
 #include "platform/file_operations.h"
 #include "platform/files.h"
 #include "platform/folder_tree.h"
+#include "platform/held_folder.h"
 #include "platform/native_path.h"
 #include "text/encodings.h"
+#include "text/format_controls.h"
 #include "workflow/captions.h"
 #include "workflow/card_recognition.h"
 #include "workflow/card_rows.h"
@@ -69,9 +71,10 @@ Text commonFolder(const std::vector<Text>& folders) {
   return Text(common.empty() ? std::string(1, kPathSeparator) : common);
 }
 
-// Lone CR or LF left in a result or a reason would break the log's lines.
+// Lone CR or LF left in a result or a reason would break the log's lines; a bidi override or
+// another format character from a reply could make the line read otherwise.
 Text shownInLog(const Text& text) {
-  return text.replaced("\r", " ").replaced("\n", " ");
+  return formatControlsShown(text.replaced("\r", " ").replaced("\n", " "));
 }
 
 // Number, separator and name in the chosen order, and nothing else: the lines that the result
@@ -123,12 +126,13 @@ Text stopReason(RunStop stop) {
 class PersonRun {
  public:
   PersonRun(const RunOptions& options, RunObserver& observer, const Text& surFolder,
-            const Text& dataFolder, RunJournal& journal)
+            const Text& dataFolder, RunJournal& journal, const HeldFolder* root)
       : options_(options),
         observer_(observer),
         surFolder_(surFolder),
         dataFolder_(dataFolder),
-        journal_(journal) {}
+        journal_(journal),
+        root_(root) {}
 
   // True when the portrait was renamed (or had been by an earlier run) and copied.
   bool handle(const Text& path, const CardPictureRead& read) {
@@ -159,7 +163,7 @@ class PersonRun {
                               folderUnderListed(first->second, options_.listedFolder));
     }
 
-    const std::optional<PortraitPlan> portrait = planPortrait(folder, result);
+    std::optional<PortraitPlan> portrait = planPortrait(folder, result);
     if (!portrait) return false;
     if (dryRun) {
       const Text plan = portrait->there
@@ -186,13 +190,14 @@ class PersonRun {
  private:
   // Where the person's portrait is and where it goes, checked before anything changes.
   struct PortraitPlan {
-    Text folder;         // the person's folder, with its trailing separator (or empty)
-    Text name;           // the portrait's name now
-    Text path;           // folder + name
-    Text renamedName;    // its new name
-    Text renamed;        // folder + renamedName
-    Text copy;           // its copy in the copy folder
-    bool there = false;  // false: renamed by an earlier run, only its copy is refreshed
+    Text folder;                     // the person's folder, with its trailing separator (or empty)
+    std::optional<HeldFolder> held;  // the same folder, held: every file is reached through it
+    Text name;                       // the portrait's name now
+    Text path;                       // folder + name
+    Text renamedName;                // its new name
+    Text renamed;                    // folder + renamedName
+    Text copy;                       // its copy in the copy folder
+    bool there = false;              // false: renamed by an earlier run, only its copy is refreshed
     KnownContent content;
   };
 
@@ -206,10 +211,29 @@ class PersonRun {
     report_.refusedFields = refusedFieldsOf(reading);
   }
 
+  // The person's folder, reached from the run's folder with no link on the way: nothing when it
+  // lies outside, or was swapped for a link since it was listed.
+  std::optional<HeldFolder> holdPersonFolder(const Text& folder) const {
+    if (root_ == nullptr) return std::nullopt;
+    const std::optional<Text> real = canonicalFolder(folder.empty() ? Text(".") : folder);
+    if (!real) return std::nullopt;
+    const Text& top = root_->path();
+    const Text prefix = top.endsWith(pathSeparatorText()) ? top : top + pathSeparatorText();
+    if (*real == top) return HeldFolder::openBelow(*root_, Text());
+    if (!real->startsWith(prefix)) return std::nullopt;
+    return HeldFolder::openBelow(*root_, real->mid(prefix.length() + 1));
+  }
+
   // The portrait to rename after `result`, or nothing when the person fails (already logged).
   std::optional<PortraitPlan> planPortrait(const Text& folder, const Text& result) {
     PortraitPlan plan;
     plan.folder = folder;
+    plan.held = holdPersonFolder(folder);
+    if (!plan.held) {
+      fail(result, captions::reasonFolderNotHeld());
+      return std::nullopt;
+    }
+    const HeldFolder& held = *plan.held;
     const PortraitLookup lookup =
         findPortrait(folder, options_.portraitKeyword, options_.suffix, plan.name);
     if (lookup == PortraitLookup::ambiguous) {
@@ -226,25 +250,31 @@ class PersonRun {
     report_.copyPath = plan.copy;
     // A portrait renamed by an earlier run only has its copy refreshed, so a run can be repeated.
     Text reason;
-    if (!plan.there && !fileExists(plan.renamed)) reason = captions::reasonPortraitMissing();
-    if (plan.there && fileExists(plan.renamed)) reason = captions::reasonTargetExists();
+    if (!plan.there && held.lacks(plan.renamedName)) reason = captions::reasonPortraitMissing();
+    if (plan.there && !held.lacks(plan.renamedName)) reason = captions::reasonTargetExists();
     // Only a picture of the person's own is renamed and copied: a link could lead to any file of
     // the user's, and the copy would carry it out of its folder.
-    const Text portraitFile = plan.there ? plan.path : plan.renamed;
-    if (reason.empty() && !isPlainFile(portraitFile)) reason = captions::reasonNotAPlainFile();
+    const Text portraitName = plan.there ? plan.name : plan.renamedName;
+    if (reason.empty() && held.kindOf(portraitName) != FileKind::regular)
+      reason = captions::reasonNotAPlainFile();
     // A folder the user may not write is found out before anything changes, and a preview
     // already says so.
-    if (reason.empty() && plan.there && !folderWritable(folder.empty() ? Text(".") : folder))
+    if (reason.empty() && plan.there && !folderWritable(held.path()))
       reason = captions::reasonFolderNotWritable();
     if (reason.empty()) {
-      const PictureFile bytes = readPictureFile(portraitFile);
+      // One byte more than the limit tells a file over it, without reading all of a huge one.
+      const std::optional<Bytes> bytes = held.read(portraitName, kMaxPictureFileBytes + 1);
       const PictureVerdict verdict =
-          bytes.verdict.ok() ? checkPictureIsWhole(bytes.bytes) : bytes.verdict;
+          !bytes || bytes->empty()
+              ? PictureVerdict::refused(PictureProblem::cannotRead, "unreadable portrait")
+          : bytes->size() > kMaxPictureFileBytes
+              ? PictureVerdict::refused(PictureProblem::fileTooLarge, "portrait over the limit")
+              : checkPictureIsWhole(*bytes);
       if (!verdict.ok()) {
         reason = captions::reasonPortraitNotAPicture() + captions::pictureProblem(verdict.problem);
       }
       // Read once: the journal's record of the portrait is the content just checked.
-      plan.content = sha256Hex(bytes.bytes.view());
+      if (bytes) plan.content = sha256Hex(bytes->view());
     }
     if (!reason.empty()) {
       fail(result, reason);
@@ -257,22 +287,27 @@ class PersonRun {
   bool change(const Text& card, const Text& result, const PortraitPlan& portrait,
               const CardReading& reading) {
     // Nothing is changed that the journal cannot record, or the change could not be undone.
-    if (!journal_.ready()) return fail(result, captions::reasonJournalUnwritable());
+    if (!journal_.ready()) {
+      return fail(result, journal_.keyMissing() ? captions::journalKeyMissingRun()
+                                                : captions::reasonJournalUnwritable());
+    }
     // Its list of names says who was processed: for the user's eyes only.
     if (!createPrivateFolders(surFolder_)) return fail(result, captions::reasonSurFolderMissing());
     // The journal names every file by its absolute path with no link in it, so an undo finds
     // the same files from any folder and cannot be led elsewhere.
-    const std::optional<Text> realFolder =
-        canonicalFolder(portrait.folder.empty() ? Text(".") : portrait.folder);
     const std::optional<Text> realSur = canonicalFolder(surFolder_);
-    if (!realFolder || !realSur) return fail(result, captions::reasonSurFolderMissing());
-    const Text personFolder = *realFolder + pathSeparatorText();
-    const Text realCopy = *realSur + pathSeparatorText() + portrait.renamedName;
-    journal_.setCopyFolder(*realSur);
-    removeLeftoverTemporaries(surFolder_);
+    std::optional<HeldFolder> sur = realSur ? HeldFolder::open(*realSur) : std::nullopt;
+    if (!sur) return fail(result, captions::reasonSurFolderMissing());
+    const HeldFolder& person = *portrait.held;
+    const Text personFolder = journalFolderOf(person);
+    const Text realCopy = journalFolderOf(*sur) + portrait.renamedName;
+    journal_.setCopyFolder(sur->path());
+    sur->removeLeftoverTemporaries();
+    // The moment between reading the person's files and changing them.
+    if (options_.hooks.beforeChange) options_.hooks.beforeChange(portrait.folder);
     bool renamedNow = false;
     if (portrait.there) {
-      switch (renameJournaled(personFolder, portrait.name, portrait.renamedName, journal_,
+      switch (renameJournaled(person, portrait.name, portrait.renamedName, journal_,
                               portrait.content)) {
         case RenameOutcome::renamed:
           renamedNow = true;
@@ -285,19 +320,18 @@ class PersonRun {
           return fail(result, captions::reasonRenameFailed());
       }
     }
-    const CopyOutcome copied = copyJournaled(personFolder + portrait.renamedName, realCopy,
-                                             personFolder, journal_, portrait.content);
+    const CopyOutcome copied = copyJournaled(person, portrait.renamedName, *sur,
+                                             portrait.renamedName, journal_, portrait.content);
     if (!copied.copied) {
       // Nothing is left half done: the portrait gets its old name back.
-      if (renamedNow) renameJournaled(personFolder, portrait.renamedName, portrait.name, journal_);
+      if (renamedNow) renameJournaled(person, portrait.renamedName, portrait.name, journal_);
       return fail(result, captions::reasonCopyFailed());
     }
     Text line = result + captions::logSucceeded() + confirmedNameMark(reading) +
                 replacedCopyNote(copied, realCopy, personFolder);
     // Only now, with the person done, may the card picture become smaller.
     if (options_.shrinkCards == CardShrink::shrinkWide &&
-        shrinkCardJournaled(personFolder + nameOf(card), personFolder, journal_) ==
-            CardShrinkOutcome::failed) {
+        shrinkCardJournaled(person, nameOf(card), journal_) == CardShrinkOutcome::failed) {
       line += captions::logCardNotShrunk();
     }
     log(line);
@@ -335,6 +369,7 @@ class PersonRun {
   Text surFolder_;
   Text dataFolder_;
   RunJournal& journal_;
+  const HeldFolder* root_;           // the folder that holds every person's folder; null when none
   std::map<Text, Text> identities_;  // number -> folder of the first person with it
   PersonReport report_;              // of the person in hand
 };
@@ -342,8 +377,10 @@ class PersonRun {
 // ID data is kept no longer than the user allows: what earlier runs left for their undo goes
 // once it is older than that (a dry run changes nothing, this included).
 void removeOldJournals(const Text& dataFolder, const RunOptions& options, RunObserver& observer) {
-  const JournalCleanup removed = removeExpiredJournals(
-      dataFolder, options.keepDays, static_cast<std::int64_t>(std::time(nullptr)));
+  const std::int64_t now =
+      options.hooks.now ? options.hooks.now() : static_cast<std::int64_t>(std::time(nullptr));
+  const JournalCleanup removed = removeExpiredJournals(dataFolder, options.keepDays, now);
+  if (removed.clockBehind) observer.logLine(captions::logClockBehind());
   if (removed.journals > 0) {
     observer.logLine(captions::logOldJournalsRemovedPrefix() + Text::fromInteger(removed.journals) +
                      captions::logOldJournalsRemovedSuffix());
@@ -390,8 +427,7 @@ BatchSummary runBatchRenaming(const std::vector<Text>& rows, const RunOptions& o
   summary.mode = options.mode;
   const Text dataFolder = dataFolderFor(options.dataFolder);
   summary.copyFolder = copyFolderFor(options.copyFolder, dataFolder);
-  RunJournal journal(dataFolder, RunJournal::Kind::run);
-  PersonRun person(options, observer, summary.copyFolder, dataFolder, journal);
+  RunJournal journal(dataFolder, RunJournal::Kind::run, options.hooks.now);
   if (options.mode == RunMode::changeFiles) removeOldJournals(dataFolder, options, observer);
 
   const std::vector<RunPerson> persons = runPersons(rows, options);
@@ -400,7 +436,12 @@ BatchSummary runBatchRenaming(const std::vector<Text>& rows, const RunOptions& o
     if (one.skipped.kind == ReadProblemKind::none) cards.push_back(one.card);
   }
   summary.persons = static_cast<int>(persons.size());
-  journal.setScope({folderOfAllPersons(cards), {}, {}, {}});
+  const Text root = folderOfAllPersons(cards);
+  journal.setScope({root, {}, {}, {}});
+  // Held from here on: every person's folder is reached through it.
+  const std::optional<HeldFolder> heldRoot = root.empty() ? std::nullopt : HeldFolder::open(root);
+  PersonRun person(options, observer, summary.copyFolder, dataFolder, journal,
+                   heldRoot ? &*heldRoot : nullptr);
   BatchProgress progress;
   progress.total = summary.persons;
 

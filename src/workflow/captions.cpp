@@ -93,6 +93,18 @@ IDR_CAPTION(undoLineSuffix, " 行")
 IDR_CAPTION(undoReasonRelativePath, "日志记录的是相对路径，无法确定是哪个文件")
 IDR_CAPTION(undoReasonOutside, "日志记录的文件不在这次运行的文件夹内，不予处理")
 IDR_CAPTION(undoReasonLink, "该位置是一个链接，不予处理")
+IDR_CAPTION(reasonFolderNotHeld, "人员文件夹不在所选文件夹内，或已被替换为链接，未做改动")
+IDR_CAPTION(undoReasonFolderNotHeld, "文件所在的文件夹已不在原处或已被替换为链接，不予处理")
+IDR_CAPTION(logClockBehind,
+            "系统时间早于最近一次运行的记录时间，时钟可能不准：本次不删除任何运行记录和保存的原图")
+IDR_CAPTION(journalNoKey, "核验运行记录的密钥文件不见了：%1；运行记录无法核验，不能撤销")
+IDR_CAPTION(journalUnverified, "无法验证")
+IDR_CAPTION(
+    journalFirstFormat,
+    "这是旧格式的运行记录，没有校验，不予撤销；确认它是自己的记录后，可加 --first-format 撤销")
+IDR_CAPTION(journalTooLarge, "运行记录文件过大，未读取")
+IDR_CAPTION(journalKeyMissingRun,
+            "核验运行记录的密钥文件不见了，为免以前的运行再也无法撤销，不生成新密钥，未做改动")
 IDR_CAPTION(reasonNotAPlainFile, "不是普通文件（链接、设备或管道），不予处理")
 IDR_CAPTION(reasonPortraitNotAPicture, "人脸照片不是可读的图片：")
 IDR_CAPTION(logReplacedOtherCopy, "（副本文件夹中的同名副本原是从另一个文件夹复制的：")
@@ -356,6 +368,8 @@ Text rosterWriteFailure(TableWriteFailure failure) {
       return words("行数超过 Excel 工作表的上限");
     case TableWriteFailure::cannotWrite:
       return words("文件无法写入（文件夹不存在、没有写入权限或磁盘已满）");
+    case TableWriteFailure::exists:
+      return words("运行期间该位置出现了同名文件，没有替换它");
   }
   return {};
 }
@@ -440,6 +454,8 @@ Text readProblem(const ReadProblem& problem) {
       return reasonNoReply();
     case ReadProblemKind::replyHoldsZero:
       return words("识别结果含有空字符，可能被截断");
+    case ReadProblemKind::replyDuplicateMember:
+      return words("识别结果中同一项目出现了两次，无法确定哪个是真的");
     case ReadProblemKind::outOfMemory:
       return words("内存不足，无法处理识别服务的回复");
     case ReadProblemKind::serviceError:

@@ -191,6 +191,18 @@ const Text& logOldCopyKeptAt();      // then: before where the old copy is kept
 const Text& logOldCopyKeptEnd();     // and after it
 const Text& undoLeftPrefix();        // after a path undo left, before the reason
 
+// Held folders, the order of runs, retention and journals.
+const Text& reasonFolderNotHeld();      // a person folder outside the run's folder, or a link now
+const Text& undoReasonFolderNotHeld();  // a folder of the run that is a link now, or gone
+const Text& logClockBehind();           // the clock is behind the newest journal: nothing removed
+const Text& undoNothingToUndo();        // no run left that is not undone
+const Text& undoNothingToRedo();        // no undo left that can be redone
+const Text& journalNoKey();             // the key that checks journals is gone: %1 the key's path
+const Text& journalUnverified();        // undo --list: a run whose journal cannot be checked
+const Text& journalFirstFormat();       // a first-format journal, refused without the option
+const Text& journalTooLarge();          // a journal above the size limit, refused unread
+const Text& journalKeyMissingRun();     // a run refused: journals exist but their key is gone
+
 const Text& fullWidthColon();  // between a reason and its detail
 
 // %1, %2 ... of `pattern` replaced by `values` in their order (a value is not searched again).
@@ -270,6 +282,10 @@ const Text& cliRecognizeSecretKey();
 const Text& cliUndoCommand();
 const Text& cliUndoJournal();
 const Text& cliUndoList();
+const Text& cliUndoRedo();
+const Text& cliUndoFirstFormat();
+const Text& cliRedoCommand();
+const Text& cliRedoJournal();
 const Text& cliErrorPrefix();
 const Text& cliUsageHint();
 const Text& cliNoCommand();
@@ -308,12 +324,14 @@ const Text& cliJournalLine();
 const Text& cliNoRuns();
 const Text& cliRunKind();
 const Text& cliUndoKind();
+const Text& cliRedoKind();
 const Text& cliRunListLine();
 const Text& cliRunUndone();
 const Text& cliRunInterrupted();
 const Text& cliRunStateSeparator();
 const Text& cliRunState();
 const Text& cliNothingToUndo();
+const Text& cliNothingToRedo();
 const Text& cliNoSuchJournal();
 const Text& cliNotAJournal();
 const Text& cliJournalNotAuthentic();

@@ -65,14 +65,21 @@ IDR_CAPTION(cliRecognizeCommand, "识别一张身份证照片并输出结果（�
 IDR_CAPTION(cliRecognizeFile, "身份证照片")
 IDR_CAPTION(cliRecognizeApiKey, "API Key（默认：内置密钥）")
 IDR_CAPTION(cliRecognizeSecretKey, "Secret Key（默认：内置密钥）")
-IDR_CAPTION(cliUndoCommand, "撤销一次运行的更改（默认：最近一次），只撤销运行之后没有再变的文件")
+IDR_CAPTION(cliUndoCommand,
+            "撤销一次运行的更改（默认：最近一次还没撤销的运行；上次被中断的撤销先做完），"
+            "只撤销运行之后没有再变的文件")
 IDR_CAPTION(cliUndoJournal, "要撤销的运行的记录文件")
-IDR_CAPTION(cliUndoList, "列出所有运行和撤销（时间、文件夹、更改数、是否已撤销）")
+IDR_CAPTION(cliUndoList, "列出所有运行、撤销和重做（时间、文件夹、更改数、是否已撤销、能否验证）")
+IDR_CAPTION(cliUndoRedo, "改为重做最近一次被撤销的运行（同 redo）")
+IDR_CAPTION(cliUndoFirstFormat, "也撤销旧格式（没有校验）的运行记录")
+IDR_CAPTION(cliRedoCommand,
+            "重做最近一次被撤销的运行：文件仍是撤销后的样子的地方，再做一次这次运行的更改")
+IDR_CAPTION(cliRedoJournal, "要重做的那次撤销的记录文件")
 
 // Usage errors.
 IDR_CAPTION(cliErrorPrefix, "idcard-renamer：")
 IDR_CAPTION(cliUsageHint, "（说明：%1 --help）")
-IDR_CAPTION(cliNoCommand, "请给出一个命令：list、batch、recognize 或 undo")
+IDR_CAPTION(cliNoCommand, "请给出一个命令：list、batch、recognize、undo 或 redo")
 IDR_CAPTION(cliMissing, "缺少 %1")
 IDR_CAPTION(cliUnexpected, "多余的参数：%1")
 IDR_CAPTION(cliNeedsOther, "%1 需要同时给出 %2")
@@ -112,19 +119,21 @@ IDR_CAPTION(cliJournalLine, "运行记录：%1")
 IDR_CAPTION(cliNoRuns, "还没有运行记录（记录放在 %1）")
 IDR_CAPTION(cliRunKind, "运行")
 IDR_CAPTION(cliUndoKind, "撤销")
+IDR_CAPTION(cliRedoKind, "重做")
 IDR_CAPTION(cliRunListLine, "%1  %2  %3 项更改  %4")
 IDR_CAPTION(cliRunUndone, "已撤销")
 IDR_CAPTION(cliRunInterrupted, "中断")
 IDR_CAPTION(cliRunStateSeparator, "，")
 IDR_CAPTION(cliRunState, "（%1）")
-IDR_CAPTION(cliNothingToUndo, "没有可撤销的运行（%1 中没有运行记录）")
+IDR_CAPTION(cliNothingToUndo, "没有可撤销的运行（%1 中没有还没撤销的运行）")
+IDR_CAPTION(cliNothingToRedo, "没有可重做的撤销（%1 中没有可重做的撤销）")
 IDR_CAPTION(cliNoSuchJournal, "运行记录不存在：%1")
 IDR_CAPTION(cliNotAJournal, "不是本程序的运行记录：%1")
 IDR_CAPTION(cliJournalNotAuthentic,
             "运行记录的校验不符（不是本程序为本用户写的，或之后被改动过），没有改动任何文件：%1")
 IDR_CAPTION(cliFinishingUndo, "继续完成一次被中断的撤销")
 IDR_CAPTION(cliUndoDone, "已撤销 %1：撤销了 %2 项更改，%3 项保持原样")
-IDR_CAPTION(cliUndoJournalLine, "撤销记录：%1（撤销它即可重做这次运行）")
+IDR_CAPTION(cliUndoJournalLine, "本次的记录：%1")
 
 #undef IDR_CAPTION
 

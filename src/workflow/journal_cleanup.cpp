@@ -1,9 +1,11 @@
 #include "workflow/journal_cleanup.h"
 
+#include <algorithm>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "platform/directory_search.h"
@@ -48,7 +50,7 @@ JournalCleanup removeExpiredJournals(const Text& dataFolder, int keepDays, std::
   const std::int64_t cutoff = now - static_cast<std::int64_t>(keepDays) * kSecondsPerDay;
   const Text folder = journalFolder(dataFolder);
   if (journalFolderIsALink(dataFolder)) return removed;
-  auto expired = [&](const Text& path) {
+  auto expiredByAge = [&](const Text& path) {
     const std::optional<std::int64_t> modified = entryModifiedSeconds(path);
     return modified && *modified < cutoff;
   };
@@ -74,6 +76,45 @@ JournalCleanup removeExpiredJournals(const Text& dataFolder, int keepDays, std::
     }
   }
 
+  // The checked journals in the order they were made, with their checked start times.
+  struct Checked {
+    std::uint64_t sequence;
+    std::int64_t time;
+    std::string name;
+  };
+  std::vector<Checked> checked;
+  std::vector<std::string> unchecked;
+  for (const std::string& name : journals) {
+    const std::optional<Text> path = pathOf(name);
+    if (!path) continue;
+    const JournalRead read = readJournal(*path, dataFolder);
+    const std::optional<std::int64_t> time =
+        read.problem == JournalProblem::none ? journalSeconds(read.contents.time) : std::nullopt;
+    if (time) {
+      checked.push_back({read.contents.sequence, *time, name});
+    } else {
+      unchecked.push_back(name);
+    }
+  }
+  for (const Checked& journal : checked) {
+    if (journal.time > now) {
+      removed.clockBehind = true;
+      return removed;
+    }
+  }
+  std::sort(checked.begin(), checked.end(), [](const Checked& a, const Checked& b) {
+    return std::tie(a.sequence, a.time, a.name) < std::tie(b.sequence, b.time, b.name);
+  });
+  std::set<std::string> expiredJournals;
+  for (std::size_t i = 0; i + 1 < checked.size(); ++i) {
+    if (checked[i].time < cutoff && checked[i + 1].time < cutoff)
+      expiredJournals.insert(checked[i].name);
+  }
+  for (const std::string& name : unchecked) {
+    if (const std::optional<Text> path = pathOf(name); path && expiredByAge(*path))
+      expiredJournals.insert(name);
+  }
+
   // A keep folder belongs to the journal of the same run name: it goes when that journal went,
   // stays while the journal stays (its undo needs the originals, however old they are), and
   // goes by its own age when it has no journal.
@@ -82,7 +123,7 @@ JournalCleanup removeExpiredJournals(const Text& dataFolder, int keepDays, std::
   for (const std::string& name : journals) {
     const std::string run = *runNameOf(name, kJournalSuffix);
     const std::optional<Text> path = pathOf(name);
-    if (path && expired(*path) && removeFile(*path)) {
+    if (path && expiredJournals.contains(name) && removeFile(*path)) {
       ++removed.journals;
       removedRuns.insert(run);
     } else {
@@ -93,7 +134,7 @@ JournalCleanup removeExpiredJournals(const Text& dataFolder, int keepDays, std::
     const std::string run = *runNameOf(name, kKeepSuffix);
     const std::optional<Text> path = pathOf(name);
     if (!path || keptRuns.contains(run)) continue;
-    if ((removedRuns.contains(run) || expired(*path)) && removeFolderTree(*path))
+    if ((removedRuns.contains(run) || expiredByAge(*path)) && removeFolderTree(*path))
       ++removed.keepFolders;
   }
   return removed;

@@ -13,23 +13,24 @@
 
 namespace idr {
 
-RenameOutcome renameJournaled(const Text& folder, const Text& oldName, const Text& newName,
+Text journalFolderOf(const HeldFolder& folder) {
+  const Text& path = folder.path();
+  return path.endsWith(pathSeparatorText()) ? path : path + pathSeparatorText();
+}
+
+RenameOutcome renameJournaled(const HeldFolder& folder, const Text& oldName, const Text& newName,
                               RunJournal& journal, const KnownContent& content) {
   if (!journal.ready()) return RenameOutcome::failed;
-  const Text from = folder + oldName;
-  const Text to = folder + newName;
-  const std::optional<std::string> sha = content ? content : fileSha256(from);
-  if (!sha)
-    return fileKind(from) == FileKind::missing ? RenameOutcome::sourceMissing
-                                               : RenameOutcome::failed;
-  if (fileKind(to) != FileKind::missing || isLink(to)) return RenameOutcome::targetExists;
+  const std::optional<std::string> sha = content ? content : folder.sha256(oldName);
+  if (!sha) return folder.lacks(oldName) ? RenameOutcome::sourceMissing : RenameOutcome::failed;
+  if (!folder.lacks(newName)) return RenameOutcome::targetExists;
   const int id = journal.begin({.action = JournalAction::rename,
-                                .folder = folder,
+                                .folder = journalFolderOf(folder),
                                 .oldName = oldName,
                                 .newName = newName,
                                 .sha256 = *sha});
   if (id == 0) return RenameOutcome::failed;
-  const RenameOutcome outcome = renameWithoutReplacing(from, to);
+  const RenameOutcome outcome = folder.rename(oldName, newName);
   if (outcome == RenameOutcome::renamed) {
     journal.finish(id);
   } else {
@@ -38,36 +39,37 @@ RenameOutcome renameJournaled(const Text& folder, const Text& oldName, const Tex
   return outcome;
 }
 
-CopyOutcome copyJournaled(const Text& from, const Text& to, const Text& personFolder,
-                          RunJournal& journal, const KnownContent& content) {
+CopyOutcome copyJournaled(const HeldFolder& person, const Text& name, const HeldFolder& to,
+                          const Text& toName, RunJournal& journal, const KnownContent& content) {
   CopyOutcome outcome;
   if (!journal.ready()) return outcome;
-  const std::optional<std::string> sha = content ? content : fileSha256(from);
+  const std::optional<std::string> sha = content ? content : person.sha256(name);
   if (!sha) return outcome;
   outcome.copiedSha = *sha;
-  if (fileKind(to) != FileKind::missing || isLink(to)) {
+  if (!to.lacks(toName)) {
     // The copy of an earlier run (or another file of that name) comes back with an undo.
-    const std::optional<std::string> before = fileSha256(to);
-    if (!before || isLink(to)) return outcome;
+    const std::optional<Bytes> before = to.read(toName);
+    if (!before) return outcome;
+    const std::string beforeSha = sha256Hex(before->view());
     // The same picture already there (a run repeated): nothing to change, nothing to journal.
-    if (*before == *sha) {
+    if (beforeSha == *sha) {
       outcome.copied = true;
       return outcome;
     }
-    outcome.replacedSha = *before;
-    outcome.replacedKeptAt = journal.keepPath(nameOf(to));
-    if (outcome.replacedKeptAt.empty() || !copyFileWithoutReplacing(to, outcome.replacedKeptAt))
+    outcome.replacedSha = beforeSha;
+    outcome.replacedKeptAt = journal.keepPath(toName);
+    if (outcome.replacedKeptAt.empty() || !createPrivateFile(outcome.replacedKeptAt, *before))
       return outcome;
   }
   const int id = journal.begin({.action = JournalAction::write,
-                                .folder = personFolder,
-                                .newName = nameOf(to),
-                                .path = to,
+                                .folder = journalFolderOf(person),
+                                .newName = toName,
+                                .path = journalFolderOf(to) + toName,
                                 .sha256 = *sha,
                                 .kept = outcome.replacedKeptAt,
                                 .shaBefore = outcome.replacedSha});
   if (id == 0) return outcome;
-  if (!copyFileReplacing(from, to)) {
+  if (!person.copyTo(name, to, toName, HeldFolder::Existing::replace)) {
     journal.abandon(id);
     return outcome;
   }
@@ -76,14 +78,14 @@ CopyOutcome copyJournaled(const Text& from, const Text& to, const Text& personFo
   return outcome;
 }
 
-CardShrinkOutcome shrinkCardJournaled(const Text& card, const Text& personFolder,
+CardShrinkOutcome shrinkCardJournaled(const HeldFolder& person, const Text& card,
                                       RunJournal& journal) {
-  const Bytes original = readWholeFile(card);
-  if (original.empty()) return CardShrinkOutcome::failed;
-  if (pictureWidth(original) <= kDownscaledWidth) return CardShrinkOutcome::notWide;
+  const std::optional<Bytes> original = person.read(card);
+  if (!original || original->empty()) return CardShrinkOutcome::failed;
+  if (pictureWidth(*original) <= kDownscaledWidth) return CardShrinkOutcome::notWide;
   if (!journal.ready()) return CardShrinkOutcome::failed;
-  const Text kept = journal.keepPath(nameOf(card));
-  if (kept.empty() || !writeFileAtomically(kept, original)) return CardShrinkOutcome::failed;
+  const Text kept = journal.keepPath(card);
+  if (kept.empty() || !writeFileAtomically(kept, *original)) return CardShrinkOutcome::failed;
   // The small picture is made beside the original first, from the bytes just kept, so the line
   // for the change names both contents before the card is touched.
   const Text small = kept + ".small";
@@ -92,15 +94,15 @@ CardShrinkOutcome shrinkCardJournaled(const Text& card, const Text& personFolder
   removeFile(small);
   if (smallBytes.empty()) return CardShrinkOutcome::failed;
   const int id = journal.begin({.action = JournalAction::write,
-                                .folder = personFolder,
-                                .oldName = nameOf(card),
-                                .newName = nameOf(card),
-                                .path = card,
+                                .folder = journalFolderOf(person),
+                                .oldName = card,
+                                .newName = card,
+                                .path = journalFolderOf(person) + card,
                                 .sha256 = sha256Hex(smallBytes.view()),
                                 .kept = kept,
-                                .shaBefore = sha256Hex(original.view())});
+                                .shaBefore = sha256Hex(original->view())});
   if (id == 0) return CardShrinkOutcome::failed;
-  if (!writeFileAtomically(card, smallBytes)) {
+  if (!person.write(card, smallBytes, HeldFolder::Existing::replace)) {
     journal.abandon(id);
     return CardShrinkOutcome::failed;
   }

@@ -5,6 +5,7 @@
 #include "platform/native_path.h"
 #include "recognition/identity_number.h"
 #include "text/encodings.h"
+#include "text/format_controls.h"
 #include "workflow/captions.h"
 #include "workflow/person_lines.h"
 
@@ -185,12 +186,16 @@ Table rosterTable(const Roster& roster) {
         {Text::fromInteger(++ordinal), folderUnderListed(person.folder, roster.runFolder),
          person.name, person.sex, person.ethnicity, person.birthDate, person.address, person.number,
          person.newFileName, resultWords(person.result), person.reason});
+    // A cell holds what a reply or a folder's name gave; a bidi override there would make the
+    // spreadsheet show another text.
+    for (Text& cell : table.rows.back()) cell = formatControlsShown(cell);
   }
   return table;
 }
 
-TableWrite writeRosterFile(const Text& path, const Roster& roster, TableFormat format) {
-  return writeTableFile(path, rosterTable(roster), format);
+TableWrite writeRosterFile(const Text& path, const Roster& roster, TableFormat format,
+                           ExistingTable existing) {
+  return writeTableFile(path, rosterTable(roster), format, existing);
 }
 
 }  // namespace idr

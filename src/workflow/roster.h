@@ -53,8 +53,9 @@ RosterPerson rosterPersonOf(const PersonReport& report);
 // 新文件名, 结果, 原因; 序号 counts from 1, every other cell is text.
 Table rosterTable(const Roster& roster);
 
-// Writes the roster at `path`, atomically and readable by its owner alone (it is ID data),
-// replacing a file there: whether that may be done is the caller's question.
-TableWrite writeRosterFile(const Text& path, const Roster& roster, TableFormat format);
+// Writes the roster at `path`, atomically and readable by its owner alone (it is ID data);
+// a file there is replaced only when `existing` says so.
+TableWrite writeRosterFile(const Text& path, const Roster& roster, TableFormat format,
+                           ExistingTable existing = ExistingTable::replace);
 
 }  // namespace idr

@@ -5,7 +5,6 @@
 #include <chrono>
 #include <ctime>
 #include <map>
-#include <set>
 #include <string_view>
 
 #include <unistd.h>
@@ -24,6 +23,8 @@ namespace {
 
 constexpr std::string_view kHeaderV1 = "# idcard-renamer journal 1";
 constexpr std::string_view kHeaderV2 = "# idcard-renamer journal 2";
+constexpr std::string_view kHeaderV3 = "# idcard-renamer journal 3";
+constexpr std::string_view kSequenceName = "sequence";
 constexpr std::string_view kSuffix = ".journal";
 constexpr std::string_view kKeyName = "journal.key";
 constexpr std::size_t kKeySize = 32;
@@ -194,38 +195,65 @@ std::optional<JournalEntry> beginEntry(const std::vector<std::string_view>& fiel
 }
 
 const char* kindWord(JournalKind kind) {
-  return kind == JournalKind::run ? "run" : "undo";
+  switch (kind) {
+    case JournalKind::run:
+      return "run";
+    case JournalKind::undo:
+      return "undo";
+    case JournalKind::redo:
+      return "redo";
+  }
+  return "";
 }
 
-// "H", nonce, kind, time, root, copy folder, journal undone, keep folders...
+// "H", nonce, kind, time, sequence, root, copy folder, journal undone, keep folders...
 std::string headerPayload(const std::string& nonce, JournalKind kind, const std::string& time,
-                          const JournalScope& scope) {
-  std::string line = "H\t" + nonce + "\t" + kindWord(kind) + "\t" + escapedBytes(time);
+                          std::uint64_t sequence, const JournalScope& scope) {
+  std::string line = "H\t" + nonce + "\t" + kindWord(kind) + "\t" + escapedBytes(time) + "\t" +
+                     std::to_string(sequence);
   for (const Text& field : {scope.root, scope.copyFolder, scope.undoes})
     line += "\t" + escaped(field);
   for (const Text& keep : scope.keepFolders) line += "\t" + escaped(keep);
   return line;
 }
 
-bool readHeader(const std::vector<std::string_view>& fields, JournalContents& contents) {
-  if (fields.size() < 8 || fields[0] != "H") return false;
+std::optional<std::uint64_t> sequenceField(std::string_view field) {
+  if (field.empty() || field.size() > 19) return std::nullopt;
+  std::uint64_t value = 0;
+  for (const char c : field) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  return value;
+}
+
+// The second format's header lacks the sequence (after the time).
+bool readHeader(const std::vector<std::string_view>& fields, int version,
+                JournalContents& contents) {
+  const std::size_t at = version >= 3 ? 1 : 0;  // fields after the time are this much later
+  if (fields.size() < 8 + at || fields[0] != "H") return false;
   if (fields[2] == "run") {
     contents.kind = JournalKind::run;
   } else if (fields[2] == "undo") {
     contents.kind = JournalKind::undo;
+  } else if (fields[2] == "redo" && version >= 3) {
+    contents.kind = JournalKind::redo;
   } else {
     return false;
   }
   const std::optional<std::string> time = unescaped(fields[3]);
-  const std::optional<Text> root = optionalText(fields[4]);
-  const std::optional<Text> copy = optionalText(fields[5]);
-  const std::optional<Text> undoes = optionalText(fields[6]);
-  if (!time || !root || !copy || !undoes) return false;
+  const std::optional<std::uint64_t> sequence =
+      version >= 3 ? sequenceField(fields[4]) : std::optional<std::uint64_t>(0);
+  const std::optional<Text> root = optionalText(fields[4 + at]);
+  const std::optional<Text> copy = optionalText(fields[5 + at]);
+  const std::optional<Text> undoes = optionalText(fields[6 + at]);
+  if (!time || !sequence || !root || !copy || !undoes) return false;
   contents.time = *time;
+  contents.sequence = *sequence;
   contents.scope.root = *root;
   contents.scope.copyFolder = *copy;
   contents.scope.undoes = *undoes;
-  for (std::size_t i = 7; i < fields.size(); ++i) {
+  for (std::size_t i = 7 + at; i < fields.size(); ++i) {
     const std::optional<Text> keep = textField(fields[i]);
     if (!keep || keep->empty()) return false;
     contents.scope.keepFolders.push_back(*keep);
@@ -252,11 +280,28 @@ std::string tagOf(const std::string& key, std::string_view nonce, std::string_vi
 }
 
 Text keyPath(const Text& dataFolder) {
-  return dataFolder + pathSeparatorText() + Text(std::string(kKeyName));
+  return journalKeyPath(dataFolder);
 }
 
-// The user's journal key; made (readable by the user alone) when `create` and there is none.
-std::optional<std::string> journalKey(const Text& dataFolder, bool create) {
+bool hasHeader(std::string_view text, std::string_view header) {
+  return text.starts_with(std::string(header) + "\n") ||
+         text.starts_with(std::string(header) + "\r\n");
+}
+
+// Whether any journal in the data folder carries a check (the second format or later): then its
+// key must not be replaced, or those runs could never be undone.
+bool signedJournalsExist(const Text& dataFolder) {
+  for (const Text& path : journalFiles(dataFolder)) {
+    const Bytes start = readFileStart(path, 64);
+    if (hasHeader(start.view(), kHeaderV2) || hasHeader(start.view(), kHeaderV3)) return true;
+  }
+  return false;
+}
+
+// The user's journal key; made (readable by the user alone) when `create` and there is none, as
+// long as no journal signed with a lost key is there.
+std::optional<std::string> journalKey(const Text& dataFolder, bool create,
+                                      bool* lostWithJournals = nullptr) {
   for (int attempt = 0; attempt < 2; ++attempt) {
     const PrivateFile file = readPrivateFile(keyPath(dataFolder));
     if (file.state == PrivateFileState::read) {
@@ -264,6 +309,10 @@ std::optional<std::string> journalKey(const Text& dataFolder, bool create) {
       return std::string(file.content.view());
     }
     if (file.state != PrivateFileState::missing || !create) return std::nullopt;
+    if (signedJournalsExist(dataFolder)) {
+      if (lostWithJournals != nullptr) *lostWithJournals = true;
+      return std::nullopt;
+    }
     const std::string key = randomBytes(kKeySize);
     // Another process may make it at the same moment: then its key is read.
     if (key.size() != kKeySize) return std::nullopt;
@@ -334,6 +383,7 @@ void readLinesV1(std::string_view text, JournalContents& contents) {
 
 JournalProblem readLinesV2(std::string_view text, const Text& dataFolder,
                            JournalContents& contents) {
+  const int version = contents.version;
   std::vector<std::string_view> lines;
   std::vector<bool> whole;
   std::size_t from = text.find('\n') + 1;
@@ -350,22 +400,23 @@ JournalProblem readLinesV2(std::string_view text, const Text& dataFolder,
   if (lines.empty() || !whole[0]) return JournalProblem::notAJournal;
   const std::optional<std::string> key = journalKey(dataFolder, false);
 
-  // Splits a line into its payload and checks its tag against the journal's nonce.
+  // Splits a line into its payload and checks its tag against the journal's nonce. Without the
+  // key the lines are read unchecked, to be listed, never acted on.
   std::string nonce;
   auto checked = [&](std::string_view line) -> std::optional<std::string_view> {
     const std::size_t tab = line.rfind('\t');
     if (tab == std::string_view::npos || line.size() - tab - 1 != kTagSize) return std::nullopt;
     const std::string_view payload = line.substr(0, tab);
-    if (tagOf(*key, nonce, payload) != line.substr(tab + 1)) return std::nullopt;
+    if (key && tagOf(*key, nonce, payload) != line.substr(tab + 1)) return std::nullopt;
     return payload;
   };
 
   const std::vector<std::string_view> headerFields = split(lines[0]);
   if (headerFields.size() < 2 || headerFields[0] != "H") return JournalProblem::notAJournal;
-  if (!key) return JournalProblem::noKey;
   nonce = std::string(headerFields[1]);
   const std::optional<std::string_view> header = checked(lines[0]);
-  if (!header || !readHeader(split(*header), contents)) return JournalProblem::notAuthentic;
+  if (!header || !readHeader(split(*header), version, contents))
+    return key ? JournalProblem::notAuthentic : JournalProblem::noKey;
 
   std::map<int, std::size_t> byId;
   for (std::size_t i = 1; i < lines.size(); ++i) {
@@ -398,49 +449,69 @@ JournalProblem readLinesV2(std::string_view text, const Text& dataFolder,
       contents.damagedLines.push_back(lineNumber);
     }
   }
-  return JournalProblem::none;
-}
-
-bool recordsAChange(const JournalContents& contents) {
-  return std::any_of(contents.entries.begin(), contents.entries.end(), [](const JournalEntry& e) {
-    return e.state != JournalEntry::State::abandoned;
-  });
-}
-
-// The journals in the data folder, newest first.
-std::vector<Text> journalsNewestFirst(const Text& dataFolder) {
-  const Text folder = journalFolder(dataFolder);
-  DirectoryReader reader(nativePath(folder));
-  std::vector<std::string> names;
-  DirectoryEntry entry;
-  while (reader.next(entry)) {
-    if (!entry.isDirectory && entry.name.ends_with(kSuffix)) names.push_back(entry.name);
-  }
-  std::sort(names.rbegin(), names.rend());
-  std::vector<Text> paths;
-  for (const std::string& name : names) {
-    const std::optional<Text> text = textFromNativeName(name);
-    if (text) paths.push_back(folder + pathSeparatorText() + *text);
-  }
-  return paths;
+  return key ? JournalProblem::none : JournalProblem::noKey;
 }
 
 }  // namespace
 
-std::string journalTime() {
-  const std::tm utc = utcOf(std::time(nullptr));
+std::string journalTime(std::int64_t secondsSince1970) {
+  const std::tm utc = utcOf(static_cast<std::time_t>(secondsSince1970));
   char buffer[32];
   std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M:%SZ", &utc);
   return buffer;
+}
+
+std::string journalTime() {
+  return journalTime(static_cast<std::int64_t>(std::time(nullptr)));
+}
+
+std::optional<std::int64_t> journalSeconds(const std::string& time) {
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+  char zone = 0;
+  if (time.size() != 20 ||
+      std::sscanf(time.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c", &year, &month, &day, &hour, &minute,
+                  &second, &zone) != 7 ||
+      zone != 'Z' || month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 ||
+      second > 60)
+    return std::nullopt;
+  // Days since 1970 of a date in the proleptic Gregorian calendar (H. Hinnant's algorithm).
+  const int y = year - (month <= 2 ? 1 : 0);
+  const int era = (y >= 0 ? y : y - 399) / 400;
+  const int yearOfEra = y - era * 400;
+  const int dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  const int dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+  const std::int64_t days = std::int64_t{era} * 146097 + dayOfEra - 719468;
+  return days * 86400 + hour * 3600 + minute * 60 + second;
+}
+
+std::vector<Text> journalFiles(const Text& dataFolder) {
+  const Text folder = journalFolder(dataFolder);
+  DirectoryReader reader(nativePath(folder));
+  std::vector<Text> paths;
+  DirectoryEntry entry;
+  while (reader.next(entry)) {
+    if (entry.isDirectory || entry.isLink || !entry.name.ends_with(kSuffix)) continue;
+    if (const std::optional<Text> name = textFromNativeName(entry.name))
+      paths.push_back(folder + pathSeparatorText() + *name);
+  }
+  return paths;
+}
+
+Text journalKeyPath(const Text& dataFolder) {
+  return dataFolder + pathSeparatorText() + Text(std::string(kKeyName));
 }
 
 Text journalFolder(const Text& dataFolder) {
   return dataFolder + pathSeparatorText() + "journal";
 }
 
-RunJournal::RunJournal(const Text& dataFolder, Kind kind)
-    : dataFolder_(dataFolder), folder_(journalFolder(dataFolder)), kind_(kind) {
-  const std::string name = stamp() + (kind == Kind::run ? "-run" : "-undo");
+RunJournal::RunJournal(const Text& dataFolder, Kind kind, JournalClock clock)
+    : dataFolder_(dataFolder),
+      folder_(journalFolder(dataFolder)),
+      kind_(kind),
+      clock_(std::move(clock)) {
+  const char* word = kind == Kind::run ? "-run" : kind == Kind::undo ? "-undo" : "-redo";
+  const std::string name = stamp() + word;
   path_ = Text(name + std::string(kSuffix));
   scope_.keepFolders.push_back(Text(name + ".kept"));
 }
@@ -452,6 +523,8 @@ RunJournal::RunJournal(const Text& dataFolder, const Text& path, const JournalCo
       kind_(contents.kind),
       scope_(contents.scope),
       time_(contents.time),
+      sequence_(contents.sequence),
+      bytes_(fileSize(path)),
       used_(true),
       tornTail_(true) {  // its last line may be cut short
   for (const JournalEntry& e : contents.entries) lastId_ = std::max(lastId_, e.id);
@@ -490,26 +563,38 @@ bool RunJournal::ready() {
   const bool made =
       createPrivateFolders(folder_) && makeFolderPrivate(dataFolder_) && makeFolderPrivate(folder_);
   const std::optional<Text> folder = made ? canonicalFolder(folder_) : std::nullopt;
-  const std::optional<std::string> key = folder ? journalKey(dataFolder_, true) : std::nullopt;
+  const std::optional<std::string> key =
+      folder ? journalKey(dataFolder_, true, &keyMissing_) : std::nullopt;
   const std::string nonce = key ? hexOf(randomBytes(16)) : std::string();
-  if (nonce.size() != 32) {
+  // Its place after every journal there is, even when the counter was lost.
+  const std::optional<std::uint64_t> sequence =
+      nonce.size() == 32
+          ? advanceCounter(*folder + pathSeparatorText() + Text(std::string(kSequenceName)),
+                           highestJournalSequence(dataFolder_))
+          : std::nullopt;
+  if (!sequence) {
     failed_ = true;
     return false;
   }
+  sequence_ = *sequence;
   folder_ = *folder;
   path_ = folder_ + pathSeparatorText() + path_;
   scope_.keepFolders.front() = folder_ + pathSeparatorText() + scope_.keepFolders.front();
   key_ = *key;
   nonce_ = nonce;
-  time_ = journalTime();
+  time_ = clock_ ? journalTime(clock_()) : journalTime();
   return true;
 }
 
 bool RunJournal::append(const std::string& payload) {
   std::string line = tornTail_ ? "\n" : "";
   line += payload + "\t" + tagOf(key_, nonce_, payload) + "\n";
+  // Room is left for the ends of the changes on record and the journal's own end.
+  const std::int64_t reserve = payload.starts_with("B") ? 4096 : 0;
+  if (bytes_ + static_cast<std::int64_t>(line.size()) + reserve > kMaxJournalBytes) return false;
   const bool written = AppendOnlyFile(path_).append(line);
   tornTail_ = !written;
+  if (written) bytes_ += static_cast<std::int64_t>(line.size());
   return written;
 }
 
@@ -519,15 +604,16 @@ int RunJournal::begin(JournalEntry entry) {
   if (entry.time.empty()) entry.time = journalTime();
   if (used_) return append(beginPayload(entry)) ? entry.id : 0;
   // The first line of a journal comes with its header, so no journal exists without a change.
-  const std::string header = headerPayload(nonce_, kind_, time_, scope_);
+  const std::string header = headerPayload(nonce_, kind_, time_, sequence_, scope_);
   std::string text =
-      std::string(kHeaderV2) + "\n" + header + "\t" + tagOf(key_, nonce_, header) + "\n";
+      std::string(kHeaderV3) + "\n" + header + "\t" + tagOf(key_, nonce_, header) + "\n";
   const std::string payload = beginPayload(entry);
   text += payload + "\t" + tagOf(key_, nonce_, payload) + "\n";
   if (!AppendOnlyFile(path_).append(text)) {
     removeFile(path_);
     return 0;
   }
+  bytes_ = static_cast<std::int64_t>(text.size());
   used_ = true;
   return entry.id;
 }
@@ -547,30 +633,42 @@ bool RunJournal::close() {
 Text RunJournal::keepPath(const Text& name) {
   const Text& keep = scope_.keepFolders.front();
   if (!ready() || !createPrivateFolders(keep)) return {};
-  return keep + pathSeparatorText() + Text::fromInteger(++kept_) + "-" + name;
+  // An undo that goes on after a kill finds the files it kept before: their names stay theirs.
+  Text path;
+  do {
+    path = keep + pathSeparatorText() + Text::fromInteger(++kept_) + "-" + name;
+  } while (fileKind(path) != FileKind::missing || isLink(path));
+  return path;
 }
 
-JournalRead readJournal(const Text& path, const Text& dataFolder) {
+JournalRead readJournal(const Text& path, const Text& dataFolder, FirstFormatJournals firstFormat) {
   JournalRead read;
   if (!isPlainFile(path)) {
     read.problem = JournalProblem::missing;
     return read;
   }
-  const Bytes content = readWholeFile(path);
+  // A journal is a few hundred bytes per change: anything far larger is not read at all.
+  if (fileSize(path) > kMaxJournalBytes) {
+    read.problem = JournalProblem::tooLarge;
+    return read;
+  }
+  const Bytes content = readFileStart(path, static_cast<std::size_t>(kMaxJournalBytes));
   const std::string_view text = content.view();
-  if (text.starts_with(std::string(kHeaderV2) + "\n") ||
-      text.starts_with(std::string(kHeaderV2) + "\r\n")) {
-    read.contents.version = 2;
+  if (hasHeader(text, kHeaderV2) || hasHeader(text, kHeaderV3)) {
+    read.contents.version = hasHeader(text, kHeaderV3) ? 3 : 2;
     read.problem = readLinesV2(text, dataFolder, read.contents);
     return read;
   }
-  if (!text.starts_with(std::string(kHeaderV1) + "\n") &&
-      !text.starts_with(std::string(kHeaderV1) + "\r\n")) {
+  if (!hasHeader(text, kHeaderV1)) {
     read.problem = JournalProblem::notAJournal;
     return read;
   }
-  // The first format has no check of its own: only a journal in this user's journal folder
-  // (which only the user may write) is believed.
+  // The first format has no check of its own: it is read only when the user asks, and then
+  // only in this user's journal folder (which only the user may write).
+  if (firstFormat == FirstFormatJournals::refuse) {
+    read.problem = JournalProblem::firstFormat;
+    return read;
+  }
   if (!sameFolder(folderOfPath(path), journalFolder(dataFolder))) {
     read.problem = JournalProblem::notAuthentic;
     return read;
@@ -584,48 +682,36 @@ JournalRead readJournal(const Text& path, const Text& dataFolder) {
   return read;
 }
 
-Text lastJournal(const Text& dataFolder) {
-  for (const Text& path : journalsNewestFirst(dataFolder)) {
+std::uint64_t highestJournalSequence(const Text& dataFolder) {
+  std::uint64_t highest = 0;
+  for (const Text& path : journalFiles(dataFolder)) {
     const JournalRead read = readJournal(path, dataFolder);
-    if (read.problem == JournalProblem::none && recordsAChange(read.contents)) return path;
+    // A journal not checked still holds its place: the key may come back.
+    if (read.problem == JournalProblem::none || read.problem == JournalProblem::noKey)
+      highest = std::max(highest, read.contents.sequence);
   }
-  return {};
-}
-
-std::vector<JournalListing> listJournals(const Text& dataFolder) {
-  std::vector<JournalListing> listings;
-  std::set<Text> undone;
-  for (const Text& path : journalsNewestFirst(dataFolder)) {
-    const JournalRead read = readJournal(path, dataFolder);
-    if (read.problem != JournalProblem::none || !recordsAChange(read.contents)) continue;
-    const JournalContents& c = read.contents;
-    JournalListing listing;
-    listing.path = path;
-    listing.kind = c.kind;
-    listing.time = c.time.empty() && !c.entries.empty() ? c.entries.front().time : c.time;
-    listing.root = c.scope.root;
-    listing.complete = c.complete;
-    for (const JournalEntry& e : c.entries)
-      if (e.state != JournalEntry::State::abandoned) ++listing.changes;
-    // Newest first: an undo is listed before the journal it reversed.
-    listing.undone = undone.contains(path);
-    if (c.kind == JournalKind::undo && c.complete && !listing.undone) undone.insert(c.scope.undoes);
-    listings.push_back(listing);
-  }
-  return listings;
+  return highest;
 }
 
 Text folderThatCopied(const Text& dataFolder, const Text& copyPath, const std::string& sha256) {
-  for (const Text& path : journalsNewestFirst(dataFolder)) {
+  // The latest journal that copied it, by sequence.
+  std::optional<std::pair<std::uint64_t, std::string>> latest;
+  Text folder;
+  for (const Text& path : journalFiles(dataFolder)) {
     const JournalRead read = readJournal(path, dataFolder);
-    if (read.problem != JournalProblem::none || read.contents.kind != JournalKind::run) continue;
+    if (read.problem != JournalProblem::none || read.contents.kind == JournalKind::undo) continue;
+    const std::pair<std::uint64_t, std::string> place{read.contents.sequence, read.contents.time};
+    if (latest && place < *latest) continue;
     for (auto e = read.contents.entries.rbegin(); e != read.contents.entries.rend(); ++e) {
       if (e->action == JournalAction::write && e->path == copyPath && e->sha256 == sha256 &&
-          e->state != JournalEntry::State::abandoned)
-        return e->folder;
+          e->state != JournalEntry::State::abandoned) {
+        latest = place;
+        folder = e->folder;
+        break;
+      }
     }
   }
-  return {};
+  return folder;
 }
 
 }  // namespace idr

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,7 +35,17 @@ struct JournalEntry {
   enum class State { done, open, abandoned } state = State::done;
 };
 
-enum class JournalKind { run, undo };
+// A run changes files; an undo reverses a run; a redo reverses an undo, so the run's changes are
+// made again.
+enum class JournalKind { run, undo, redo };
+
+// The clock a journal's time is taken from, in seconds since 1970 (UTC); empty: the system's.
+// Tests give their own.
+using JournalClock = std::function<std::int64_t()>;
+
+// Journals larger than this are refused unread, and a journal never grows past it (the change
+// that would take it there is not made): a run of ten thousand persons takes about 12 MiB.
+inline constexpr std::int64_t kMaxJournalBytes = std::int64_t{32} << 20;
 
 // The files a journal's changes may touch: an undo refuses any entry outside them.
 struct JournalScope {
@@ -45,9 +57,13 @@ struct JournalScope {
 
 // A journal as read back, each line checked on its own.
 struct JournalContents {
-  int version = 0;  // 1: the first format (relative paths, no check); 2: this one
+  // 1: the first format (relative paths, no check); 2: checked, without a sequence; 3: this one
+  int version = 0;
   JournalKind kind = JournalKind::run;
-  std::string time;  // when the journal began
+  std::string time;  // when the journal began (by the clock of the machine then)
+  // Its place among the journals of the data folder: later journals have higher numbers, whatever
+  // the clock said (0: a journal of the second format, which had none).
+  std::uint64_t sequence = 0;
   JournalScope scope;
   std::vector<JournalEntry> entries;
   bool complete = false;          // the run or undo came to its end
@@ -59,8 +75,13 @@ enum class JournalProblem {
   missing,       // no such file, or it cannot be read
   notAJournal,   // not a journal of this program
   notAuthentic,  // the journal's check fails: this user's program did not write it
-  noKey,         // the key that checks journals is gone
+  noKey,         // the key that checks journals is gone (the header is read, not believed)
+  firstFormat,   // the first format (no check), read only when the user asks for it
+  tooLarge,      // larger than kMaxJournalBytes: not read
 };
+
+// Whether a journal of the first format, which carries no check, is read.
+enum class FirstFormatJournals { refuse, read };
 
 struct JournalRead {
   JournalProblem problem = JournalProblem::none;
@@ -77,7 +98,7 @@ class RunJournal {
  public:
   using Kind = JournalKind;
   // `dataFolder`: the user's data folder; the journal goes into its "journal" folder.
-  RunJournal(const Text& dataFolder, Kind kind);
+  RunJournal(const Text& dataFolder, Kind kind, JournalClock clock = {});
   // Goes on with the journal at `path` (an undo that was interrupted): new entries are appended
   // after `contents`, numbered on.
   RunJournal(const Text& dataFolder, const Text& path, const JournalContents& contents);
@@ -104,6 +125,9 @@ class RunJournal {
 
   const Text& path() const { return path_; }
   bool used() const { return used_; }
+  // ready() failed because the journals' key is gone while journals signed with it remain: a new
+  // key would leave those runs for ever unchecked, so none is made.
+  bool keyMissing() const { return keyMissing_; }
 
  private:
   bool append(const std::string& payload);
@@ -116,6 +140,10 @@ class RunJournal {
   std::string key_;
   std::string nonce_;
   std::string time_;
+  JournalClock clock_;
+  std::uint64_t sequence_ = 0;
+  std::int64_t bytes_ = 0;  // the journal's size so far
+  bool keyMissing_ = false;
   bool used_ = false;
   bool failed_ = false;
   bool tornTail_ = false;  // the last append failed: the next begins on a line of its own
@@ -126,34 +154,31 @@ class RunJournal {
 // The folder that holds the journals under a data folder.
 Text journalFolder(const Text& dataFolder);
 
-// The journal a plain undo acts on: the newest one that records a change (an undo that was
-// interrupted is finished by the next undo). Journals without any change (a run that failed
-// before its first change) are passed over. Empty when there is none.
-Text lastJournal(const Text& dataFolder);
+// The key file that checks the journals under a data folder.
+Text journalKeyPath(const Text& dataFolder);
 
-// Reads a journal and checks every line. A journal of the first format is believed only in the
-// user's own journal folder.
-JournalRead readJournal(const Text& path, const Text& dataFolder);
-
-// One run or undo as `undo --list` shows it.
-struct JournalListing {
-  Text path;
-  JournalKind kind = JournalKind::run;
-  std::string time;
-  Text root;
-  int changes = 0;        // changes on record
-  bool complete = false;  // the run or undo came to its end
-  bool undone = false;    // a finished undo reversed it
-};
-
-// Every journal in the data folder that records a change, newest first.
-std::vector<JournalListing> listJournals(const Text& dataFolder);
+// Reads a journal and checks every line. A journal of the first format is read only when
+// `firstFormat` says so, and then only in the user's own journal folder. Without the key, the
+// header is read unchecked (for listing) and the problem is noKey.
+JournalRead readJournal(const Text& path, const Text& dataFolder,
+                        FirstFormatJournals firstFormat = FirstFormatJournals::refuse);
 
 // The person folder whose portrait an earlier run copied to `copyPath` with content `sha256`,
 // from the journals in the data folder; empty when none did.
 Text folderThatCopied(const Text& dataFolder, const Text& copyPath, const std::string& sha256);
 
+// A time as journal lines carry it ("2026-12-12T16:05:09Z"), and back (nothing when the text is
+// not one).
+std::string journalTime(std::int64_t secondsSince1970);
+std::optional<std::int64_t> journalSeconds(const std::string& time);
+
 // The current time as journal lines carry it.
 std::string journalTime();
+
+// Every journal file (by its name) in the data folder's journal folder, in no order.
+std::vector<Text> journalFiles(const Text& dataFolder);
+
+// The highest sequence any journal in the data folder carries (0 when none does).
+std::uint64_t highestJournalSequence(const Text& dataFolder);
 
 }  // namespace idr

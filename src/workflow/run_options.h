@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "recognition/card_reader.h"
@@ -21,6 +23,16 @@ enum class RunMode { changeFiles, dryRun };
 // Whether a run rewrites a card photo wider than the recognition size as a small JPEG (480 x 302)
 // once the person is done; the original is kept in the run's journal, so undo can restore it.
 enum class CardShrink { keep, shrinkWide };
+
+// Moments a test can act at, to make a race with another program deterministic; empty in the
+// program itself.
+struct ChangeHooks {
+  // After a person's files (or the files of a change undo reverses) were read and checked,
+  // before the first of them is changed; given the folder as the run or the journal names it.
+  std::function<void(const Text& folder)> beforeChange;
+  // The clock, in seconds since 1970 (UTC), when a test gives its own.
+  std::function<std::int64_t()> now;
+};
 
 // Everything a batch run needs to know, as plain values. The command line fills it from its
 // flags, the window from its controls when a run starts.
@@ -56,6 +68,7 @@ struct RunOptions {
   // Cards read at the same time by an engine on this machine (one per core); used when
   // parallelReads is 0.
   int readAheadWorkers = 0;
+  ChangeHooks hooks;
 };
 
 // Enough reads at once to keep to the limit while each waits up to a second for its reply.

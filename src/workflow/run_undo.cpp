@@ -7,6 +7,7 @@
 #include "platform/content_hash.h"
 #include "platform/file_operations.h"
 #include "platform/files.h"
+#include "platform/held_folder.h"
 #include "platform/native_path.h"
 #include "workflow/captions.h"
 #include "workflow/run_journal.h"
@@ -62,15 +63,54 @@ bool withinAny(const Text& folder, const std::vector<Text>& tops) {
   return false;
 }
 
-// What a file holds now: its content's hash, or nothing when it is missing, unreadable or not a
-// plain file (a link put in its place is never followed).
-std::optional<std::string> contentOf(const Text& path) {
+// The run's folders, held: every file undo touches is reached through them, so a folder swapped
+// for a link after its file was checked leads nowhere else.
+class RunFolders {
+ public:
+  RunFolders(const JournalScope& scope, bool firstFormat) : firstFormat_(firstFormat) {
+    if (!scope.root.empty()) root_ = HeldFolder::open(scope.root);
+    if (!scope.copyFolder.empty()) copy_ = HeldFolder::open(scope.copyFolder);
+  }
+
+  // The folder (absolute, without its trailing separator) held, when it is the run's folder, one
+  // below it or the copy folder; nothing otherwise or when a step on the way is a link now.
+  // Temporaries a killed run left there go.
+  std::optional<HeldFolder> hold(const Text& folder) {
+    std::optional<HeldFolder> held = holdOnly(folder);
+    if (held && cleaned_.insert(held->path()).second) held->removeLeftoverTemporaries();
+    return held;
+  }
+
+ private:
+  std::optional<HeldFolder> holdOnly(const Text& folder) const {
+    // The first format names no folder of its run: its folders are reached from the root up.
+    if (firstFormat_) return HeldFolder::open(folder);
+    if (copy_ && folder == copy_->path()) return HeldFolder::openBelow(*copy_, Text());
+    if (!root_) return std::nullopt;
+    const Text& top = root_->path();
+    if (folder == top) return HeldFolder::openBelow(*root_, Text());
+    const Text prefix = top.endsWith(pathSeparatorText()) ? top : top + pathSeparatorText();
+    if (!folder.startsWith(prefix)) return std::nullopt;
+    return HeldFolder::openBelow(*root_, folder.mid(prefix.length() + 1));
+  }
+
+  bool firstFormat_;
+  std::optional<HeldFolder> root_;
+  std::optional<HeldFolder> copy_;
+  std::set<Text> cleaned_;
+};
+
+// What a kept file (in the journal's private keep folder) holds: its bytes, or nothing.
+std::optional<Bytes> keptContent(const Text& path) {
   if (!isPlainFile(path)) return std::nullopt;
-  return fileSha256(path);
+  const Bytes content = readWholeFile(path);
+  if (content.empty() && fileSize(path) != 0) return std::nullopt;
+  return content;
 }
 
-bool missing(const Text& path) {
-  return fileKind(path) == FileKind::missing && !isLink(path);
+std::optional<std::string> shaOf(const std::optional<Bytes>& content) {
+  if (!content) return std::nullopt;
+  return sha256Hex(content->view());
 }
 
 // How far an interrupted undo got with an entry of the run.
@@ -79,8 +119,13 @@ enum class Prior { none, reversed, perhapsReversed };
 class Undo {
  public:
   Undo(RunJournal& journal, const JournalContents& target, RunObserver& observer,
-       UndoSummary& summary)
-      : journal_(journal), target_(target), observer_(observer), summary_(summary) {}
+       UndoSummary& summary, const ChangeHooks& hooks)
+      : journal_(journal),
+        target_(target),
+        observer_(observer),
+        summary_(summary),
+        hooks_(hooks),
+        folders_(target.scope, target.version == 1) {}
 
   void reverse(const JournalEntry& e, Prior prior, int openReversal) {
     if (e.state == State::abandoned || prior == Prior::reversed) return;
@@ -136,13 +181,14 @@ class Undo {
 
   void reverseRename(const JournalEntry& e) {
     const Text renamed = e.folder + e.newName;
-    const Text old = e.folder + e.oldName;
-    const std::optional<std::string> atNew = contentOf(renamed);
+    const std::optional<HeldFolder> folder = folders_.hold(folderOf(renamed));
+    if (!folder) return leave(renamed, captions::undoReasonFolderNotHeld());
+    const std::optional<std::string> atNew = folder->sha256(e.newName);
     // As it was before the change: the old name holds the content, the new one nothing.
-    const bool asBefore = missing(renamed) && contentOf(old) == e.sha256;
+    const bool asBefore = folder->lacks(e.newName) && folder->sha256(e.oldName) == e.sha256;
     if (asBefore && e.state == State::open) return notMade();
     if (asBefore && prior_ == Prior::perhapsReversed) {
-      summary_.renamedBack.push_back({renamed, old});
+      summary_.renamedBack.push_back({renamed, e.folder + e.oldName});
       return alreadyDone(renamed + captions::undoRenamedBack() + e.oldName);
     }
     if (!atNew) return leave(renamed, captions::undoReasonGone());
@@ -153,7 +199,8 @@ class Undo {
                           .newName = e.oldName,
                           .sha256 = e.sha256});
     if (id == 0) return leave(renamed, captions::undoReasonJournalUnwritable());
-    switch (renameWithoutReplacing(renamed, old)) {
+    beforeChange(e.folder);
+    switch (folder->rename(e.newName, e.oldName)) {
       case RenameOutcome::renamed:
         break;
       case RenameOutcome::targetExists:
@@ -164,26 +211,31 @@ class Undo {
         return leave(renamed, captions::reasonRenameFailed());
     }
     journal_.finish(id);
-    summary_.renamedBack.push_back({renamed, old});
+    summary_.renamedBack.push_back({renamed, e.folder + e.oldName});
     done(renamed + captions::undoRenamedBack() + e.oldName);
   }
 
   void reverseWrite(const JournalEntry& e) {
-    const std::optional<std::string> now = contentOf(e.path);
+    const Text name = nameOf(e.path);
+    const std::optional<HeldFolder> folder = folders_.hold(folderOf(e.path));
+    if (!folder) return leave(e.path, captions::undoReasonFolderNotHeld());
+    const std::optional<Bytes> current = folder->read(name);
+    const std::optional<std::string> now = shaOf(current);
     const bool newFile = e.kept.empty();
+    const std::optional<Bytes> original = newFile ? std::nullopt : keptContent(e.kept);
     // As it was before the change: no file, or the replaced content.
     const std::optional<std::string> before =
-        e.shaBefore.empty() ? contentOf(e.kept) : std::optional(e.shaBefore);
-    const bool asBefore = newFile ? missing(e.path) : now && now == before;
+        e.shaBefore.empty() ? shaOf(original) : std::optional(e.shaBefore);
+    const bool asBefore = newFile ? folder->lacks(name) : now && now == before;
     if (asBefore && e.state == State::open) return notMade();
     if (asBefore && prior_ == Prior::perhapsReversed)
       return alreadyDone(e.path + (newFile ? captions::undoRemoved() : captions::undoRestored()));
     if (!now) return leave(e.path, captions::undoReasonGone());
     if (*now != e.sha256) return leave(e.path, captions::undoReasonChanged());
     // What the run wrote is kept by this undo before it goes, so the undo can be undone.
-    const Text keep = journal_.keepPath(nameOf(e.path));
+    const Text keep = journal_.keepPath(name);
     if (newFile) {
-      if (keep.empty() || !copyFileWithoutReplacing(e.path, keep))
+      if (keep.empty() || !createPrivateFile(keep, *current))
         return leave(e.path, captions::undoReasonCannotRemove());
       const int id = begin({.action = JournalAction::remove,
                             .folder = e.folder,
@@ -191,26 +243,28 @@ class Undo {
                             .sha256 = e.sha256,
                             .kept = keep});
       if (id == 0) return leave(e.path, captions::undoReasonJournalUnwritable());
-      if (!removeFile(e.path)) {
+      beforeChange(folder->path());
+      if (!folder->remove(name)) {
         journal_.abandon(id);
         return leave(e.path, captions::undoReasonCannotRemove());
       }
       journal_.finish(id);
       return done(e.path + captions::undoRemoved());
     }
-    const std::optional<std::string> original = contentOf(e.kept);
-    if (!original || (!e.shaBefore.empty() && *original != e.shaBefore))
+    const std::optional<std::string> originalSha = shaOf(original);
+    if (!originalSha || (!e.shaBefore.empty() && *originalSha != e.shaBefore))
       return leave(e.path, captions::undoReasonOriginalGone() + e.kept);
-    if (keep.empty() || !copyFileWithoutReplacing(e.path, keep))
+    if (keep.empty() || !createPrivateFile(keep, *current))
       return leave(e.path, captions::undoReasonCannotRestore());
     const int id = begin({.action = JournalAction::write,
                           .folder = e.folder,
                           .path = e.path,
-                          .sha256 = *original,
+                          .sha256 = *originalSha,
                           .kept = keep,
                           .shaBefore = e.sha256});
     if (id == 0) return leave(e.path, captions::undoReasonJournalUnwritable());
-    if (!copyFileReplacing(e.kept, e.path)) {
+    beforeChange(folder->path());
+    if (!folder->write(name, *original, HeldFolder::Existing::replace)) {
       journal_.abandon(id);
       return leave(e.path, captions::undoReasonCannotRestore());
     }
@@ -219,17 +273,21 @@ class Undo {
   }
 
   void reverseRemove(const JournalEntry& e) {
-    const std::optional<std::string> now = contentOf(e.path);
+    const Text name = nameOf(e.path);
+    const std::optional<HeldFolder> folder = folders_.hold(folderOf(e.path));
+    if (!folder) return leave(e.path, captions::undoReasonFolderNotHeld());
+    const std::optional<std::string> now = folder->sha256(name);
     if (now == e.sha256 && e.state == State::open) return notMade();
     if (now == e.sha256 && prior_ == Prior::perhapsReversed)
       return alreadyDone(e.path + captions::undoPutBack());
-    if (!missing(e.path)) return leave(e.path, captions::undoReasonPlaceTaken());
-    if (contentOf(e.kept) != e.sha256)
-      return leave(e.path, captions::undoReasonKeptGone() + e.kept);
+    if (!folder->lacks(name)) return leave(e.path, captions::undoReasonPlaceTaken());
+    const std::optional<Bytes> kept = keptContent(e.kept);
+    if (shaOf(kept) != e.sha256) return leave(e.path, captions::undoReasonKeptGone() + e.kept);
     const int id = begin(
         {.action = JournalAction::write, .folder = e.folder, .path = e.path, .sha256 = e.sha256});
     if (id == 0) return leave(e.path, captions::undoReasonJournalUnwritable());
-    if (!copyFileWithoutReplacing(e.kept, e.path)) {
+    beforeChange(folder->path());
+    if (!folder->write(name, *kept, HeldFolder::Existing::keep)) {
       journal_.abandon(id);
       return leave(e.path, captions::undoReasonCannotPutBack());
     }
@@ -237,7 +295,20 @@ class Undo {
     done(e.path + captions::undoPutBack());
   }
 
+  // The moment between checking a file and changing it; the folder with its trailing separator.
+  void beforeChange(const Text& folder) const {
+    if (!hooks_.beforeChange) return;
+    hooks_.beforeChange(folder.endsWith(pathSeparatorText()) ? folder
+                                                             : folder + pathSeparatorText());
+  }
+
   int begin(JournalEntry entry) {
+    // An interrupted undo announced this reversal but did not make it (the file is still as the
+    // run left it): that announcement is void, this one takes its place.
+    if (openReversal_ != 0) {
+      journal_.abandon(openReversal_);
+      openReversal_ = 0;
+    }
     entry.reverses = reversing_;
     return journal_.begin(entry);
   }
@@ -264,6 +335,8 @@ class Undo {
   const JournalContents& target_;
   RunObserver& observer_;
   UndoSummary& summary_;
+  const ChangeHooks& hooks_;
+  RunFolders folders_;
   Prior prior_ = Prior::none;
   int openReversal_ = 0;
   int reversing_ = 0;
@@ -278,29 +351,35 @@ UndoProblem problemOf(JournalProblem problem) {
     case JournalProblem::notAJournal:
       return UndoProblem::notAJournal;
     case JournalProblem::notAuthentic:
-    case JournalProblem::noKey:
       return UndoProblem::notAuthentic;
+    case JournalProblem::noKey:
+      return UndoProblem::noKey;
+    case JournalProblem::firstFormat:
+      return UndoProblem::firstFormat;
+    case JournalProblem::tooLarge:
+      return UndoProblem::tooLarge;
   }
   return UndoProblem::notAJournal;
 }
 
 }  // namespace
 
-UndoSummary undoRun(const Text& journal, const Text& dataFolder, RunObserver& observer) {
+UndoSummary undoRun(const Text& journal, const Text& dataFolder, RunObserver& observer,
+                    const UndoOptions& options) {
   UndoSummary summary;
   summary.journal = journal;
-  JournalRead read = readJournal(journal, dataFolder);
+  JournalRead read = readJournal(journal, dataFolder, options.firstFormat);
   summary.problem = problemOf(read.problem);
   if (read.problem != JournalProblem::none) return summary;
 
   // An undo that was interrupted is finished: its journal goes on, and what it reversed stays.
   std::optional<JournalRead> resumed;
   Text target = journal;
-  if (read.contents.kind == JournalKind::undo && !read.contents.complete &&
-      read.contents.version == 2) {
+  if (read.contents.kind != JournalKind::run && !read.contents.complete &&
+      read.contents.version >= 2) {
     target = read.contents.scope.undoes;
     resumed = std::move(read);
-    read = readJournal(target, dataFolder);
+    read = readJournal(target, dataFolder, options.firstFormat);
     summary.problem = problemOf(read.problem);
     if (read.problem != JournalProblem::none) return summary;
     summary.journal = target;
@@ -319,13 +398,15 @@ UndoSummary undoRun(const Text& journal, const Text& dataFolder, RunObserver& ob
     }
     own.emplace(dataFolder, journal, resumed->contents);
   } else {
-    own.emplace(dataFolder, RunJournal::Kind::undo);
+    // Reversing an undo makes the run's changes again: a redo.
+    own.emplace(dataFolder, contents.kind == JournalKind::undo ? RunJournal::Kind::redo
+                                                               : RunJournal::Kind::undo);
     JournalScope scope = contents.scope;
     scope.undoes = target;
     own->setScope(scope);
   }
 
-  Undo undo(*own, contents, observer, summary);
+  Undo undo(*own, contents, observer, summary, options.hooks);
   for (const int line : contents.damagedLines) undo.damagedLine(target, line);
   for (auto e = contents.entries.rbegin(); e != contents.entries.rend(); ++e) {
     const auto open = openReversals.find(e->id);

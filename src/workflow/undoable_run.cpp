@@ -1,6 +1,7 @@
 #include "workflow/undoable_run.h"
 
 #include "platform/files.h"
+#include "workflow/run_history.h"
 #include "workflow/run_journal.h"
 
 namespace idr {
@@ -20,20 +21,18 @@ bool stillThere(const JournalEntry& entry) {
   return false;
 }
 
-}  // namespace
-
-std::optional<UndoableRun> newestUndoableRun(const Text& dataFolder) {
-  const Text journal = lastJournal(dataFolder);
+// The run a journal (a run, or an undo or redo of it) goes back to, as the window names it.
+std::optional<UndoableRun> describe(const Text& journal, const Text& dataFolder,
+                                    bool needsSomethingThere) {
   if (journal.empty()) return std::nullopt;
   JournalRead read = readJournal(journal, dataFolder);
   if (read.problem != JournalProblem::none) return std::nullopt;
-  // After a finished undo, redoing is the command line's business; an undo that was interrupted
-  // is finished by the next one, so its run is still the one to undo.
-  if (read.contents.kind == JournalKind::undo) {
-    if (read.contents.complete) return std::nullopt;
+  // An undo or redo names the journal it reverses; the run is at the end of that chain.
+  for (int step = 0; step < 64 && read.contents.kind != JournalKind::run; ++step) {
     read = readJournal(read.contents.scope.undoes, dataFolder);
     if (read.problem != JournalProblem::none) return std::nullopt;
   }
+  if (read.contents.kind != JournalKind::run) return std::nullopt;
   UndoableRun run;
   run.journal = journal;
   run.time = read.contents.time;
@@ -45,8 +44,18 @@ std::optional<UndoableRun> newestUndoableRun(const Text& dataFolder) {
     anyThere = anyThere || stillThere(entry);
     if (run.time.empty()) run.time = entry.time;
   }
-  if (!anyThere) return std::nullopt;
+  if (needsSomethingThere && !anyThere) return std::nullopt;
   return run;
+}
+
+}  // namespace
+
+std::optional<UndoableRun> newestUndoableRun(const Text& dataFolder) {
+  return describe(journalToUndo(dataFolder), dataFolder, true);
+}
+
+std::optional<UndoableRun> newestRedoableUndo(const Text& dataFolder) {
+  return describe(journalToRedo(dataFolder), dataFolder, false);
 }
 
 }  // namespace idr

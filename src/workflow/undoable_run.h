@@ -15,8 +15,12 @@ struct UndoableRun {
   int changes = 0;
 };
 
-// The newest journal under the data folder when it is a run's (not an undo's) and something it
-// changed is still there to be put back; nothing otherwise.
+// What a plain undo would act on (journalToUndo): the newest run not undone, or an undo that was
+// interrupted, when something of the run is still there to be put back; nothing otherwise.
 std::optional<UndoableRun> newestUndoableRun(const Text& dataFolder);
+
+// What a plain redo would act on (journalToRedo): the newest undo whose run is still undone;
+// `folder`, `time` and `changes` are those of the run. Nothing when there is none.
+std::optional<UndoableRun> newestRedoableUndo(const Text& dataFolder);
 
 }  // namespace idr

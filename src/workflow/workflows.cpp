@@ -37,6 +37,12 @@ std::future<std::optional<UndoSummary>> Workflows::onUndoLastRunClicked(const Te
   return summary;
 }
 
+std::future<std::optional<UndoSummary>> Workflows::onRedoLastUndoClicked(const Text& undoJournal,
+                                                                         const Text& dataFolder) {
+  // A redo is the undo of an undo: the same work, on the undo's journal.
+  return onUndoLastRunClicked(undoJournal, dataFolder);
+}
+
 std::optional<KeyPair> keysForDrop(const KeyPair& typed) {
   const bool api = !typed.apiKey.empty();
   const bool secret = !typed.secretKey.empty();

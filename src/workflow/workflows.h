@@ -63,8 +63,14 @@ class Workflows {
 
   // The undo button: queues the undo of the run that wrote `journal`; each change undone or left
   // alone gets a log line. The future holds the summary, or nothing when the undo was dropped.
+  // `journal` is what newestUndoableRun gives (or an interrupted undo it names: finished first).
   std::future<std::optional<UndoSummary>> onUndoLastRunClicked(const Text& journal,
                                                                const Text& dataFolder);
+
+  // The redo button: queues the redo of the undo that wrote `undoJournal` (newestRedoableUndo
+  // names it): the run's changes are made again where the files are as the undo left them.
+  std::future<std::optional<UndoSummary>> onRedoLastUndoClicked(const Text& undoJournal,
+                                                                const Text& dataFolder);
 
   // Files dropped on the window: each is recognised in turn, in the order given, with the key
   // pair keysForDrop gives for options.keys (the boxes as they were at the drop). False, and

@@ -610,14 +610,27 @@ TEST_F(CommandLine, ShrinkCardsRewritesOnlyAfterSuccessAndUndoRestoresEverything
   }
   EXPECT_FALSE(fs::exists(sur / (kZhang.result() + ".jpg")));
   EXPECT_EQ(readFile(sur / (kLi.result() + ".jpg")), "an older copy");
-  EXPECT_TRUE(run.out.ends_with("（撤销它即可重做这次运行）\n")) << run.out;
+  EXPECT_NE(run.out.find("-undo.journal\n"), std::string::npos) << run.out;
 
-  // The undo is journalled too: undoing it does the run's changes again.
+  // A second plain undo finds nothing left to undo: it never redoes.
   run = this->run({"undo"});
-  EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
-  EXPECT_EQ(readFile(root / kZhang.folder / kIdName), shrunk);
-  EXPECT_EQ(readFile(root / kZhang.folder / (kZhang.result() + ".jpg")), kZhang.portrait());
-  EXPECT_EQ(readFile(sur / (kLi.result() + ".jpg")), kLi.portrait());
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("没有可撤销的运行"), std::string::npos) << run.err;
+  EXPECT_EQ(readFile(root / kZhang.folder / kIdName), wideCard);
+
+  // The undo is journalled too: redo does the run's changes again, and undo then undoes them.
+  for (const char* redo : {"redo", "--redo"}) {
+    run = redo == std::string("redo") ? this->run({"redo"}) : this->run({"undo", "--redo"});
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_EQ(readFile(root / kZhang.folder / kIdName), shrunk);
+    EXPECT_EQ(readFile(root / kZhang.folder / (kZhang.result() + ".jpg")), kZhang.portrait());
+    EXPECT_EQ(readFile(sur / (kLi.result() + ".jpg")), kLi.portrait());
+    run = this->run({"undo"});
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_EQ(readFile(root / kZhang.folder / kIdName), wideCard);
+  }
+  run = this->run({"undo", "--list"});
+  EXPECT_NE(run.out.find("redo"), std::string::npos) << run.out;
 }
 
 mode_t modeOf(const fs::path& path) {
@@ -727,7 +740,7 @@ TEST_F(CommandLine, UndoLeavesAFileChangedSinceTheRunAndSaysWhy) {
   run = this->run({"undo"});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.err, "idcard-renamer：没有可撤销的运行（" + journalFolder().string() +
-                         " 中没有运行记录）\n");
+                         " 中没有还没撤销的运行）\n");
 }
 
 TEST_F(CommandLine, ARunOverARelativeFolderIsUndoneFromAnyFolderAndNeverABackup) {

@@ -67,6 +67,8 @@ TEST(CsvTable, CellsKeepTheirTextAndStartNoFormula) {
       {"@SUM(A1:A2)", "'@SUM(A1:A2)"},
       {"\t=1+1", "'\t=1+1"},
       {"\r=1+1", "\"'\r=1+1\""},
+      {"\n=1+1", "\"'\n=1+1\""},
+      {"\r\n@SUM(A1)", "\"'\r\n@SUM(A1)\""},
       {"=HYPERLINK(\"http://x\",\"y\")", "\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\""},
       {"a,b", "\"a,b\""},
       {"say \"hi\"", "\"say \"\"hi\"\"\""},

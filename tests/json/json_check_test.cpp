@@ -39,6 +39,26 @@ TEST(ReplyCheck, OnlyAWholeJsonObjectPasses) {
   for (const auto& c : cases) EXPECT_EQ(isJsonObjectText(c.text), c.passes) << c.text.str();
 }
 
+// A member named twice would be read last-wins: which copy the service meant cannot be told.
+TEST(ReplyCheck, AMemberNamedTwiceInOneObjectIsRefused) {
+  const struct {
+    Text text;
+    JsonShape shape;
+  } cases[] = {
+      {gbk(R"({"姓名": {"words": "张三"}, "姓名": {"words": "李四"}})"),
+       JsonShape::duplicateMember},
+      {gbk(R"({"w": {"姓名": 1, "\u59d3\u540d": 2}})"), JsonShape::duplicateMember},
+      {R"({"a\/b": 1, "a/b": 2})", JsonShape::duplicateMember},
+      {R"({"a": {"x": 1}, "b": {"x": 1}, "c": [{"x": 1}, {"x": 2}]})", JsonShape::object},
+      {gbk(R"({"姓名": 1, "姓": 2, "名": 3})"), JsonShape::object},
+      {R"({"a": 1, "a": )", JsonShape::notAnObject},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(jsonObjectShape(c.text), c.shape) << c.text.str();
+    EXPECT_EQ(isJsonObjectText(c.text), c.shape == JsonShape::object) << c.text.str();
+  }
+}
+
 TEST(ReplyCheck, DeepNestingIsRefusedWithoutExhaustingTheStack) {
   std::string deep = "{\"a\":";
   for (int i = 0; i < 100000; ++i) deep += "[";

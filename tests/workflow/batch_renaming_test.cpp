@@ -23,6 +23,7 @@
 #include "workflow/picture_listing.h"
 #include "workflow/roster.h"
 #include "workflow/roster_recorder.h"
+#include "workflow/run_history.h"
 #include "workflow/run_journal.h"
 #include "workflow/run_undo.h"
 
@@ -200,7 +201,7 @@ TEST_F(BatchRun, ARepeatedRunLeavesIdenticalCopiesAndTheFirstRunToUndo) {
   EXPECT_EQ(second.succeeded, 1);
   EXPECT_EQ(fs::last_write_time(copy), copiedAt);
   EXPECT_EQ(readFile(copy), kZhang.portrait());
-  EXPECT_EQ(lastJournal(options.dataFolder), first.journal);
+  EXPECT_EQ(journalToUndo(options.dataFolder), first.journal);
 }
 
 TEST_F(BatchRun, EveryChangeIsInTheJournalAndAnUndoReversesIt) {
@@ -208,7 +209,7 @@ TEST_F(BatchRun, EveryChangeIsInTheJournalAndAnUndoReversesIt) {
   const BatchSummary summary = run();
   ASSERT_EQ(summary.succeeded, 1);
   ASSERT_FALSE(summary.journal.empty());
-  EXPECT_EQ(lastJournal(options.dataFolder), summary.journal);
+  EXPECT_EQ(journalToUndo(options.dataFolder), summary.journal);
 
   const JournalRead read = readJournal(summary.journal, options.dataFolder);
   ASSERT_EQ(read.problem, JournalProblem::none);
@@ -440,6 +441,40 @@ TEST_F(BatchRun, EveryPersonFolderIsAccountedFor) {
   EXPECT_EQ(deepReason, "文件夹的路径太长，超出系统的限制，无法打开");
   for (const char* folder : {"无证件", "其他格式", "空证件", "证件链接"})
     EXPECT_EQ(readFile(root / u8Path(folder) / u8Path(kPortraitName)), kZhang.portrait());
+}
+
+// A person's folder swapped for a link to another folder between the reading of its files and
+// their renaming: nothing outside the chosen folder is renamed or copied; the run acts on the
+// folder it checked, wherever that went, and the undo reaches nothing through the link either.
+TEST_F(BatchRun, AFolderSwappedForALinkDuringTheRunLeadsNowhereElse) {
+  writePerson(root, kZhang);
+  const Person stranger{"外人", "110105198001010016", "李四"};
+  const fs::path outside = dir.path() / "outside";
+  writeFile(outside / u8Path(kPortraitName), stranger.portrait());
+  const fs::path moved = dir.path() / "moved";
+  const std::string zhang = u8String(root / u8Path(kZhang.folder)) + kSeparator;
+  int swaps = 0;
+  options.hooks.beforeChange = [&](const Text& folder) {
+    if (utf8(folder) != zhang) return;
+    ++swaps;
+    fs::rename(root / u8Path(kZhang.folder), moved);
+    fs::create_directory_symlink(outside, root / u8Path(kZhang.folder));
+  };
+
+  const BatchSummary summary = run();
+  EXPECT_EQ(swaps, 1);
+  EXPECT_EQ(readFile(outside / u8Path(kPortraitName)), stranger.portrait());
+  EXPECT_FALSE(fs::exists(outside / u8Path(kZhang.result() + ".jpg")));
+  EXPECT_EQ(readFile(sur / u8Path(kZhang.result() + ".jpg")), kZhang.portrait());
+  EXPECT_EQ(readFile(moved / u8Path(kZhang.result() + ".jpg")), kZhang.portrait());
+  EXPECT_EQ(summary.succeeded, 1) << log();
+
+  LogRecorder undoLog;
+  undoRun(summary.journal, options.dataFolder, undoLog);
+  EXPECT_EQ(readFile(outside / u8Path(kPortraitName)), stranger.portrait());
+  EXPECT_FALSE(fs::exists(outside / u8Path(kZhang.result() + ".jpg")));
+  EXPECT_NE(undoLog.text.find(zhang + kZhang.result() + ".jpg 未撤销："), std::string::npos)
+      << undoLog.text;
 }
 
 #endif

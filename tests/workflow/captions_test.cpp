@@ -171,8 +171,8 @@ TEST(Captions, WhatTheEngineReadFollowsItsRefusal) {
 
 TEST(Captions, EveryRosterWriteFailureHasChineseWords) {
   for (const TableWriteFailure failure :
-       {TableWriteFailure::unavailable, TableWriteFailure::tooLarge,
-        TableWriteFailure::cannotWrite}) {
+       {TableWriteFailure::unavailable, TableWriteFailure::tooLarge, TableWriteFailure::cannotWrite,
+        TableWriteFailure::exists}) {
     const std::string shown = utf8(captions::rosterWriteFailure(failure));
     EXPECT_FALSE(shown.empty());
     EXPECT_EQ(foreignWords(shown), std::vector<std::string>{}) << shown;
@@ -256,8 +256,8 @@ TEST(Captions, TheUserGuideExplainsEveryReason) {
   for (const Caption caption : kLogReasons) reasons.push_back(withoutDetail(utf8(caption())));
   reasons.push_back(utf8(captions::stopRateLimited()));
   for (const TableWriteFailure failure :
-       {TableWriteFailure::unavailable, TableWriteFailure::tooLarge,
-        TableWriteFailure::cannotWrite})
+       {TableWriteFailure::unavailable, TableWriteFailure::tooLarge, TableWriteFailure::cannotWrite,
+        TableWriteFailure::exists})
     reasons.push_back(utf8(captions::rosterWriteFailure(failure)));
   for (const std::string& reason : reasons) {
     ASSERT_FALSE(reason.empty());

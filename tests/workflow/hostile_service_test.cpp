@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "batch_run_fixture.h"
+#include "workflow/roster_recorder.h"
 
 namespace idr::test {
 namespace {
@@ -141,6 +142,31 @@ TEST_F(HostileService, ErrorEighteenThatOutlastsTheRetriesStopsTheRunWithAdvice)
   EXPECT_EQ(utf8(summary.stopReason), "识别服务一再回复请求过于频繁，运行已停止：请调低每秒请求数");
   ASSERT_EQ(recorder.lines.size(), 4u);
   EXPECT_TRUE(recorder.lines[3].starts_with("未处理：" + utf8(summary.stopReason) + "（文件夹："));
+}
+
+// Invisible format characters from a reply (a right-to-left override turns "gpj.exe" round)
+// are shown as escapes in the log line and in the roster's cells, never raw.
+TEST_F(HostileService, BidiAndFormatControlsAreShownEscaped) {
+  writePersons(1);
+  // U+202E and U+200B in the name (which the checks refuse) and in the address.
+  server.setCardReply(
+      cardReply(R"("张\u202e三")", R"(, "住址": {"words": "北京\u200b市\u202egpj.exe"})"));
+  RosterRecorder roster(recorder, textPath(root));
+  rows = listedRows(textPath(root), options.suffix);
+  CloudCardReader reader(options.service, options.keys);
+  const BatchSummary summary = runBatchRenaming(rows, options, reader, roster, stop);
+
+  EXPECT_EQ(summary.failed, 1);
+  ASSERT_EQ(recorder.lines.size(), 1u);
+  EXPECT_NE(recorder.lines[0].find("张\\u202E三"), std::string::npos) << recorder.lines[0];
+  ASSERT_EQ(roster.roster().persons.size(), 1u);
+  const Table table = rosterTable(roster.roster());
+  EXPECT_EQ(utf8(table.rows[0][2]), "张\\u202E三");
+  EXPECT_EQ(utf8(table.rows[0][6]), "北京\\u200B市\\u202Egpj.exe");
+  for (const Text& cell : table.rows[0]) {
+    for (const char* control : {"\u202E", "\u200B"})
+      EXPECT_EQ(utf8(cell).find(control), std::string::npos) << utf8(cell);
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "person_tree.h"
 #include "temp_dir.h"
+#include "workflow/run_journal.h"
 
 namespace idr::test {
 namespace {
@@ -122,6 +123,57 @@ TEST_F(JournalCleanupTest, AJournalFolderThatIsALinkIsNotEntered) {
 TEST_F(JournalCleanupTest, NoJournalFolderIsNothingToDo) {
   EXPECT_EQ(cleanUp(90).journals, 0);
   EXPECT_FALSE(there(journals));
+}
+
+// A run's kept originals may be the only copy of a card photo: no clock alone decides when they
+// go. A journal made while the clock was behind (its file dated as that clock said) stays while
+// it is the newest; a journal goes once the one made after it is past keeping too; and a clock
+// found behind the newest journal removes nothing at all.
+TEST_F(JournalCleanupTest, CheckedJournalsGoByTheirOrderAndTheirOwnTimesNotByFileDates) {
+  const std::int64_t now = std::time(nullptr);
+  // A run's journal made at `time` by the clock of the day, with one kept original.
+  auto signedRun = [&](std::int64_t time) {
+    RunJournal journal(textPath(data), RunJournal::Kind::run, [time] { return time; });
+    journal.setScope({gbk("/p"), {}, {}, {}});
+    const Text kept = journal.keepPath(gbk("身份证正面.jpg"));
+    writeFile(u8Path(utf8(kept)), "the only original");
+    journal.finish(journal.begin({.action = JournalAction::write,
+                                  .folder = gbk("/p/"),
+                                  .path = gbk("/p/身份证正面.jpg"),
+                                  .sha256 = std::string(64, 'a'),
+                                  .kept = kept,
+                                  .shaBefore = std::string(64, 'b')}));
+    journal.close();
+    const fs::path file = u8Path(utf8(journal.path()));
+    age(file, static_cast<int>((now - time) / kDay));
+    age(u8Path(utf8(kept)).parent_path(), static_cast<int>((now - time) / kDay));
+    return std::pair{file, u8Path(utf8(kept))};
+  };
+  const auto behind = signedRun(now - 365 * kDay);
+  EXPECT_EQ(cleanUp(90).journals, 0);
+  EXPECT_EQ(readFile(behind.second), "the only original");
+
+  const auto later = signedRun(now - 10 * kDay);
+  EXPECT_EQ(cleanUp(90).journals, 0);
+  EXPECT_TRUE(there(behind.first));
+  EXPECT_EQ(readFile(behind.second), "the only original");
+
+  // The clock now behind the newest journal: nothing goes, not even a journal long past keeping
+  // by its file's date.
+  const fs::path old = writeRun("2020-01-01T10:00:00.000Z-1-0-run", 2000);
+  const JournalCleanup behindNow = removeExpiredJournals(textPath(data), 90, now - 30 * kDay);
+  EXPECT_TRUE(behindNow.clockBehind);
+  EXPECT_EQ(behindNow.journals + behindNow.keepFolders, 0);
+  EXPECT_TRUE(there(old));
+
+  // A hundred days on, the later run is past keeping too: the one before it goes, it stays.
+  const JournalCleanup removed = removeExpiredJournals(textPath(data), 90, now + 100 * kDay);
+  EXPECT_FALSE(removed.clockBehind);
+  EXPECT_EQ(removed.journals, 2);  // with the journal that could not be checked, by its age
+  EXPECT_FALSE(there(behind.first));
+  EXPECT_FALSE(there(behind.second));
+  EXPECT_TRUE(there(later.first));
+  EXPECT_EQ(readFile(later.second), "the only original");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "person_tree.h"
 #include "temp_dir.h"
+#include "workflow/run_history.h"
 #include "workflow/run_journal.h"
 
 namespace idr::test {
@@ -45,7 +46,7 @@ TEST_F(JournalLines, NoFileUntilTheFirstChangeThenEveryFieldReadsBack) {
   ASSERT_TRUE(journal.ready());
   EXPECT_FALSE(journal.used());
   EXPECT_FALSE(fs::exists(utf8(journal.path())));
-  EXPECT_TRUE(lastJournal(data).empty());
+  EXPECT_TRUE(journalToUndo(data).empty());
 
   ASSERT_NE(change("1-王䶮.jpg"), 0);
   const int open = journal.begin({.action = JournalAction::write,
@@ -56,11 +57,11 @@ TEST_F(JournalLines, NoFileUntilTheFirstChangeThenEveryFieldReadsBack) {
                                   .shaBefore = std::string(64, 'c')});
   const int abandoned = change("2.jpg");
   journal.abandon(abandoned);
-  EXPECT_EQ(lastJournal(data), journal.path());
+  EXPECT_EQ(journalToUndo(data), journal.path());
 
   JournalRead read = readJournal(journal.path(), data);
   ASSERT_EQ(read.problem, JournalProblem::none);
-  EXPECT_EQ(read.contents.version, 2);
+  EXPECT_EQ(read.contents.version, 3);
   EXPECT_EQ(read.contents.scope.root, gbk("/p"));
   EXPECT_EQ(read.contents.scope.copyFolder, gbk("/sur"));
   ASSERT_EQ(read.contents.scope.keepFolders.size(), 1u);
@@ -159,8 +160,13 @@ TEST_F(JournalLines, OnlyThisUsersProgramWritesAJournalThatIsBelieved) {
   writeFile(dir.path() / "old.journal",
             "# idcard-renamer journal 1\n2026-12-12T16:00:00Z\tremove\t/p/\t\t\t/etc/x\t" +
                 std::string(64, 'a') + "\t\n");
+  // The first format carries no check: refused unless asked for, and then believed only in the
+  // user's own journal folder.
   EXPECT_EQ(readJournal(textPath(dir.path() / "old.journal"), data).problem,
-            JournalProblem::notAuthentic);
+            JournalProblem::firstFormat);
+  EXPECT_EQ(
+      readJournal(textPath(dir.path() / "old.journal"), data, FirstFormatJournals::read).problem,
+      JournalProblem::notAuthentic);
   writeFile(dir.path() / "text", "hello\n");
   EXPECT_EQ(readJournal(textPath(dir.path() / "text"), data).problem, JournalProblem::notAJournal);
   EXPECT_EQ(readJournal(textPath(dir.path() / "none"), data).problem, JournalProblem::missing);
@@ -175,7 +181,7 @@ TEST_F(JournalLines, TheLastRunIsTheNewestJournalWithAChange) {
   failed.abandon(failed.begin({.action = JournalAction::rename, .folder = folder}));
   writeFile(dir.path() / "data" / "journal" / "99999999T000000.000Z-1-1-run.journal",
             "# idcard-renamer journal 2\n");
-  EXPECT_EQ(lastJournal(data), journal.path());
+  EXPECT_EQ(journalToUndo(data), journal.path());
 
   const std::vector<JournalListing> runs = listJournals(data);
   ASSERT_EQ(runs.size(), 1u);

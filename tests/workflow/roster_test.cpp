@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "batch_run_fixture.h"
+#include "export/csv_table.h"
 #include "text/encodings.h"
 #include "workflow/roster_recorder.h"
 
@@ -176,6 +177,26 @@ TEST(RosterTable, ColumnsInOrderFoldersUnderTheRunAndTheSheetNamedAfterIt) {
   EXPECT_EQ(cells(table, 0)[1], native("二班/p1"));
   EXPECT_EQ(cells(table, 1)[0], "2");
   EXPECT_EQ(cells(table, 1)[1], native("/elsewhere/p2"));
+}
+
+// Without leave to replace, a roster file that appeared at the path after it was found free (during
+// the run) is left as it is.
+TEST(RosterFile, AFileThatAppearedIsNotReplacedWithoutLeave) {
+  TempDir dir;
+  const fs::path path = dir.path() / "名册.csv";
+  Roster roster;
+  roster.persons.resize(1);
+  writeFile(path, "someone's own file");
+  const TableWrite refused =
+      writeRosterFile(textPath(path), roster, TableFormat::csv, ExistingTable::keep);
+  EXPECT_EQ(refused.failure, TableWriteFailure::exists);
+  EXPECT_EQ(readFile(path), "someone's own file");
+  EXPECT_TRUE(
+      writeRosterFile(textPath(path), roster, TableFormat::csv, ExistingTable::replace).ok());
+  EXPECT_NE(readFile(path), "someone's own file");
+  fs::remove(path);
+  EXPECT_TRUE(writeRosterFile(textPath(path), roster, TableFormat::csv, ExistingTable::keep).ok());
+  EXPECT_EQ(readFile(path), csvBytes(rosterTable(roster)).str());
 }
 
 class RosterOfARun : public BatchRun {};

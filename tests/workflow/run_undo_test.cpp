@@ -1,6 +1,8 @@
 #include "workflow/run_undo.h"
 
 #include <algorithm>
+#include <ctime>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -9,6 +11,7 @@
 
 #include "batch_run_fixture.h"
 #include "platform/content_hash.h"
+#include "workflow/run_history.h"
 #include "workflow/run_journal.h"
 
 namespace idr::test {
@@ -20,9 +23,9 @@ const Person kWang{"王五", "110105194912310046", "王五"};
 
 class UndoRun : public BatchRun {
  protected:
-  UndoSummary undo(const Text& journal) {
+  UndoSummary undo(const Text& journal, const UndoOptions& undoOptions = {}) {
     undoLog = LogRecorder{};
-    return undoRun(journal, options.dataFolder, undoLog);
+    return undoRun(journal, options.dataFolder, undoLog, undoOptions);
   }
   // The portrait is back under its old name and the copy is gone.
   void expectUndone(const Person& person) {
@@ -97,10 +100,10 @@ TEST_F(UndoRun, AJournalNotWrittenByThisUsersProgramTouchesNothing) {
            folder + kSeparator + "\t\t\t" + u8String(victim) + "\t" + sha + "\t\t\t0\t" + fakeTag +
            "\n",
        UndoProblem::notAuthentic},
-      {"first format outside the journal folder", dir.path() / "old.journal",
+      {"first format, not asked for", dir.path() / "old.journal",
        "# idcard-renamer journal 1\n2026-12-12T00:00:00Z\twrite\t" + folder + kSeparator +
            "\t\t\t" + u8String(victim) + "\t" + sha + "\t\n",
-       UndoProblem::notAuthentic},
+       UndoProblem::firstFormat},
       {"not a journal", dir.path() / "notes.txt", "rm -rf ~\n", UndoProblem::notAJournal},
   };
   for (const auto& journal : journals) {
@@ -244,8 +247,8 @@ TEST_F(UndoRun, AnInterruptedUndoIsFinishedByTheNextOneNotRedone) {
              root / u8Path(kZhang.folder) / u8Path(kPortraitName));
 
   // The plain undo finishes it: nothing of Zhang's comes back, Li's changes are undone.
-  EXPECT_EQ(lastJournal(options.dataFolder), killed.path());
-  const UndoSummary undone = undo(lastJournal(options.dataFolder));
+  EXPECT_EQ(journalToUndo(options.dataFolder), killed.path());
+  const UndoSummary undone = undo(journalToUndo(options.dataFolder));
   EXPECT_TRUE(undone.finishing);
   EXPECT_EQ(undone.undone, 3) << undoLog.text;
   EXPECT_EQ(undone.left, 0) << undoLog.text;
@@ -262,7 +265,7 @@ TEST_F(UndoRun, AnInterruptedUndoIsFinishedByTheNextOneNotRedone) {
   EXPECT_TRUE(runs[1].undone);
 }
 
-TEST_F(UndoRun, AFirstFormatJournalIsUndoneWhereItsPathsAreWhole) {
+TEST_F(UndoRun, AFirstFormatJournalIsUndoneOnlyWhenAskedAndWhereItsPathsAreWhole) {
   writePerson(root, kZhang);
   writePerson(root, kLi);
   ASSERT_EQ(run().succeeded, 2);
@@ -276,8 +279,13 @@ TEST_F(UndoRun, AFirstFormatJournalIsUndoneWhereItsPathsAreWhole) {
       "\t" + kPortraitName + "\t" + kLi.result() + ".jpg\t\t" + sha256Hex(kLi.portrait()) + "\t\n";
   const fs::path file = dir.path() / "data" / "journal" / "20261201T000000.000Z-1-0-run.journal";
   writeFile(file, journal);
+  // It carries no check: nothing is done unless the user asks for it.
+  EXPECT_EQ(undo(textPath(file)).problem, UndoProblem::firstFormat);
+  EXPECT_EQ(readFile(root / u8Path(kLi.folder) / u8Path(kLi.result() + ".jpg")), kLi.portrait());
+  EXPECT_NE(journalToUndo(options.dataFolder), textPath(file));
 
-  const UndoSummary undone = undo(textPath(file));
+  const UndoSummary undone =
+      undo(textPath(file), {.firstFormat = FirstFormatJournals::read, .hooks = {}});
   EXPECT_EQ(undone.problem, UndoProblem::none);
   EXPECT_EQ(undone.undone, 1);
   EXPECT_EQ(undone.left, 1);
@@ -289,6 +297,176 @@ TEST_F(UndoRun, AFirstFormatJournalIsUndoneWhereItsPathsAreWhole) {
   EXPECT_EQ(readFile(root / u8Path(kZhang.folder) / u8Path(kZhang.result() + ".jpg")),
             kZhang.portrait());
 }
+
+// An undo killed part way (a fault at its first change, after it kept the shrunk card it was
+// about to replace) is finished by the next plain undo, the card's original restored; after it
+// nothing is left to undo, and the run is what a redo would bring back.
+TEST_F(UndoRun, AnUndoKilledPartWayIsFinishedByTheNextWithEveryOriginalRestored) {
+  writePerson(root, kZhang, 700);
+  options.shrinkCards = CardShrink::shrinkWide;
+  const fs::path card = root / u8Path(kZhang.folder) / u8Path(kIdName);
+  const std::string original = readFile(card);
+  const BatchSummary summary = run();
+  ASSERT_EQ(summary.succeeded, 1) << log();
+  ASSERT_NE(readFile(card), original);
+
+  UndoOptions killed;
+  killed.hooks.beforeChange = [](const Text&) { throw std::runtime_error("killed"); };
+  ASSERT_EQ(journalToUndo(options.dataFolder), summary.journal);
+  EXPECT_THROW(undo(summary.journal, killed), std::runtime_error);
+  const Text interrupted = journalToUndo(options.dataFolder);
+  ASSERT_NE(interrupted, summary.journal);
+
+  const UndoSummary finished = undo(interrupted);
+  EXPECT_TRUE(finished.finishing);
+  EXPECT_EQ(finished.undone, 3) << undoLog.text;
+  EXPECT_EQ(finished.left, 0) << undoLog.text;
+  EXPECT_EQ(readFile(card), original);
+  expectUndone(kZhang);
+  EXPECT_TRUE(journalToUndo(options.dataFolder).empty());
+  EXPECT_EQ(journalToRedo(options.dataFolder), interrupted);
+}
+
+// Plain undo takes the newest run not undone by the sequence the journals carry: neither a clock
+// that was behind during a run nor a journal's file name changes the order. Two plain undos undo
+// two runs (never undo and redo); redo brings them back, the one undone last first.
+TEST_F(UndoRun, PlainUndoAndRedoFollowTheOrderOfTheRunsNotTheClockOrTheNames) {
+  const fs::path firstRoot = root;
+  writePerson(firstRoot, kZhang);
+  const BatchSummary first = run();
+  ASSERT_EQ(first.succeeded, 1);
+  root = dir.path() / u8Path("二班");
+  writePerson(root, kLi);
+  constexpr std::int64_t kYear = std::int64_t{365} * 24 * 60 * 60;
+  const std::int64_t behind = static_cast<std::int64_t>(std::time(nullptr)) - kYear;
+  options.hooks.now = [behind] { return behind; };
+  const BatchSummary second = run();
+  ASSERT_EQ(second.succeeded, 1);
+  // The clock behind the newest journal is said, and nothing is removed for it.
+  EXPECT_NE(log().find("系统时间早于最近一次运行的记录时间"), std::string::npos) << log();
+  // Its journal named as if it were the oldest.
+  const fs::path named =
+      u8Path(utf8(second.journal)).parent_path() / "19990101T000000.000Z-1-0-run.journal";
+  fs::rename(u8Path(utf8(second.journal)), named);
+  const Text secondJournal = textPath(named);
+  options.hooks.now = nullptr;
+
+  ASSERT_EQ(journalToUndo(options.dataFolder), secondJournal);
+  EXPECT_EQ(undo(journalToUndo(options.dataFolder)).left, 0) << undoLog.text;
+  expectUndone(kLi);
+  ASSERT_EQ(journalToUndo(options.dataFolder), first.journal);
+  EXPECT_EQ(undo(journalToUndo(options.dataFolder)).left, 0) << undoLog.text;
+  EXPECT_EQ(readFile(firstRoot / u8Path(kZhang.folder) / u8Path(kPortraitName)), kZhang.portrait());
+  EXPECT_TRUE(journalToUndo(options.dataFolder).empty());
+
+  const fs::path zhangRenamed =
+      firstRoot / u8Path(kZhang.folder) / u8Path(kZhang.result() + ".jpg");
+  const fs::path liRenamed = root / u8Path(kLi.folder) / u8Path(kLi.result() + ".jpg");
+  EXPECT_EQ(undo(journalToRedo(options.dataFolder)).left, 0) << undoLog.text;
+  EXPECT_EQ(readFile(zhangRenamed), kZhang.portrait());
+  EXPECT_FALSE(fs::exists(liRenamed));
+  EXPECT_EQ(undo(journalToRedo(options.dataFolder)).left, 0) << undoLog.text;
+  EXPECT_EQ(readFile(liRenamed), kLi.portrait());
+  EXPECT_EQ(readFile(sur / u8Path(kLi.result() + ".jpg")), kLi.portrait());
+  EXPECT_TRUE(journalToRedo(options.dataFolder).empty());
+  EXPECT_EQ(journalToUndo(options.dataFolder), secondJournal);
+
+  const std::vector<JournalListing> listed = listJournals(options.dataFolder);
+  ASSERT_EQ(listed.size(), 6u);
+  EXPECT_EQ(listed[0].kind, JournalKind::redo);
+  EXPECT_EQ(listed[5].path, first.journal);
+  for (std::size_t i = 1; i < listed.size(); ++i)
+    EXPECT_GT(listed[i - 1].sequence, listed[i].sequence);
+  for (const JournalListing& journal : listed) EXPECT_FALSE(journal.undone) << utf8(journal.path);
+}
+
+// Without its key no journal can be checked: the undo says so and touches nothing, the runs are
+// still listed (marked as not verified), and a new run makes no new key, which would leave them
+// for ever unchecked.
+TEST_F(UndoRun, AMissingKeyIsSaidRunsStayListedAndNoNewKeyReplacesIt) {
+  writePerson(root, kZhang);
+  const BatchSummary summary = run();
+  ASSERT_EQ(summary.succeeded, 1);
+  const fs::path key = dir.path() / "data" / "journal.key";
+  fs::remove(key);
+
+  EXPECT_EQ(undo(summary.journal).problem, UndoProblem::noKey);
+  EXPECT_EQ(readFile(root / u8Path(kZhang.folder) / u8Path(kZhang.result() + ".jpg")),
+            kZhang.portrait());
+  const std::vector<JournalListing> listed = listJournals(options.dataFolder);
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0].path, summary.journal);
+  EXPECT_FALSE(listed[0].verified);
+  EXPECT_EQ(listed[0].changes, 2);
+  EXPECT_TRUE(journalToUndo(options.dataFolder).empty());
+
+  writePerson(root, kLi);
+  EXPECT_EQ(run().succeeded, 0);
+  EXPECT_FALSE(fs::exists(key));
+  EXPECT_NE(log().find(kLi.result() +
+                       " 处理失败：核验运行记录的密钥文件不见了，为免以前的运行再也无法撤销，"
+                       "不生成新密钥，未做改动"),
+            std::string::npos)
+      << log();
+  EXPECT_EQ(readFile(root / u8Path(kLi.folder) / u8Path(kPortraitName)), kLi.portrait());
+}
+
+TEST_F(UndoRun, AJournalAboveTheSizeLimitIsRefusedUnread) {
+  writePerson(root, kZhang);
+  const BatchSummary summary = run();
+  const fs::path file = u8Path(utf8(summary.journal));
+  fs::resize_file(file, static_cast<std::uintmax_t>(kMaxJournalBytes) + 1);
+  EXPECT_EQ(readJournal(summary.journal, options.dataFolder).problem, JournalProblem::tooLarge);
+  EXPECT_EQ(undo(summary.journal).problem, UndoProblem::tooLarge);
+  EXPECT_EQ(readFile(root / u8Path(kZhang.folder) / u8Path(kZhang.result() + ".jpg")),
+            kZhang.portrait());
+}
+
+TEST_F(UndoRun, TemporariesAKilledRunLeftAreRemovedByTheUndo) {
+  writePerson(root, kZhang);
+  const BatchSummary summary = run();
+  // Left by a process that no longer runs (no process id is as high as 2^30 - 1).
+  writeFile(sur / ".idr-1073741823-0-1", "half a copy");
+  writeFile(root / u8Path(kZhang.folder) / ".idr-1073741823-0-2", "half a picture");
+  EXPECT_EQ(undo(summary.journal).left, 0) << undoLog.text;
+  EXPECT_FALSE(fs::exists(sur / ".idr-1073741823-0-1"));
+  EXPECT_FALSE(fs::exists(root / u8Path(kZhang.folder) / ".idr-1073741823-0-2"));
+  expectUndone(kZhang);
+}
+
+// Symbolic links as any user makes them: POSIX only.
+#ifndef _WIN32
+// A person's folder swapped for a link to another folder between undo's check of the portrait
+// and its renaming: nothing outside is renamed; the portrait that was checked gets its name back
+// where its folder went.
+TEST_F(UndoRun, AFolderSwappedForALinkDuringTheUndoLeadsNowhereElse) {
+  writePerson(root, kZhang);
+  writePerson(root, kLi);
+  const BatchSummary summary = run();
+  ASSERT_EQ(summary.succeeded, 2);
+  const fs::path outside = dir.path() / "outside";
+  writeFile(outside / u8Path(kZhang.result() + ".jpg"), kZhang.portrait());
+  const fs::path moved = dir.path() / "moved";
+  const std::string zhang = u8String(root / u8Path(kZhang.folder)) + kSeparator;
+  int swaps = 0;
+  UndoOptions swapping;
+  swapping.hooks.beforeChange = [&](const Text& folder) {
+    if (swaps > 0 || utf8(folder) != zhang) return;
+    ++swaps;
+    fs::rename(root / u8Path(kZhang.folder), moved);
+    fs::create_directory_symlink(outside, root / u8Path(kZhang.folder));
+  };
+
+  const UndoSummary undone = undo(summary.journal, swapping);
+  EXPECT_EQ(swaps, 1);
+  EXPECT_EQ(undone.left, 0) << undoLog.text;
+  EXPECT_EQ(readFile(outside / u8Path(kZhang.result() + ".jpg")), kZhang.portrait());
+  EXPECT_FALSE(fs::exists(outside / u8Path(kPortraitName)));
+  EXPECT_EQ(readFile(moved / u8Path(kPortraitName)), kZhang.portrait());
+  EXPECT_FALSE(fs::exists(moved / u8Path(kZhang.result() + ".jpg")));
+  expectUndone(kLi);
+}
+#endif
 
 }  // namespace
 }  // namespace idr::test

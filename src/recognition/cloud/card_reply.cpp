@@ -54,10 +54,33 @@ bool holdsEscapedZero(const Text& reply) {
   return false;
 }
 
+int hexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
 // The service's strings may come percent-encoded; they are decoded one by one after the JSON
-// is parsed, so an encoded quote stays inside its string instead of reshaping the reply.
+// is parsed, so an encoded quote stays inside its string instead of reshaping the reply. Only
+// what the service encodes is decoded: "%" and two hexadecimal digits. A "+" is the card's own
+// (an address, a name from a form), never a space, and an encoded zero byte would cut the
+// string short, so it stays as written.
 Text decodedMember(const Text& value) {
-  return urlDecode(Text(textToUtf8(value)), PercentBytes::utf8);
+  const std::string utf8 = std::move(textToUtf8(value)).str();
+  std::string out;
+  out.reserve(utf8.size());
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    const int high = utf8[i] == '%' && i + 2 < utf8.size() ? hexDigit(utf8[i + 1]) : -1;
+    const int low = high >= 0 ? hexDigit(utf8[i + 2]) : -1;
+    if (low >= 0 && (high | low) != 0) {
+      out += static_cast<char>(high * 16 + low);
+      i += 2;
+    } else {
+      out += utf8[i];
+    }
+  }
+  return utf8ToText(Bytes(std::move(out)));
 }
 
 Text textAt(JsonObject& document, const Text& path) {
@@ -103,8 +126,13 @@ bool isTransientServiceCode(long long code) {
 CardReading readCardReply(const Text& reply) {
   CardReading reading;
   reading.failedStep = ServiceStep::card;
-  const bool isJson = isJsonObjectText(reply);
-  if (!isJson) {
+  const JsonShape shape = jsonObjectShape(reply);
+  if (shape == JsonShape::duplicateMember) {
+    reading.failure = ReadFailure::badReply;
+    reading.problem = ReadProblem::of(ReadProblemKind::replyDuplicateMember);
+    return reading;
+  }
+  if (shape != JsonShape::object) {
     reading.failure = reply.empty() ? ReadFailure::network : ReadFailure::badReply;
     reading.problem = ReadProblem::of(ReadProblemKind::replyUnreadable);
     return reading;
