@@ -415,6 +415,15 @@ RunStop stopAfter(const CardReading& reading, int& unreachable) {
 
 }  // namespace
 
+Text portraitStemFor(const Text& number, const Text& name, const RunOptions& options) {
+  if (options.order == NameOrder::unselected) return {};
+  RecognitionOutcome outcome;
+  outcome.number = number;
+  outcome.name = name;
+  const Text stem = fileStemOf(outcome, options);
+  return usableAsFileName(stem, options.separator) ? stem : Text();
+}
+
 int parallelReadsFor(int requestsPerSecond) {
   if (requestsPerSecond <= 0) return 4;
   return std::clamp(requestsPerSecond + 1, 2, 16);

@@ -39,6 +39,11 @@ struct BatchSummary {
   std::chrono::milliseconds elapsed{0};  // from the run's start to its last person
 };
 
+// The portrait's new name, without its suffix, for a person of this number and name, as a run
+// names it: number and name in the order the options choose, the separator between them. Empty
+// when no order is chosen or the result could not name a file in the person's folder.
+Text portraitStemFor(const Text& number, const Text& name, const RunOptions& options);
+
 // The batch renaming run over `rows` (the listed pictures, top row first): every row named
 // <idKeyword><suffix> is an identity-card picture (each file once, however often it is listed),
 // read with `reader`; the portrait <portraitKeyword><suffix> beside it is renamed after the

@@ -153,8 +153,19 @@ const Text& copyFolderLabel();
 const Text& chooseCopyFolderButton();
 const Text& openCopyFolderButton();
 const Text& copyFolderDialogTitle();
-const Text& undoTip();  // %1 time, %2 folder, %3 changes
+const Text& undoTip();  // %1 time, %2 folder, %3 persons
 const Text& undoNothingTip();
+const Text& undoQuestion();  // %1 time, %2 folder, %3 persons
+const Text& redoButton();
+const Text& redoTip();  // %1 time, %2 folder, %3 persons
+const Text& redoNothingTip();
+const Text& redoQuestion();       // %1 time, %2 folder, %3 persons
+const Text& redoFinished();       // %1 changes made again, %2 left as they are
+const Text& listedCount();        // %1 pictures, %2 persons
+const Text& listedAlready();      // %1 the folder
+const Text& notAttemptedCount();  // %1 persons, %2 why the run stopped
+const Text& dropNotRecognised();  // %1 why
+const Text& planFolder();
 // Undo, journal, settings and chosen-folder texts.
 const Text& reasonPortraitAmbiguous();  // several files spell the portrait's name
 const Text& reasonJournalUnwritable();  // the run's journal cannot be written

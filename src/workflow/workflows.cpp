@@ -3,7 +3,6 @@
 #include <memory>
 
 #include "workflow/card_recognition.h"
-#include "workflow/delivered_result.h"
 
 namespace idr {
 
@@ -25,9 +24,9 @@ FolderProblem Workflows::onOpenFolderChosen(const Text& folder, const Text& suff
   return FolderProblem::none;
 }
 
-std::future<std::optional<UndoSummary>> Workflows::onUndoLastRunClicked(const Text& journal,
-                                                                        const Text& dataFolder) {
-  auto promise = std::make_shared<DeliveredResult<UndoSummary>>();
+std::future<std::optional<UndoSummary>> Workflows::onUndoLastRunClicked(
+    const Text& journal, const Text& dataFolder, ResultListener<UndoSummary> then) {
+  auto promise = std::make_shared<DeliveredResult<UndoSummary>>(std::move(then));
   std::future<std::optional<UndoSummary>> summary = promise->future();
   queue_.post([this, promise, journal, dataFolder](const StopFlag&) {
     UndoSummary undone;
@@ -37,10 +36,10 @@ std::future<std::optional<UndoSummary>> Workflows::onUndoLastRunClicked(const Te
   return summary;
 }
 
-std::future<std::optional<UndoSummary>> Workflows::onRedoLastUndoClicked(const Text& undoJournal,
-                                                                         const Text& dataFolder) {
+std::future<std::optional<UndoSummary>> Workflows::onRedoLastUndoClicked(
+    const Text& undoJournal, const Text& dataFolder, ResultListener<UndoSummary> then) {
   // A redo is the undo of an undo: the same work, on the undo's journal.
-  return onUndoLastRunClicked(undoJournal, dataFolder);
+  return onUndoLastRunClicked(undoJournal, dataFolder, std::move(then));
 }
 
 std::optional<KeyPair> keysForDrop(const KeyPair& typed) {
@@ -52,8 +51,9 @@ std::optional<KeyPair> keysForDrop(const KeyPair& typed) {
 }
 
 std::future<std::optional<BatchSummary>> Workflows::onStartClicked(
-    std::vector<Text> rows, RunOptions options, std::shared_ptr<const RunPlan> plan) {
-  auto promise = std::make_shared<DeliveredResult<BatchSummary>>();
+    std::vector<Text> rows, RunOptions options, std::shared_ptr<const RunPlan> plan,
+    ResultListener<BatchSummary> then) {
+  auto promise = std::make_shared<DeliveredResult<BatchSummary>>(std::move(then));
   std::future<std::optional<BatchSummary>> summary = promise->future();
   queue_.post([this, rows = std::move(rows), options = std::move(options), plan = std::move(plan),
                promise](const StopFlag& stop) {
@@ -69,8 +69,9 @@ std::future<std::optional<BatchSummary>> Workflows::onStartClicked(
 }
 
 std::future<std::optional<BatchSummary>> Workflows::onPreviewClicked(
-    std::vector<Text> rows, RunOptions options, std::shared_ptr<PlanReadings> readings) {
-  auto promise = std::make_shared<DeliveredResult<BatchSummary>>();
+    std::vector<Text> rows, RunOptions options, std::shared_ptr<PlanReadings> readings,
+    ResultListener<BatchSummary> then) {
+  auto promise = std::make_shared<DeliveredResult<BatchSummary>>(std::move(then));
   std::future<std::optional<BatchSummary>> summary = promise->future();
   options.mode = RunMode::dryRun;
   queue_.post([this, rows = std::move(rows), options = std::move(options),
@@ -82,16 +83,23 @@ std::future<std::optional<BatchSummary>> Workflows::onPreviewClicked(
   return summary;
 }
 
-bool Workflows::onPictureDropped(const std::vector<Text>& paths, RunOptions options) {
+bool Workflows::onPictureDropped(const std::vector<Text>& paths, RunOptions options,
+                                 const std::function<void()>& ended) {
   const std::optional<KeyPair> keys = keysForDrop(options.keys);
   if (!keys) return false;
   options.keys = *keys;
   for (const Text& path : paths) {
     if (path.empty()) continue;
-    queue_.post([this, path, options](const StopFlag& stop) {
+    // Told when the job is let go: after its recognition, or when a stop drops it.
+    auto end = std::make_shared<DeliveredResult<bool>>(
+        [ended](const std::optional<bool>&) {
+          if (ended) ended();
+        });
+    queue_.post([this, path, options, end](const StopFlag& stop) {
       if (stop.requested()) return;
       const std::shared_ptr<CardReader> reader = makeReader_(options, tokens_);
       recognizeDroppedFile(path, *reader, observer_, stop);
+      end->deliver(true);
     });
   }
   return true;

@@ -14,6 +14,7 @@
 #include "workflow/batch_renaming.h"
 #include "workflow/card_engines.h"
 #include "workflow/chosen_folder.h"
+#include "workflow/delivered_result.h"
 #include "workflow/picture_listing.h"
 #include "workflow/recognition_queue.h"
 #include "workflow/run_observer.h"
@@ -52,30 +53,35 @@ class Workflows {
   // startButton: queues a batch run over `rows` (the picture list, top row first). With a plan
   // (made by a preview of the same rows and options), the cards it read are not read again: a
   // card is read only when its file changed since. The future holds the run's summary, or
-  // nothing when a stop dropped the run before it started.
+  // nothing when a stop dropped the run before it started; `then` is told the same, after the
+  // run's last report.
   std::future<std::optional<BatchSummary>> onStartClicked(
-      std::vector<Text> rows, RunOptions options, std::shared_ptr<const RunPlan> plan = nullptr);
+      std::vector<Text> rows, RunOptions options, std::shared_ptr<const RunPlan> plan = nullptr,
+      ResultListener<BatchSummary> then = {});
 
   // previewButton: a dry run over `rows` that keeps what it read in `readings`, for the plan.
-  std::future<std::optional<BatchSummary>> onPreviewClicked(std::vector<Text> rows,
-                                                            RunOptions options,
-                                                            std::shared_ptr<PlanReadings> readings);
+  std::future<std::optional<BatchSummary>> onPreviewClicked(
+      std::vector<Text> rows, RunOptions options, std::shared_ptr<PlanReadings> readings,
+      ResultListener<BatchSummary> then = {});
 
   // The undo button: queues the undo of the run that wrote `journal`; each change undone or left
-  // alone gets a log line. The future holds the summary, or nothing when the undo was dropped.
-  // `journal` is what newestUndoableRun gives (or an interrupted undo it names: finished first).
-  std::future<std::optional<UndoSummary>> onUndoLastRunClicked(const Text& journal,
-                                                               const Text& dataFolder);
+  // alone gets a log line. The future (and `then`) holds the summary, or nothing when the undo
+  // was dropped. `journal` is what newestUndoableRun gives (or an interrupted undo it names:
+  // finished first).
+  std::future<std::optional<UndoSummary>> onUndoLastRunClicked(
+      const Text& journal, const Text& dataFolder, ResultListener<UndoSummary> then = {});
 
   // The redo button: queues the redo of the undo that wrote `undoJournal` (newestRedoableUndo
   // names it): the run's changes are made again where the files are as the undo left them.
-  std::future<std::optional<UndoSummary>> onRedoLastUndoClicked(const Text& undoJournal,
-                                                                const Text& dataFolder);
+  std::future<std::optional<UndoSummary>> onRedoLastUndoClicked(
+      const Text& undoJournal, const Text& dataFolder, ResultListener<UndoSummary> then = {});
 
   // Files dropped on the window: each is recognised in turn, in the order given, with the key
   // pair keysForDrop gives for options.keys (the boxes as they were at the drop). False, and
-  // nothing queued, when only one of the keys is given.
-  bool onPictureDropped(const std::vector<Text>& paths, RunOptions options);
+  // nothing queued, when only one of the keys is given. `ended`, when given, is told once for
+  // each file when its recognition has ended or was dropped.
+  bool onPictureDropped(const std::vector<Text>& paths, RunOptions options,
+                        const std::function<void()>& ended = {});
 
   // Ends a listing under way at its next folder (the window's close asks this while the listing
   // handles its events). A new listing starts afresh.
