@@ -34,21 +34,6 @@ QTextBlockFormat blockFormat(LogLineKind kind, bool summary) {
 
 }  // namespace
 
-QString runSummaryLine(const RunTally& tally) {
-  const Text& format =
-      tally.dryRun
-          ? (tally.stopped ? captions::previewSummaryStopped() : captions::previewSummaryDone())
-          : (tally.stopped ? captions::summaryStopped() : captions::summaryDone());
-  QString line = toQString(format)
-                     .arg(tally.persons + tally.notAttempted)
-                     .arg(tally.renamed)
-                     .arg(tally.failed)
-                     .arg(tally.notAttempted);
-  if (!tally.dryRun && tally.renamed > 0 && !tally.copyFolder.isEmpty())
-    line += toQString(captions::summaryCopies()).arg(tally.copyFolder);
-  return line;
-}
-
 LogView::LogView(QWidget* parent)
     : QWidget(parent),
       textBox_(new QPlainTextEdit(this)),
@@ -87,9 +72,8 @@ void LogView::appendLine(const QString& line, LogLineKind kind) {
   insertRecord(single, kind, false);
 }
 
-void LogView::appendSummary(const RunTally& tally) {
-  insertRecord(runSummaryLine(tally), tally.failed > 0 ? LogLineKind::failed : LogLineKind::note,
-               true);
+void LogView::appendSummary(const QString& line, LogLineKind kind) {
+  insertRecord(line, kind, true);
 }
 
 void LogView::insertRecord(const QString& line, LogLineKind kind, bool summary) {

@@ -10,20 +10,6 @@ namespace idr {
 
 enum class LogLineKind { succeeded, failed, note };
 
-// What a finished run did, for the closing line of its log.
-struct RunTally {
-  int persons = 0;       // identity-card pictures handled
-  int renamed = 0;       // portraits renamed and copied
-  int failed = 0;        // persons handled without a rename
-  int notAttempted = 0;  // persons left when the run was stopped
-  QString copyFolder;    // where the renamed portraits were copied
-  bool stopped = false;
-  bool dryRun = false;  // a preview: nothing was renamed, the counts say what would be
-};
-
-// The summary line of a run, as the log shows it.
-QString runSummaryLine(const RunTally& tally);
-
 // The log of the window's runs: one line per person, kept for as long as the window is open,
 // failures set apart by colour as well as by their words, a summary after each run, and two
 // buttons that copy or save everything. The text box itself is `logEdit`.
@@ -34,7 +20,8 @@ class LogView final : public QWidget {
   explicit LogView(QWidget* parent = nullptr);
 
   void appendLine(const QString& line, LogLineKind kind);
-  void appendSummary(const RunTally& tally);
+  // A run's closing line, set apart from the persons' lines.
+  void appendSummary(const QString& line, LogLineKind kind);
   void clear();
 
   // Every line as written, one per line, without the marking.

@@ -1,13 +1,13 @@
 #include "app/main_window.h"
 
 #include <algorithm>
-#include <limits>
-#include <map>
 
+#include <QAbstractSpinBox>
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
@@ -15,11 +15,6 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
-#include <QFileInfo>
-#include <QGridLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -29,30 +24,23 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScrollArea>
-#include <QShortcut>
+#include <QScrollBar>
 #include <QSortFilterProxyModel>
 #include <QSpinBox>
-#include <QSplitter>
-#include <QStandardItemModel>
 #include <QTableView>
+#include <QTextCursor>
+#include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
-#include <QVBoxLayout>
 
 #include "app/log_view.h"
 #include "app/picture_list_model.h"
 #include "app/picture_preview.h"
-#include "app/queued_run_observer.h"
 #include "app/remembered_keys.h"
 #include "app/run_plan_model.h"
 #include "app/text_conversion.h"
 #include "app/window_placement.h"
-#include "app/window_run_effects.h"
-#include "platform/files.h"
-#include "platform/native_path.h"
-#include "recognition/person_name.h"
 #include "workflow/captions.h"
 #include "workflow/chosen_folder.h"
 #include "workflow/run_defaults.h"
@@ -75,21 +63,23 @@ void showMessageBox(QWidget* owner, const QString& message) {
   QMessageBox::warning(owner, toQString(captions::windowTitle()), message);
 }
 
+bool askWithMessageBox(QWidget* owner, const QString& question) {
+  return QMessageBox::question(owner, toQString(captions::windowTitle()), question,
+                               QMessageBox::Yes | QMessageBox::No,
+                               QMessageBox::No) == QMessageBox::Yes;
+}
+
 // Pictures larger than this are not read for a preview: a click must not stall the window.
 constexpr qint64 kLargestPreviewFile = qint64{64} * 1024 * 1024;
 
 // How long a close may wait for the work to stop before the window goes out of sight.
 constexpr int kCloseGraceMs = 1500;
 
-// A listing runs on the window's thread and handles the window's events between folders and
-// pictures. Handling them at most this often keeps the window redrawn well within 100 ms, while a
-// tree of many small folders does not spend its time relaying out a list that grows by a few rows.
-constexpr qint64 kEventIntervalMs = 40;
-
-QString shownTime(const std::string& journalTime) {
+// A journal's UTC time as the user's clock shows it.
+Text localTime(const std::string& journalTime) {
   const QDateTime utc = QDateTime::fromString(QString::fromStdString(journalTime), Qt::ISODate);
-  if (!utc.isValid()) return QString::fromStdString(journalTime);
-  return utc.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+  if (!utc.isValid()) return Text(journalTime);
+  return fromQString(utc.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")));
 }
 
 // The local files of a drag, in the order the source lists them; text and web links give none.
@@ -100,6 +90,45 @@ QStringList droppedFiles(const QMimeData* data) {
     if (url.isLocalFile()) files << url.toLocalFile();
   }
   return files;
+}
+
+LogLineKind lineKindOf(LogKind kind) {
+  switch (kind) {
+    case LogKind::succeeded:
+      return LogLineKind::succeeded;
+    case LogKind::failed:
+      return LogLineKind::failed;
+    case LogKind::note:
+      return LogLineKind::note;
+  }
+  return LogLineKind::note;
+}
+
+// Paths in the separators of the system the user knows.
+QString shownPath(const Text& path) {
+  return QDir::toNativeSeparators(toQString(path));
+}
+
+PlannedRename shownRow(const PlanRow& row) {
+  PlannedRename shown;
+  shown.folder = shownPath(row.folder);
+  shown.card = shownPath(row.card);
+  shown.portrait = shownPath(row.portrait);
+  shown.newName = toQString(row.newName);
+  shown.status = toQString(row.status);
+  shown.failed = row.failed;
+  shown.name = toQString(row.name);
+  shown.nameEditable = row.nameEditable;
+  shown.nameConfirmed = row.nameConfirmed;
+  return shown;
+}
+
+// Appending to the text as it is (not as a new paragraph) keeps a partial line partial.
+void appendToBox(QPlainTextEdit& box, const Text& text) {
+  QTextCursor cursor = box.textCursor();
+  cursor.movePosition(QTextCursor::End);
+  cursor.insertText(toEditorText(text));
+  box.setTextCursor(cursor);
 }
 
 }  // namespace
@@ -116,11 +145,12 @@ MainWindow::MainWindow(RunOptions options, WindowServices services, QWidget* par
       dataFolder_(dataFolderFor(baseOptions_.dataFolder)),
       chooseFolder_(chooseFolderWithDialog),
       showMessage_(showMessageBox),
+      askQuestion_(askWithMessageBox),
       chooseRosterFile_(chooseRosterFileWithDialog) {
   setObjectName(QStringLiteral("MainWindow"));
   setWindowTitle(toQString(captions::windowTitle()));
-  // Opens at 1640 x 554 where the screen has room (fitOntoScreen); on a smaller screen the
-  // controls keep their sizes and the window scrolls.
+  // Opens at its opening size where the screen has room (fitOntoScreen); on a smaller screen
+  // the controls keep their sizes and the window scrolls.
   resize(kOpeningOuterSize);
   QFont font(QStringLiteral("Noto Sans CJK SC"));
   font.setPixelSize(12);
@@ -129,26 +159,22 @@ MainWindow::MainWindow(RunOptions options, WindowServices services, QWidget* par
   createControls();
   nameControls();
 
-  effects_ = std::make_unique<WindowRunEffects>(
-      RunWidgets{previewPicture_, statusLabel_, resultEdit_, logView_},
-      [this](const BatchProgress& progress) { showProgress(progress); },
-      [this](const PersonReport& report) { showPersonReport(report); });
-  reports_ = std::make_unique<QueuedRunObserver>(this, *effects_);
-  // Each run and each drop reads cards with the engine its options name.
-  CardReaderFactory makeReader = [engines = services_.engines](
-                                     const RunOptions& options,
-                                     const std::shared_ptr<TokenCache>& tokens) {
-    const auto installed = engines.find(options.engine);
-    if (installed != engines.end()) return installed->second(options, tokens);
-    return makeCardReader(options, tokens);
-  };
-  workflows_ = std::make_unique<Workflows>(*reports_, std::move(makeReader));
-
   if (services_.settings != nullptr) {
     WindowSettings defaults = currentSettings();
     defaults.engine.reset();
     applySettings(loadWindowSettings(*services_.settings, defaults));
   }
+  // The session's reports come from its workers: each is carried over to the window's thread.
+  SessionServices sessionServices;
+  sessionServices.post = [this](std::function<void()> call) {
+    QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
+  };
+  sessionServices.engines = services_.engines;
+  sessionServices.showTime = localTime;
+  session_ = std::make_unique<Session>(static_cast<SessionObserver&>(*this),
+                                       std::move(sessionServices), optionsOfControls());
+  session_->setSavedEngine(savedEngine_);
+
   if (services_.keyStore != nullptr) {
     rememberedKeys_ = new RememberedKeys(*services_.keyStore, rememberKeysBox_, apiKeyEdit_,
                                          secretKeyEdit_, this);
@@ -159,31 +185,21 @@ MainWindow::MainWindow(RunOptions options, WindowServices services, QWidget* par
   connectControls();
   addShortcuts();
   onCreated();
-  if (rememberedKeys_ != nullptr)
-    rememberedKeys_->restore();
-  else
-    onKeysRestored(false);
-  // A run of an earlier session can still be undone.
-  showUndoableRun();
-  showRunButtons();
+  controlsReady_ = true;
+  if (rememberedKeys_ != nullptr) rememberedKeys_->restore();
+  sendOptions();
 }
 
 MainWindow::~MainWindow() {
   // Normally the close has already waited for the work; otherwise it is stopped and waited for
-  // here, before the observers it reports to go.
-  workflows_.reset();
+  // here, while the controls it reports to are still there.
+  session_.reset();
 }
 
-CardEngine MainWindow::engine() const {
-  // The box lists the engines in the registry's order.
-  const auto engines = cardEngines();
-  const int chosen = engineCombo_->currentIndex();
-  if (engineChosenInSession_ && chosen >= 0 && chosen < static_cast<int>(engines.size()))
-    return engines[chosen].engine;
-  // Keys typed in are meant to be used.
-  if (!apiKeyEdit_->text().isEmpty() && !secretKeyEdit_->text().isEmpty()) return CardEngine::cloud;
-  if (!services_.engines.contains(CardEngine::offline)) return CardEngine::cloud;
-  return savedEngine_.value_or(CardEngine::offline);
+bool MainWindow::runUnderWay() const {
+  const SessionState state = shown().state;
+  return state == SessionState::previewing || state == SessionState::applying ||
+         state == SessionState::undoing;
 }
 
 void MainWindow::onCreated() {
@@ -199,6 +215,7 @@ void MainWindow::connectControls() {
   connect(previewButton_, &QPushButton::clicked, this, &MainWindow::onPreviewClicked);
   connect(stopButton_, &QPushButton::clicked, this, &MainWindow::onStopClicked);
   connect(undoButton_, &QPushButton::clicked, this, &MainWindow::onUndoClicked);
+  connect(redoButton_, &QPushButton::clicked, this, &MainWindow::onRedoClicked);
   connect(clearListButton_, &QPushButton::clicked, this, &MainWindow::onClearListClicked);
   connect(rosterButton_, &QPushButton::clicked, this, &MainWindow::onRosterClicked);
   connect(chooseCopyFolderButton_, &QPushButton::clicked, this, &MainWindow::chooseCopyFolder);
@@ -211,39 +228,39 @@ void MainWindow::connectControls() {
           });
   connect(pictureListView_, &QTreeView::clicked, this,
           [this](const QModelIndex& index) { onPictureRowChosen(index.row()); });
+  // A person of the plan shows their card: the clerk reads the name off it.
+  const auto planRowOf = [this](const QModelIndex& index) {
+    return planFilter_->mapToSource(index).row();
+  };
+  connect(planTable_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          [this, planRowOf](const QModelIndex& current) {
+            if (current.isValid()) onPlanRowChosen(planRowOf(current));
+          });
+  connect(planTable_, &QTableView::clicked, this,
+          [this, planRowOf](const QModelIndex& index) { onPlanRowChosen(planRowOf(index)); });
   connect(failuresOnlyBox_, &QCheckBox::toggled, this, [this](bool only) {
     planFilter_->setFilterFixedString(only ? QStringLiteral("1") : QString());
   });
-  connect(runPlan_, &RunPlanModel::nameConfirmed, this, [this](int row, const QString& name) {
-    if (!plan_ || row < 0 || row >= static_cast<int>(plan_->persons.size())) return;
-    plan_->persons[static_cast<std::size_t>(row)].confirmedName = fromQString(name);
+  connect(engineCombo_, &QComboBox::activated, this, [this](int index) {
+    const auto engines = cardEngines();
+    if (index >= 0 && index < static_cast<int>(engines.size()))
+      session_->chooseEngine(engines[static_cast<std::size_t>(index)].engine);
   });
-  connect(engineCombo_, &QComboBox::activated, this, [this](int) {
-    engineChosenInSession_ = true;
-    showEngine();
-    dropPlan();
-  });
-  // The engine shown follows the keys until the user chooses one.
-  for (QLineEdit* key : {apiKeyEdit_, secretKeyEdit_})
-    connect(key, &QLineEdit::textChanged, this, [this] { showEngine(); });
-  // A plan holds for the options it was made with.
+  // Every value a run takes goes to the session as it changes.
   for (QLineEdit* edit : {apiKeyEdit_, secretKeyEdit_, idKeywordEdit_, portraitKeywordEdit_,
                           separatorEdit_, copyFolderEdit_})
-    connect(edit, &QLineEdit::textChanged, this, &MainWindow::dropPlan);
-  connect(suffixCombo_, &QComboBox::currentIndexChanged, this, &MainWindow::dropPlan);
-  connect(idFirstRadio_, &QRadioButton::toggled, this, &MainWindow::dropPlan);
-  connect(nameFirstRadio_, &QRadioButton::toggled, this, &MainWindow::dropPlan);
-  connect(qpsSpin_, &QSpinBox::valueChanged, this, &MainWindow::dropPlan);
+    connect(edit, &QLineEdit::textChanged, this, &MainWindow::sendOptions);
+  connect(suffixCombo_, &QComboBox::currentIndexChanged, this, &MainWindow::sendOptions);
+  connect(idFirstRadio_, &QRadioButton::toggled, this, &MainWindow::sendOptions);
+  connect(nameFirstRadio_, &QRadioButton::toggled, this, &MainWindow::sendOptions);
+  connect(qpsSpin_, &QSpinBox::valueChanged, this, &MainWindow::sendOptions);
   if (rememberedKeys_ != nullptr) {
-    connect(rememberedKeys_, &RememberedKeys::restored, this, &MainWindow::onKeysRestored);
+    connect(rememberedKeys_, &RememberedKeys::restored, this, &MainWindow::sendOptions);
     connect(rememberedKeys_, &RememberedKeys::storeUnavailable, this, [this] {
       logView_->appendLine(toQString(captions::keyringUnavailable()), LogLineKind::failed);
     });
   }
   secretKeyLabel_->installEventFilter(this);
-  runWatch_ = new QTimer(this);
-  runWatch_->setInterval(50);
-  connect(runWatch_, &QTimer::timeout, this, &MainWindow::watchRun);
 }
 
 void MainWindow::applySettings(const WindowSettings& settings) {
@@ -257,7 +274,6 @@ void MainWindow::applySettings(const WindowSettings& settings) {
   (settings.order == NameOrder::nameFirst ? nameFirstRadio_ : idFirstRadio_)->setChecked(true);
   if (settings.queriesPerSecond > 0) qpsSpin_->setValue(settings.queriesPerSecond);
   savedEngine_ = settings.engine;
-  showEngine();
 }
 
 WindowSettings MainWindow::currentSettings() const {
@@ -269,7 +285,10 @@ WindowSettings MainWindow::currentSettings() const {
   settings.portraitKeyword = portraitKeywordEdit_->text();
   settings.separator = separatorEdit_->text();
   settings.order = nameFirstRadio_->isChecked() ? NameOrder::nameFirst : NameOrder::numberFirst;
-  settings.engine = engineChosenInSession_ ? std::optional<CardEngine>(engine()) : savedEngine_;
+  // Only a choice the user made is kept; an engine that followed the keys is not.
+  settings.engine = session_ && session_->engineChosenByHand()
+                        ? std::optional<CardEngine>(engine())
+                        : savedEngine_;
   settings.queriesPerSecond = qpsSpin_->value();
   return settings;
 }
@@ -278,20 +297,7 @@ void MainWindow::saveSettings() {
   if (services_.settings != nullptr) saveWindowSettings(*services_.settings, currentSettings());
 }
 
-void MainWindow::onKeysRestored(bool) {
-  showEngine();
-}
-
-void MainWindow::showEngine() {
-  const CardEngine engine = this->engine();
-  const auto engines = cardEngines();
-  const auto shown = std::ranges::find(engines, engine, &CardEngineEntry::engine);
-  engineCombo_->setCurrentIndex(static_cast<int>(shown - engines.begin()));
-  // The request limit is the service's.
-  qpsSpin_->setEnabled(cardEngineEntry(engine).site == EngineSite::service);
-}
-
-RunOptions MainWindow::runOptions() const {
+RunOptions MainWindow::optionsOfControls() const {
   RunOptions options = baseOptions_;
   options.suffix = defaults::pictureSuffix(suffixCombo_->currentIndex());
   options.idKeyword = fromQString(idKeywordEdit_->text());
@@ -302,12 +308,225 @@ RunOptions MainWindow::runOptions() const {
                                                  : NameOrder::unselected;
   options.keys = {fromQString(apiKeyEdit_->text()), fromQString(secretKeyEdit_->text())};
   options.requestsPerSecond = qpsSpin_->value();
-  options.engine = engine();
   const QString copies = copyFolderEdit_->text().trimmed();
   if (!copies.isEmpty()) options.copyFolder = fromQString(QDir::toNativeSeparators(copies));
   options.dataFolder = dataFolder_;
   return options;
 }
+
+void MainWindow::sendOptions() {
+  if (controlsReady_ && session_) session_->setOptions(optionsOfControls());
+}
+
+// ---- What the session says -----------------------------------------------------------------
+
+void MainWindow::snapshotChanged(const SessionSnapshot& snapshot) {
+  const EnabledActions& enabled = snapshot.enabled;
+  openFolderButton_->setEnabled(enabled.list);
+  clearListButton_->setEnabled(enabled.clear);
+  previewButton_->setEnabled(enabled.preview);
+  startButton_->setEnabled(enabled.apply);
+  stopButton_->setEnabled(enabled.stop);
+  undoButton_->setEnabled(enabled.undo);
+  redoButton_->setEnabled(enabled.redo);
+  rosterButton_->setEnabled(enabled.exportRoster);
+  for (const auto& [button, offer, nothing] :
+       {std::tuple{undoButton_, &snapshot.undo, &snapshot.undoNothingTip},
+        std::tuple{redoButton_, &snapshot.redo, &snapshot.redoNothingTip}}) {
+    const QString tip = toQString(*offer ? (*offer)->tip : *nothing);
+    button->setToolTip(tip);
+    button->setAccessibleDescription(tip);
+  }
+
+  const SessionProgress& progress = snapshot.progress;
+  if (progress.busy) {
+    runProgress_->setRange(0, 0);
+  } else {
+    runProgress_->setRange(0, std::max(1, progress.total));
+    runProgress_->setValue(progress.done);
+  }
+  runProgress_->setFormat(toQString(progress.words));
+
+  statusLabel_->setText(toQString(snapshot.status.words));
+  statusLabel_->setVisible(snapshot.status.shown);
+  queueLabel_->setVisible(snapshot.queuedDrops > 0);
+  queueLabel_->setText(toQString(captions::queuedDrops()).arg(snapshot.queuedDrops));
+
+  // The box lists the engines in the registry's order.
+  const auto engines = cardEngines();
+  const auto engine = std::ranges::find(engines, snapshot.engine, &CardEngineEntry::engine);
+  engineCombo_->setCurrentIndex(static_cast<int>(engine - engines.begin()));
+  // The request limit is the service's.
+  qpsSpin_->setEnabled(cardEngineEntry(snapshot.engine).site == EngineSite::service);
+  if (snapshot.state == SessionState::previewing || snapshot.state == SessionState::applying)
+    planPane_->show();
+}
+
+void MainWindow::picturesListed(int count) {
+  const auto& pictures = shown().pictures;
+  pictureList_->insertTop(std::vector<Text>(pictures.begin(), pictures.begin() + count));
+}
+
+void MainWindow::pictureRenamed(int row) {
+  pictureList_->setPathAt(row, shown().pictures[static_cast<std::size_t>(row)]);
+}
+
+void MainWindow::picturesChanged() {
+  pictureList_->clear();
+  const auto& pictures = shown().pictures;
+  pictureList_->insertTop(std::vector<Text>(pictures.begin(), pictures.end()));
+}
+
+void MainWindow::planCleared() {
+  runPlan_->clear();
+}
+
+void MainWindow::planRowAdded(int row) {
+  runPlan_->append(shownRow(shown().rows[static_cast<std::size_t>(row)]));
+  planPane_->show();
+}
+
+void MainWindow::planRowChanged(int row) {
+  runPlan_->setRow(row, shownRow(shown().rows[static_cast<std::size_t>(row)]));
+}
+
+void MainWindow::logLine(const Text& line, LogKind kind, LogRecord record) {
+  if (record == LogRecord::summary) {
+    logView_->appendSummary(toQString(line), lineKindOf(kind));
+  } else {
+    logView_->appendLine(toQString(line), lineKindOf(kind));
+  }
+}
+
+void MainWindow::pictureShown(const Bytes& picture) {
+  previewPicture_->setPicture(picture);
+}
+
+void MainWindow::resultShown(const ResultPieces& pieces) {
+  QPlainTextEdit& box = *resultEdit_;
+  // With no order selected the old result stays and the field lines follow it.
+  if (pieces.numberAndName) {
+    box.clear();
+    appendToBox(box, (*pieces.numberAndName)[0]);
+    appendToBox(box, (*pieces.numberAndName)[1]);
+  }
+  for (const Text& line : pieces.lines) appendToBox(box, line);
+  // The result's first line holds number and name; the field lines after it are mostly empty.
+  QTextCursor cursor = box.textCursor();
+  cursor.movePosition(QTextCursor::Start);
+  box.setTextCursor(cursor);
+  box.verticalScrollBar()->setValue(0);
+}
+
+void MainWindow::clipboardSet(const Text& text) {
+  if (text.empty()) {
+    QGuiApplication::clipboard()->clear();
+  } else {
+    QGuiApplication::clipboard()->setText(toQString(text));
+  }
+}
+
+void MainWindow::closed() {
+  mayClose_ = true;
+  close();
+}
+
+// ---- Commands ------------------------------------------------------------------------------
+
+void MainWindow::tell(const CommandAnswer& answer) {
+  if (!answer.accepted && !answer.message.empty()) showMessage_(this, toQString(answer.message));
+}
+
+void MainWindow::onOpenFolderClicked() {
+  if (!shown().enabled.list) return;
+  const QString folder = chooseFolder_(this, lastFolder_);
+  if (folder.isEmpty() || !shown().enabled.list) return;  // cancelled: nothing to list
+  lastFolder_ = folder;
+  saveSettings();
+  session_->listFolders({fromQString(QDir::toNativeSeparators(folder))});
+}
+
+void MainWindow::listFolders(const QStringList& folders, const QString& startFolder) {
+  std::vector<Text> absolute;
+  for (const QString& folder : folders) {
+    const QString path = QDir::cleanPath(QDir(startFolder).absoluteFilePath(folder));
+    absolute.push_back(fromQString(QDir::toNativeSeparators(path)));
+    lastFolder_ = path;
+  }
+  saveSettings();
+  session_->listFolders(absolute);
+}
+
+void MainWindow::onClearListClicked() {
+  session_->clear();
+}
+
+void MainWindow::onStartClicked() {
+  if (!shown().enabled.apply) return;
+  if (rememberedKeys_ != nullptr) rememberedKeys_->storeIfRemembered();
+  saveSettings();
+  tell(session_->apply());
+}
+
+void MainWindow::onPreviewClicked() {
+  if (!shown().enabled.preview) return;
+  if (rememberedKeys_ != nullptr) rememberedKeys_->storeIfRemembered();
+  saveSettings();
+  tell(session_->preview());
+}
+
+void MainWindow::onStopClicked() {
+  session_->stop();
+}
+
+bool MainWindow::focusInTextBox() const {
+  QWidget* focus = QApplication::focusWidget();
+  return qobject_cast<QLineEdit*>(focus) != nullptr ||
+         qobject_cast<QPlainTextEdit*>(focus) != nullptr ||
+         qobject_cast<QTextEdit*>(focus) != nullptr ||
+         qobject_cast<QAbstractSpinBox*>(focus) != nullptr;
+}
+
+void MainWindow::onUndoClicked() {
+  const SessionSnapshot& snapshot = shown();
+  if (!snapshot.enabled.undo || !snapshot.undo) return;
+  // A whole run is put back: the user says which one first.
+  if (!askQuestion_(this, toQString(snapshot.undo->question))) return;
+  session_->undo();
+}
+
+void MainWindow::onRedoClicked() {
+  const SessionSnapshot& snapshot = shown();
+  if (!snapshot.enabled.redo || !snapshot.redo) return;
+  if (!askQuestion_(this, toQString(snapshot.redo->question))) return;
+  session_->redo();
+}
+
+void MainWindow::onPictureDropped(const std::vector<Text>& paths) {
+  tell(session_->dropPictures(paths));
+}
+
+void MainWindow::showFile(const Text& path) {
+  QFile file(toQString(path));
+  if (file.size() > kLargestPreviewFile || !file.open(QIODevice::ReadOnly)) {
+    previewPicture_->setPicture(Bytes());
+    return;
+  }
+  const QByteArray data = file.read(kLargestPreviewFile);
+  previewPicture_->setPicture(Bytes(data.constData(), static_cast<std::size_t>(data.size())));
+}
+
+void MainWindow::onPictureRowChosen(int row) {
+  showFile(pictureList_->pathAt(row));
+}
+
+void MainWindow::onPlanRowChosen(int row) {
+  const auto& rows = shown().rows;
+  if (row < 0 || row >= static_cast<int>(rows.size())) return;
+  showFile(rows[static_cast<std::size_t>(row)].card);
+}
+
+// ---- The window itself ---------------------------------------------------------------------
 
 void MainWindow::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
@@ -352,370 +571,6 @@ void MainWindow::dropEvent(QDropEvent* event) {
   onPictureDropped(paths);
 }
 
-void MainWindow::onOpenFolderClicked() {
-  if (closeRequested_) return;
-  const QString folder = chooseFolder_(this, lastFolder_);
-  if (folder.isEmpty() || closeRequested_) return;  // cancelled: nothing to list
-  listPictureFolder(folder);
-}
-
-void MainWindow::listFolders(const QStringList& folders, const QString& startFolder) {
-  for (const QString& folder : folders) {
-    if (closeRequested_) return;
-    listPictureFolder(QDir::cleanPath(QDir(startFolder).absoluteFilePath(folder)));
-  }
-}
-
-void MainWindow::listPictureFolder(const QString& folder) {
-  lastFolder_ = folder;
-  saveSettings();
-  dropPlan();
-  const Text chosen = fromQString(QDir::toNativeSeparators(folder));
-  const ListingSink sink{[this](const Text& path) {
-                           pictureList_->insertPath(0, path);
-                           // A single folder with very many pictures is listed without a break of
-                           // its own.
-                           handleEventsNowAndThen();
-                         },
-                         [this] { handleEventsNowAndThen(); },
-                         [this](const Text& shown) {
-                           // A name the list could not hold exactly is said in the log rather than
-                           // left out.
-                           logView_->appendLine(toQString(shown + captions::logNotListedPrefix() +
-                                                          captions::reasonNameNotText()),
-                                                LogLineKind::failed);
-                         }};
-  ++listingDepth_;
-  sinceEventsHandled_.start();
-  const FolderProblem problem = workflows_->onOpenFolderChosen(
-      chosen, defaults::pictureSuffix(suffixCombo_->currentIndex()), sink);
-  --listingDepth_;
-  if (problem != FolderProblem::none)
-    logView_->appendLine(toQString(folderProblemText(problem, chosen)), LogLineKind::failed);
-  // A close during the listing waited for it to return.
-  if (listingDepth_ == 0 && closeRequested_) closeWhenIdle();
-}
-
-void MainWindow::handleEventsNowAndThen() {
-  if (closeRequested_ && !isVisible()) return;
-  if (sinceEventsHandled_.isValid() && sinceEventsHandled_.elapsed() < kEventIntervalMs) return;
-  QCoreApplication::processEvents();
-  sinceEventsHandled_.restart();
-}
-
-void MainWindow::onClearListClicked() {
-  if (runUnderWay_ || listingDepth_ > 0) return;
-  pictureList_->clear();
-  previewPicture_->setPicture(Bytes());
-  dropPlan();
-}
-
-bool MainWindow::readyToRun() {
-  if (closeRequested_ || runUnderWay_ || listingDepth_ > 0) return false;
-  if (engine() == CardEngine::cloud &&
-      (apiKeyEdit_->text().isEmpty() || secretKeyEdit_->text().isEmpty())) {
-    showMessage_(this, toQString(captions::needKeysForCloud()));
-    return false;
-  }
-  return true;
-}
-
-void MainWindow::onStartClicked() {
-  if (readyToRun()) startRun(RunMode::changeFiles);
-}
-
-void MainWindow::onPreviewClicked() {
-  if (readyToRun()) startRun(RunMode::dryRun);
-}
-
-void MainWindow::startRun(RunMode mode) {
-  if (rememberedKeys_ != nullptr) rememberedKeys_->storeIfRemembered();
-  saveSettings();
-  runUnderWay_ = true;
-  runMode_ = mode;
-  finishPosted_ = false;
-  lastProgress_ = {};
-  RunOptions options = runOptions();
-  std::vector<Text> rows = pictureList_->paths();
-  planTable_->parentWidget()->show();
-  reporting_ = {fromQString(QDir::toNativeSeparators(lastFolder_)), mode, {}};
-  reported_.reset();
-  if (mode == RunMode::dryRun) {
-    dropPlan();
-    previewing_ = std::make_shared<RunPlan>();
-    previewing_->rows = rows;
-    previewing_->options = options;
-    previewing_->options.mode = RunMode::changeFiles;
-  } else if (!plan_) {
-    runPlan_->clear();
-  }
-  logRunStart(options);
-  runProgress_->setRange(0, 0);  // busy until the first person is done
-  runProgress_->setFormat(toQString(captions::progressPreparing()));
-  showRunButtons();
-  if (mode == RunMode::dryRun) {
-    runSummary_ =
-        workflows_->onPreviewClicked(std::move(rows), std::move(options), previewing_->readings);
-  } else if (plan_) {
-    // The preview's rows and options: any change since would have dropped the plan. The run
-    // takes the plan as it is now; a name typed while it runs is not half seen.
-    auto plan = std::make_shared<const RunPlan>(*plan_);
-    runSummary_ = workflows_->onStartClicked(plan->rows, plan->options, plan);
-  } else {
-    runSummary_ = workflows_->onStartClicked(std::move(rows), std::move(options));
-  }
-  runWatch_->start();
-}
-
-void MainWindow::logRunStart(const RunOptions& options) {
-  const CardEngineEntry& entry = cardEngineEntry(options.engine);
-  const QString engine = toQString(entry.caption());
-  const QString line =
-      entry.site == EngineSite::service
-          ? toQString(captions::logRunLimit()).arg(engine).arg(options.requestsPerSecond)
-          : engine;
-  logView_->appendLine(toQString(captions::logRunEngine()).arg(line), LogLineKind::note);
-}
-
-void MainWindow::watchRun() {
-  showQueuedDrops();
-  if (!runUnderWay_) {
-    if (queuedDrops_ == 0) runWatch_->stop();
-    return;
-  }
-  if (finishPosted_) return;
-  // The end is posted behind the reports the work made before it ended, so it comes after them.
-  if (undoUnderWay_) {
-    if (undoSummary_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
-    finishPosted_ = true;
-    const UndoSummary summary = undoSummary_.get().value_or(UndoSummary{});  // none: dropped
-    QMetaObject::invokeMethod(
-        this, [this, summary] { finishUndo(summary); }, Qt::QueuedConnection);
-    return;
-  }
-  if (runSummary_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
-  finishPosted_ = true;
-  const std::optional<BatchSummary> summary = runSummary_.get();  // none: dropped before it began
-  QMetaObject::invokeMethod(
-      this, [this, summary] { finishRun(summary); }, Qt::QueuedConnection);
-}
-
-void MainWindow::finishRun(const std::optional<BatchSummary>& summary) {
-  effects_->flushLog();
-  runUnderWay_ = false;
-  RunTally tally;
-  if (summary) {
-    tally.persons = summary->succeeded + summary->failed;  // the persons handled
-    tally.renamed = summary->succeeded;
-    tally.failed = summary->failed;
-    tally.stopped = summary->stopped;
-    tally.notAttempted = summary->notAttempted;
-  } else {
-    tally.stopped = true;
-    tally.notAttempted = std::max(0, lastProgress_.total);
-  }
-  tally.dryRun = runMode_ == RunMode::dryRun;
-  // A run stopped before it began reported no one: there is no roster of it.
-  if (summary) reported_ = std::move(reporting_);
-  reporting_ = {};
-  // The run's own answer: beside the program, or the data folder when the program cannot write.
-  tally.copyFolder =
-      QDir::toNativeSeparators(toQString(summary ? summary->copyFolder : runOptions().copyFolder));
-  logView_->appendSummary(tally);
-  runProgress_->setRange(0, std::max(1, lastProgress_.total));
-  runProgress_->setValue(lastProgress_.done);
-  runProgress_->setFormat(
-      tally.stopped
-          ? toQString(captions::progressStopped()).arg(lastProgress_.done).arg(lastProgress_.total)
-          : toQString(captions::progressDone()).arg(lastProgress_.done).arg(lastProgress_.total));
-  if (runMode_ == RunMode::dryRun) {
-    // Only a whole preview is a plan; one the user stopped, or made stale meanwhile, is not.
-    if (previewing_ && !tally.stopped) plan_ = previewing_;
-    previewing_.reset();
-  } else {
-    // Applied: the files are as the run left them, and the next run reads them afresh.
-    plan_.reset();
-    if (summary && !summary->journal.empty()) undoneSinceRun_ = false;
-  }
-  showUndoableRun();
-  showRunButtons();
-}
-
-void MainWindow::onUndoClicked() {
-  if (closeRequested_ || runUnderWay_ || !undoable_ || undoneSinceRun_) return;
-  runUnderWay_ = true;
-  undoUnderWay_ = true;
-  finishPosted_ = false;
-  showRunButtons();
-  undoSummary_ = workflows_->onUndoLastRunClicked(undoable_->journal, dataFolder_);
-  runWatch_->start();
-}
-
-// The journal names files by their real paths, the list as they were listed: a row is matched
-// by the real path of its folder.
-void MainWindow::showNamesGivenBack(const std::vector<RenamedBack>& renamed) {
-  if (renamed.empty()) return;
-  std::map<Text, Text> givenBack;
-  for (const RenamedBack& back : renamed) givenBack[back.from] = nameOf(back.to);
-  for (const Text& row : pictureList_->paths()) {
-    const Text name = nameOf(row);
-    const Text folder = row.left(row.length() - name.length());
-    const std::optional<Text> real = canonicalFolder(folder.empty() ? Text(".") : folder);
-    if (!real) continue;
-    const auto found = givenBack.find(*real + pathSeparatorText() + name);
-    if (found != givenBack.end()) pictureList_->renamePath(row, folder + found->second);
-  }
-}
-
-void MainWindow::finishUndo(const UndoSummary& summary) {
-  effects_->flushLog();
-  runUnderWay_ = false;
-  undoUnderWay_ = false;
-  undoneSinceRun_ = true;
-  const bool complete = summary.journalRead && summary.left == 0;
-  logView_->appendLine(toQString(captions::undoFinished()).arg(summary.undone).arg(summary.left),
-                       complete ? LogLineKind::note : LogLineKind::failed);
-  // The names the undo gave back are the list's again.
-  showNamesGivenBack(summary.renamedBack);
-  plan_.reset();
-  runPlan_->clear();
-  reported_.reset();  // the roster would name files that have their old names again
-  showUndoableRun();
-  showRunButtons();
-}
-
-void MainWindow::showUndoableRun() {
-  undoable_ = undoneSinceRun_ ? std::nullopt : newestUndoableRun(dataFolder_);
-  const QString tip = undoable_ ? toQString(captions::undoTip())
-                                      .arg(shownTime(undoable_->time),
-                                           QDir::toNativeSeparators(toQString(undoable_->folder)))
-                                      .arg(undoable_->changes)
-                                : toQString(captions::undoNothingTip());
-  undoButton_->setToolTip(tip);
-  undoButton_->setAccessibleDescription(tip);
-}
-
-void MainWindow::showRunButtons() {
-  startButton_->setEnabled(!runUnderWay_);
-  previewButton_->setEnabled(!runUnderWay_);
-  clearListButton_->setEnabled(!runUnderWay_);
-  rosterButton_->setEnabled(!runUnderWay_ && reported_.has_value());
-  stopButton_->setEnabled(runUnderWay_ && !undoUnderWay_);
-  undoButton_->setEnabled(!runUnderWay_ && undoable_.has_value());
-}
-
-void MainWindow::showProgress(const BatchProgress& progress) {
-  lastProgress_ = progress;
-  runProgress_->setRange(0, std::max(1, progress.total));
-  runProgress_->setValue(progress.done);
-  runProgress_->setFormat(
-      toQString(captions::progressCount()).arg(progress.done).arg(progress.total));
-}
-
-void MainWindow::showPersonReport(const PersonReport& report) {
-  reporting_.persons.push_back(report);
-  PlannedRename row;
-  row.card = QDir::toNativeSeparators(toQString(report.card));
-  row.portrait = QDir::toNativeSeparators(toQString(report.portrait));
-  row.newName = QFileInfo(toQString(report.newPath)).fileName();
-  row.name = toQString(report.name);
-  switch (report.outcome) {
-    case PersonOutcome::planned:
-      row.status = toQString(captions::planWillRename());
-      break;
-    case PersonOutcome::renamed:
-      row.status = toQString(captions::planRenamed());
-      break;
-    case PersonOutcome::failed:
-      row.status = toQString(captions::planCannotRename()) + toQString(report.reason);
-      row.failed = true;
-      break;
-  }
-  if (runMode_ == RunMode::dryRun) {
-    row.nameEditable = report.nameDoubt == NameDoubt::userMayConfirm;
-    if (previewing_) {
-      PlannedPerson person;
-      person.card = report.card;
-      person.portrait = report.portrait;
-      person.number = report.number;
-      person.name = report.name;
-      person.newPath = report.newPath;
-      person.outcome = report.outcome;
-      person.reason = report.reason;
-      person.nameDoubt = report.nameDoubt;
-      previewing_->persons.push_back(person);
-    }
-    runPlan_->append(row);
-    return;
-  }
-  runPlan_->setOutcome(row);
-  // The list shows the files as they are now.
-  if (report.outcome == PersonOutcome::renamed && !report.portrait.empty() &&
-      report.portrait != report.newPath)
-    pictureList_->renamePath(report.portrait, report.newPath);
-}
-
-QString MainWindow::newNameFor(int planRow, const QString& typed) const {
-  if (!plan_ || planRow < 0 || planRow >= static_cast<int>(plan_->persons.size())) return {};
-  const PlannedPerson& person = plan_->persons[static_cast<std::size_t>(planRow)];
-  const Text name = fromQString(typed);
-  if (checkPersonName(name) != NameCheck::ok) return {};
-  const RunOptions& options = plan_->options;
-  const Text result = options.order == NameOrder::nameFirst
-                          ? name + options.separator + person.number
-                          : person.number + options.separator + name;
-  return toQString(result + options.suffix);
-}
-
-void MainWindow::dropPlan() {
-  if (!plan_ && !previewing_) return;
-  plan_.reset();
-  previewing_.reset();
-  if (runUnderWay_) return;
-  // The roster is of the persons the table shows.
-  runPlan_->clear();
-  reported_.reset();
-  showRunButtons();
-}
-
-void MainWindow::onStopClicked() {
-  if (!runUnderWay_ || undoUnderWay_) return;
-  workflows_->requestStop();
-  stopButton_->setEnabled(false);
-  runProgress_->setFormat(toQString(captions::progressStopping()));
-}
-
-void MainWindow::onPictureDropped(const std::vector<Text>& paths) {
-  if (closeRequested_) return;
-  if (!workflows_->onPictureDropped(paths, runOptions())) {
-    showMessage_(this, toQString(captions::halfKeyPair()));
-    return;
-  }
-  // Drops wait for the run in hand; say so at once rather than seem to ignore them.
-  if (runUnderWay_) {
-    queuedDrops_ += static_cast<int>(paths.size());
-    showQueuedDrops();
-    runWatch_->start();
-  }
-}
-
-void MainWindow::showQueuedDrops() {
-  if (queuedDrops_ > 0 && !runUnderWay_) queuedDrops_ = 0;  // the run ended: their turn came
-  queueLabel_->setVisible(queuedDrops_ > 0);
-  queueLabel_->setText(toQString(captions::queuedDrops()).arg(queuedDrops_));
-}
-
-void MainWindow::onPictureRowChosen(int row) {
-  const QString path = toQString(pictureList_->pathAt(row));
-  QFile file(path);
-  if (file.size() > kLargestPreviewFile || !file.open(QIODevice::ReadOnly)) {
-    previewPicture_->setPicture(Bytes());
-    return;
-  }
-  const QByteArray data = file.read(kLargestPreviewFile);
-  previewPicture_->setPicture(Bytes(data.constData(), static_cast<std::size_t>(data.size())));
-}
-
 void MainWindow::chooseCopyFolder() {
   const QString chosen = QFileDialog::getExistingDirectory(
       this, toQString(captions::copyFolderDialogTitle()), copyFolderEdit_->text());
@@ -723,7 +578,7 @@ void MainWindow::chooseCopyFolder() {
 }
 
 void MainWindow::openCopyFolder() {
-  const QString folder = toQString(runOptions().copyFolder);
+  const QString folder = toQString(copyFolderFor(optionsOfControls().copyFolder, dataFolder_));
   // Made here as a run would make it, so there is something to open before the first run.
   QDir().mkpath(folder);
   QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
@@ -742,45 +597,15 @@ void MainWindow::saveLog() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-  if (!workUnderWay()) {
+  if (mayClose_ || session_->close()) {
     saveSettings();
     event->accept();
     return;
   }
-  // Work is under way: stop a listing at its next folder and a run at once (a transfer in
-  // flight is cancelled; the person in hand is finished or put back), and close once the work
-  // has ended. Should the work take longer, the window goes out of sight and the program ends
-  // with the work.
+  // Work is under way: the session stops it, and says when it has ended (closed()). Should the
+  // work take longer, the window goes out of sight and the program ends with the work.
   event->ignore();
-  if (closeRequested_) return;
-  closeRequested_ = true;
-  openFolderButton_->setEnabled(false);
-  startButton_->setEnabled(false);
-  previewButton_->setEnabled(false);
-  stopButton_->setEnabled(false);
-  rosterButton_->setEnabled(false);
-  runProgress_->setFormat(toQString(captions::progressClosing()));
-  workflows_->requestStop();
-  workflows_->requestStopListing();
   QTimer::singleShot(kCloseGraceMs, this, [this] { hide(); });
-  closeWhenIdle();
-}
-
-bool MainWindow::workUnderWay() {
-  // A run has ended for the window only when its end, posted behind its last reports, has been
-  // shown: the worker may be idle while its last person's line still waits in the queue.
-  return listingDepth_ > 0 || runUnderWay_ || workflows_->busy();
-}
-
-void MainWindow::closeWhenIdle() {
-  if (listingDepth_ > 0) return;  // listPictureFolder comes back here when the walk is done
-  if (workUnderWay()) {
-    QTimer::singleShot(20, this, &MainWindow::closeWhenIdle);
-    return;
-  }
-  saveSettings();
-  closeRequested_ = false;
-  close();
 }
 
 }  // namespace idr

@@ -1,23 +1,18 @@
 #pragma once
 
 #include <functional>
-#include <future>
 #include <memory>
 #include <optional>
 #include <vector>
 
-#include <QElapsedTimer>
 #include <QUrl>
 #include <QWidget>
 
 #include "app/window_services.h"
 #include "app/window_settings.h"
+#include "session/session.h"
 #include "text/text.h"
 #include "workflow/card_engines.h"
-#include "workflow/roster.h"
-#include "workflow/run_plan.h"
-#include "workflow/undoable_run.h"
-#include "workflow/workflows.h"
 
 class QCheckBox;
 class QComboBox;
@@ -33,7 +28,6 @@ class QScrollArea;
 class QSortFilterProxyModel;
 class QSpinBox;
 class QVBoxLayout;
-class QTimer;
 class QTableView;
 class QToolButton;
 class QTreeView;
@@ -43,15 +37,13 @@ namespace idr {
 class LogView;
 class PictureListModel;
 class PicturePreview;
-class QueuedRunObserver;
 class RememberedKeys;
 class RunPlanModel;
-class WindowRunEffects;
 
-// The one window of the program. Every control carries its identifier as its object name. The
-// window reads its controls on its own thread when the user starts something and hands the work
-// its options as values; the work reports back through queued events.
-class MainWindow : public QWidget {
+// The one window of the program, a view of a Session: it hands the user's clicks and the
+// controls' values to the session as commands, and shows the session's snapshot and what its
+// observer says. Every control carries its identifier as its object name.
+class MainWindow : public QWidget, private SessionObserver {
   Q_OBJECT
 
  public:
@@ -69,11 +61,14 @@ class MainWindow : public QWidget {
   PictureListModel& pictureList() { return *pictureList_; }
   LogView& log() { return *logView_; }
   RunPlanModel& runPlan() { return *runPlan_; }
+  const SessionSnapshot& shown() const { return session_->snapshot(); }
   // The engine the next run or drop reads with.
-  CardEngine engine() const;
-  bool runUnderWay() const { return runUnderWay_; }
+  CardEngine engine() const { return shown().engine; }
+  // A preview, a run or an undo is under way.
+  bool runUnderWay() const;
+  bool listingUnderWay() const { return shown().state == SessionState::listing; }
   // Whether 开始更改 would apply a preview's plan rather than read the cards.
-  bool hasPlan() const { return plan_ != nullptr; }
+  bool hasPlan() const { return shown().state == SessionState::planned; }
 
   // The folder dialog, opened at `start`; replaceable so the listing can be driven without a
   // person at the screen.
@@ -82,6 +77,9 @@ class MainWindow : public QWidget {
   // Tells the user something that needs an answer before going on (a message box).
   using MessageShower = std::function<void(QWidget* owner, const QString& message)>;
   void setMessageShower(MessageShower shower) { showMessage_ = std::move(shower); }
+  // Asks the user a yes-or-no question before something is done; true for yes.
+  using QuestionAsker = std::function<bool(QWidget* owner, const QString& question)>;
+  void setQuestionAsker(QuestionAsker asker) { askQuestion_ = std::move(asker); }
   // The save dialog, opened at `start` with `filters` (";;" between them); sets `chosenFilter`
   // to the one the user left chosen. It asks before a file there is replaced. Replaceable as the
   // folder dialog is.
@@ -100,12 +98,14 @@ class MainWindow : public QWidget {
   void onPreviewClicked();
   void onStopClicked();
   void onUndoClicked();
+  void onRedoClicked();
   void onClearListClicked();
   void onRosterClicked();
   // The dropped files in the order the drag source lists them.
   void onPictureDropped(const std::vector<Text>& paths);
   void onSecretKeyLabelPressed();
   void onPictureRowChosen(int row);
+  void onPlanRowChosen(int row);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -116,6 +116,20 @@ class MainWindow : public QWidget {
   void showEvent(QShowEvent* event) override;
 
  private:
+  // SessionObserver: what changed in the session, shown in the controls.
+  void snapshotChanged(const SessionSnapshot& snapshot) override;
+  void picturesListed(int count) override;
+  void pictureRenamed(int row) override;
+  void picturesChanged() override;
+  void planCleared() override;
+  void planRowAdded(int row) override;
+  void planRowChanged(int row) override;
+  void logLine(const Text& line, LogKind kind, LogRecord record) override;
+  void pictureShown(const Bytes& picture) override;
+  void resultShown(const ResultPieces& pieces) override;
+  void clipboardSet(const Text& text) override;
+  void closed() override;
+
   void createControls();
   QWidget* createLeftPane();
   QWidget* createMiddlePane();
@@ -130,36 +144,17 @@ class MainWindow : public QWidget {
   void applySettings(const WindowSettings& settings);
   WindowSettings currentSettings() const;
   void saveSettings();
-  void onKeysRestored(bool found);
-  void showEngine();
 
-  // The options of a run or drop as the controls hold them now.
-  RunOptions runOptions() const;
-  void listPictureFolder(const QString& folder);
-  void handleEventsNowAndThen();
-  // Whether a run may start with the engine and keys as they are; says why not when it may not.
-  bool readyToRun();
-  void startRun(RunMode mode);
-  void logRunStart(const RunOptions& options);
-  void watchRun();
-  void finishRun(const std::optional<BatchSummary>& summary);
-  void finishUndo(const UndoSummary& summary);
-  void showNamesGivenBack(const std::vector<RenamedBack>& renamed);
-  void showRunButtons();
-  void showUndoableRun();
-  void showProgress(const BatchProgress& progress);
-  void showPersonReport(const PersonReport& report);
-  QString newNameFor(int planRow, const QString& typed) const;
-  void dropPlan();
-  // The last preview's or run's persons as the roster gives them, with the names typed into a
-  // preview's plan since.
-  Roster rosterToExport() const;
-  void showQueuedDrops();
+  // The options the controls hold now, handed to the session whenever one changes.
+  RunOptions optionsOfControls() const;
+  void sendOptions();
+  void showFile(const Text& path);
+  void tell(const CommandAnswer& answer);
+  // Ctrl+Z and its like belong to a text box that has the focus: its typing, never a run.
+  bool focusInTextBox() const;
   void chooseCopyFolder();
   void openCopyFolder();
   void saveLog();
-  void closeWhenIdle();
-  bool workUnderWay();  // a listing, a run or a read has not ended yet
 
   QScrollArea* scrollArea_ = nullptr;
   QGroupBox* previewGroup_ = nullptr;
@@ -178,6 +173,7 @@ class MainWindow : public QWidget {
   QLabel* creditLabel_ = nullptr;
   QTreeView* pictureListView_ = nullptr;
   PictureListModel* pictureList_ = nullptr;
+  QWidget* planPane_ = nullptr;
   QTableView* planTable_ = nullptr;
   RunPlanModel* runPlan_ = nullptr;
   QSortFilterProxyModel* planFilter_ = nullptr;
@@ -204,6 +200,7 @@ class MainWindow : public QWidget {
   QPushButton* previewButton_ = nullptr;
   QPushButton* stopButton_ = nullptr;
   QPushButton* undoButton_ = nullptr;
+  QPushButton* redoButton_ = nullptr;
   QPushButton* clearListButton_ = nullptr;
   QPushButton* rosterButton_ = nullptr;
   QProgressBar* runProgress_ = nullptr;
@@ -215,48 +212,17 @@ class MainWindow : public QWidget {
   Text dataFolder_;
   FolderChooser chooseFolder_;
   MessageShower showMessage_;
+  QuestionAsker askQuestion_;
   SaveFileChooser chooseRosterFile_;
   RememberedKeys* rememberedKeys_ = nullptr;  // none without a key store
   QString lastFolder_;
   QString rosterFolder_;  // where the last roster was saved
-  // The engine as the settings kept it, and whether the user chose one in this session: only
-  // that choice outweighs a typed key pair.
+  // The engine as the settings kept it: saved again unless the user chooses one.
   std::optional<CardEngine> savedEngine_;
-  bool engineChosenInSession_ = false;
-
-  // The run under way, if any.
-  bool runUnderWay_ = false;
-  RunMode runMode_ = RunMode::changeFiles;
-  std::future<std::optional<BatchSummary>> runSummary_;
-  std::future<std::optional<UndoSummary>> undoSummary_;
-  bool undoUnderWay_ = false;  // runUnderWay_ is set too: nothing else starts meanwhile
-  bool finishPosted_ = false;  // the run's end waits behind its last reports
-  BatchProgress lastProgress_;
-  QTimer* runWatch_ = nullptr;
-  int queuedDrops_ = 0;
-
-  // The plan a preview made, and the one a preview under way is making.
-  std::shared_ptr<RunPlan> plan_;
-  std::shared_ptr<RunPlan> previewing_;
-  std::optional<UndoableRun> undoable_;
-  // What the last preview or run reported of each person, in its order, for the roster; none
-  // before the first one ends, while one is under way, and once its table is cleared.
-  struct ReportedRun {
-    Text folder;  // the folder last listed: names the roster's sheet
-    RunMode mode = RunMode::changeFiles;
-    std::vector<PersonReport> persons;
-  };
-  ReportedRun reporting_;
-  std::optional<ReportedRun> reported_;
-  bool undoneSinceRun_ = false;  // an undo is not undone here: redo is the command line's
-
-  std::unique_ptr<WindowRunEffects> effects_;
-  std::unique_ptr<QueuedRunObserver> reports_;
-  std::unique_ptr<Workflows> workflows_;  // after the observers: it reports to them until it ends
-  QElapsedTimer sinceEventsHandled_;
-  int listingDepth_ = 0;  // a listing handles events, so a second one may start inside it
-  bool closeRequested_ = false;
-  bool placed_ = false;  // fitted onto its screen at the first show
+  bool controlsReady_ = false;  // the controls are made: their changes go to the session
+  bool mayClose_ = false;       // the session has stopped its work after a close
+  bool placed_ = false;         // fitted onto its screen at the first show
+  std::unique_ptr<Session> session_;  // last: it reports to the controls until it ends
 };
 
 }  // namespace idr

@@ -41,13 +41,10 @@
 #include "app/main_window.h"
 #include "app/picture_list_model.h"
 #include "app/picture_preview.h"
-#include "app/queued_run_observer.h"
 #include "app/remembered_keys.h"
 #include "app/run_plan_model.h"
 #include "app/text_conversion.h"
 #include "app/window_placement.h"
-#include "app/window_run_effects.h"
-#include "recognition/person_name.h"
 #include "workflow/captions.h"
 #include "workflow/chosen_folder.h"
 #include "workflow/run_defaults.h"
@@ -232,8 +229,9 @@ QWidget* MainWindow::createMiddlePane() {
   clearListButton_ = makeButton(this, "clearListButton", toQString(captions::clearListButton()));
 
   runPlan_ = new RunPlanModel(this);
-  runPlan_->setNameChecker(
-      [this](int row, const QString& typed) { return newNameFor(row, typed); });
+  runPlan_->setNameConfirmer([this](int row, const QString& typed) {
+    return session_->correctName(row, fromQString(typed));
+  });
   planFilter_ = new QSortFilterProxyModel(this);
   planFilter_->setSourceModel(runPlan_);
   planFilter_->setFilterRole(RunPlanModel::failedRole);
@@ -245,7 +243,11 @@ QWidget* MainWindow::createMiddlePane() {
                               QAbstractItemView::SelectedClicked);
   planTable_->setSelectionBehavior(QAbstractItemView::SelectRows);
   planTable_->verticalHeader()->hide();
-  planTable_->horizontalHeader()->setStretchLastSection(true);
+  // The folder and the new name are read whole; the status takes the room that is left.
+  QHeaderView* columns = planTable_->horizontalHeader();
+  for (const int column : {RunPlanModel::folder, RunPlanModel::name, RunPlanModel::newName})
+    columns->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+  columns->setStretchLastSection(true);
   planTable_->setTabKeyNavigation(false);
   failuresOnlyBox_ = new QCheckBox(toQString(captions::planFailuresOnly()), this);
   failuresOnlyBox_->setObjectName(QStringLiteral("failuresOnlyBox"));
@@ -259,19 +261,19 @@ QWidget* MainWindow::createMiddlePane() {
   listButtons->addWidget(clearListButton_);
   listLayout->addLayout(listButtons);
 
-  auto* planPane = new QWidget(this);
-  planPane->setObjectName(QStringLiteral("planPane"));
-  auto* planLayout = new QVBoxLayout(planPane);
+  planPane_ = new QWidget(this);
+  planPane_->setObjectName(QStringLiteral("planPane"));
+  auto* planLayout = new QVBoxLayout(planPane_);
   planLayout->setContentsMargins(0, 0, 0, 0);
   planLayout->addWidget(failuresOnlyBox_);
   planLayout->addWidget(planTable_, 1);
-  planPane->hide();  // until a preview or a run fills it
+  planPane_->hide();  // until a preview or a run fills it
 
   auto* middle = new QSplitter(Qt::Vertical, this);
   middle->setObjectName(QStringLiteral("listSplitter"));
   middle->setChildrenCollapsible(false);
   middle->addWidget(listPane);
-  middle->addWidget(planPane);
+  middle->addWidget(planPane_);
   return middle;
 }
 
@@ -375,6 +377,8 @@ QVBoxLayout* MainWindow::createRunButtons() {
   stopButton_->setEnabled(false);
   undoButton_ = makeButton(this, "undoButton", toQString(captions::undoButton()));
   undoButton_->setEnabled(false);
+  redoButton_ = makeButton(this, "redoButton", toQString(captions::redoButton()));
+  redoButton_->setEnabled(false);
   rosterButton_ = makeButton(this, "rosterButton", toQString(captions::rosterButton()));
   rosterButton_->setToolTip(toQString(captions::rosterButtonTip()));
   rosterButton_->setEnabled(false);
@@ -395,6 +399,7 @@ QVBoxLayout* MainWindow::createRunButtons() {
   runButtons->addWidget(previewButton_);
   runButtons->addWidget(stopButton_);
   runButtons->addWidget(undoButton_);
+  runButtons->addWidget(redoButton_);
   runButtons->addWidget(rosterButton_);
   auto* buttons = new QVBoxLayout;
   buttons->addLayout(mainButtons);
@@ -428,11 +433,22 @@ void MainWindow::addShortcuts() {
       {QKeySequence(Qt::CTRL | Qt::Key_Return), &MainWindow::onStartClicked},
       {QKeySequence(Qt::CTRL | Qt::Key_Enter), &MainWindow::onStartClicked},
       {QKeySequence(Qt::Key_Escape), &MainWindow::onStopClicked},
-      {QKeySequence(Qt::CTRL | Qt::Key_Z), &MainWindow::onUndoClicked},
   };
   for (const auto& [sequence, handler] : keys) {
     auto* shortcut = new QShortcut(sequence, this);
     connect(shortcut, &QShortcut::activated, this, handler);
+  }
+  // Undo and redo of a run, unless a text box has the focus: there they are the box's own (a
+  // read-only box has none), and never reach a run.
+  const std::pair<QKeySequence::StandardKey, void (MainWindow::*)()> runKeys[] = {
+      {QKeySequence::Undo, &MainWindow::onUndoClicked},
+      {QKeySequence::Redo, &MainWindow::onRedoClicked},
+  };
+  for (const auto& [standard, handler] : runKeys) {
+    auto* shortcut = new QShortcut(standard, this);
+    connect(shortcut, &QShortcut::activated, this, [this, handler = handler] {
+      if (!focusInTextBox()) (this->*handler)();
+    });
   }
   // The buttons say their keys.
   const std::pair<QPushButton*, QKeySequence> shown[] = {

@@ -21,6 +21,20 @@ void PictureListModel::insertPath(int position, const Text& path) {
   endInsertRows();
 }
 
+void PictureListModel::insertTop(const std::vector<Text>& rows) {
+  if (rows.empty()) return;
+  beginInsertRows(QModelIndex(), 0, static_cast<int>(rows.size()) - 1);
+  rows_.insert(rows_.begin(), rows.begin(), rows.end());
+  endInsertRows();
+}
+
+void PictureListModel::setPathAt(int index, const Text& path) {
+  if (index < 0 || index >= count()) return;
+  rows_[static_cast<std::size_t>(index)] = path;
+  const QModelIndex changed = this->index(index, 0);
+  emit dataChanged(changed, changed);
+}
+
 Text PictureListModel::pathAt(int index) const {
   if (index < 0 || index >= count()) return {};
   return rows_[static_cast<std::size_t>(index)];

@@ -20,6 +20,10 @@ class PictureListModel : public QAbstractListModel {
   int count() const { return static_cast<int>(rows_.size()); }
   // 0 is the top; a position beyond the end appends, a negative one inserts at the top.
   void insertPath(int position, const Text& path);
+  // Puts `rows` (top row first) above the rows there are.
+  void insertTop(const std::vector<Text>& rows);
+  // Row `index` shows `path` from now on (a file a run renamed).
+  void setPathAt(int index, const Text& path);
   // Empty outside the list.
   Text pathAt(int index) const;
   std::vector<Text> paths() const { return {rows_.begin(), rows_.end()}; }

@@ -4,6 +4,7 @@
 
 #include <QBrush>
 #include <QColor>
+#include <QFileInfo>
 
 #include "app/text_conversion.h"
 #include "workflow/captions.h"
@@ -23,12 +24,16 @@ QVariant RunPlanModel::data(const QModelIndex& index, int role) const {
   const PlannedRename& row = rows_[static_cast<std::size_t>(index.row())];
   if (role == Qt::ToolTipRole && index.column() == name && row.nameEditable && !row.nameConfirmed)
     return toQString(captions::planNameTip());
+  if (role == Qt::ToolTipRole && (index.column() == card || index.column() == portrait))
+    return index.column() == card ? row.card : row.portrait;
   if (role == Qt::DisplayRole || role == Qt::ToolTipRole || role == Qt::EditRole) {
     switch (index.column()) {
+      case folder:
+        return row.folder;
       case card:
-        return row.card;
+        return QFileInfo(row.card).fileName();
       case portrait:
-        return row.portrait;
+        return QFileInfo(row.portrait).fileName();
       case name:
         return row.name;
       case newName:
@@ -47,6 +52,8 @@ QVariant RunPlanModel::data(const QModelIndex& index, int role) const {
 QVariant RunPlanModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
   switch (section) {
+    case folder:
+      return toQString(captions::planFolder());
     case card:
       return toQString(captions::planCard());
     case portrait:
@@ -71,19 +78,8 @@ Qt::ItemFlags RunPlanModel::flags(const QModelIndex& index) const {
 }
 
 bool RunPlanModel::setData(const QModelIndex& index, const QVariant& value, int role) {
-  if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable) || !checkName_) return false;
-  const QString typed = value.toString().trimmed();
-  const QString newFileName = checkName_(index.row(), typed);
-  if (newFileName.isEmpty()) return false;  // not a name: the row stays as it was
-  PlannedRename& row = rows_[static_cast<std::size_t>(index.row())];
-  row.name = typed;
-  row.newName = newFileName;
-  row.nameConfirmed = true;
-  row.failed = false;
-  row.status = toQString(captions::planWillRename() + captions::logNameConfirmed());
-  emit dataChanged(this->index(index.row(), 0), this->index(index.row(), columnCount_ - 1));
-  emit nameConfirmed(index.row(), typed);
-  return true;
+  if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable) || !confirmName_) return false;
+  return confirmName_(index.row(), value.toString());
 }
 
 void RunPlanModel::clear() {
@@ -99,16 +95,10 @@ void RunPlanModel::append(const PlannedRename& row) {
   endInsertRows();
 }
 
-void RunPlanModel::setOutcome(const PlannedRename& row) {
-  const auto same = std::find_if(rows_.begin(), rows_.end(),
-                                 [&](const PlannedRename& r) { return r.card == row.card; });
-  if (same == rows_.end()) {
-    append(row);
-    return;
-  }
-  *same = row;
-  const int at = static_cast<int>(same - rows_.begin());
-  emit dataChanged(index(at, 0), index(at, columnCount_ - 1));
+void RunPlanModel::setRow(int row, const PlannedRename& shown) {
+  if (row < 0 || row >= rowCount()) return;
+  rows_[static_cast<std::size_t>(row)] = shown;
+  emit dataChanged(index(row, 0), index(row, columnCount_ - 1));
 }
 
 int RunPlanModel::failedCount() const {

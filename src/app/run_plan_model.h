@@ -10,8 +10,9 @@ namespace idr {
 
 // One person of a preview or a run: what the run would do, or did, with their folder.
 struct PlannedRename {
-  QString card;      // the identity-card picture
-  QString portrait;  // the portrait that would be renamed
+  QString folder;    // the person's folder, under the listed folder
+  QString card;      // the identity-card picture's path
+  QString portrait;  // the path of the portrait that would be renamed
   QString newName;   // the name it would get; empty when it would not be renamed
   QString status;    // the outcome in words: "将改名" or the reason it would fail
   bool failed = false;
@@ -20,19 +21,21 @@ struct PlannedRename {
   bool nameConfirmed = false;
 };
 
-// The plan table: card, portrait, name, new name, status, one row per person, in the order the
-// run takes them. Rows that fail are set apart by colour. A name in doubt can be typed in.
+// The plan table: folder, card, portrait, name, new name, status, one row per person, in the
+// order the run takes them. The pictures are shown by their file names (their paths in the
+// tips): the person's folder says where they are. Rows that fail are set apart by colour. A
+// name in doubt can be typed in.
 class RunPlanModel final : public QAbstractTableModel {
   Q_OBJECT
 
  public:
-  enum Column { card, portrait, name, newName, status, columnCount_ };
+  enum Column { folder, card, portrait, name, newName, status, columnCount_ };
   // "1" for a row that fails, "0" otherwise: what a filter for failures looks at.
   static constexpr int failedRole = Qt::UserRole + 1;
 
-  // Gives the new file name for a name the user typed (number, separator and suffix are the
-  // preview's); empty when the name cannot be used.
-  using NameChecker = std::function<QString(int row, const QString& typed)>;
+  // Takes a name the user typed for the person of `row`: true when it is used (the row is then
+  // set anew through setRow), false when it is no name.
+  using NameConfirmer = std::function<bool(int row, const QString& typed)>;
 
   using QAbstractTableModel::QAbstractTableModel;
 
@@ -44,22 +47,17 @@ class RunPlanModel final : public QAbstractTableModel {
   Qt::ItemFlags flags(const QModelIndex& index) const override;
   bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
-  void setNameChecker(NameChecker checker) { checkName_ = std::move(checker); }
+  void setNameConfirmer(NameConfirmer confirmer) { confirmName_ = std::move(confirmer); }
 
   void clear();
   void append(const PlannedRename& row);
-  // Replaces the row of the same card, or appends one.
-  void setOutcome(const PlannedRename& row);
+  void setRow(int row, const PlannedRename& shown);
   const std::vector<PlannedRename>& rows() const { return rows_; }
   int failedCount() const;
 
- signals:
-  // The user typed a usable name for the person of `row`.
-  void nameConfirmed(int row, const QString& name);
-
  private:
   std::vector<PlannedRename> rows_;
-  NameChecker checkName_;
+  NameConfirmer confirmName_;
 };
 
 }  // namespace idr

@@ -6,13 +6,13 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <unordered_map>
 
 #include "cli/terminal_output.h"
 #include "platform/files.h"
 #include "platform/local_time.h"
 #include "platform/native_path.h"
+#include "session/engine_choice.h"
 #include "text/encodings.h"
 #include "workflow/batch_renaming.h"
 #include "workflow/captions.h"
@@ -76,12 +76,13 @@ GivenKeys givenKeys(const std::string& apiKey, const std::string& secretKey) {
 }
 
 bool complete(const KeyPair& keys) {
-  return !keys.apiKey.empty() && !keys.secretKey.empty();
+  return wholeKeyPair(keys);
 }
 
+// The window's rule: the engine named, else the service with a key pair, else the engine on this
+// machine, which says itself when it cannot read here.
 CardEngine chosenEngine(const EngineOptions& options, const KeyPair& keys) {
-  if (options.choice) return *options.choice;
-  return complete(keys) ? CardEngine::cloud : CardEngine::offline;
+  return chooseEngine({options.choice, std::nullopt, false}, keys, OfflineOffer::offered);
 }
 
 // The reader of the engine `options` name, or nothing after telling on stderr why the engine
@@ -300,12 +301,9 @@ int runBatch(const BatchCommand& command) {
   const std::vector<Text> rows =
       listedRows(*folder, options.suffix, nullptr, &unusable, &options.unopenedFolders);
   reportUnusable(unusable);
-  // An engine on this machine reads one card per core while the run renames.
+  // An engine on this machine reads one card per core while the run renames, as in the window.
   RunOptions runOptions = options;
-  if (cardEngineEntry(options.engine).site == EngineSite::thisMachine) {
-    runOptions.readAheadWorkers =
-        static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  }
+  setReadsAtOnce(runOptions);
   TerminalObserver observer;
   RosterRecorder recorder(observer, *folder);
 

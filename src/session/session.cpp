@@ -513,7 +513,7 @@ void Session::runEnded(const std::optional<BatchSummary>& summary) {
   // A run stopped before it began reported no one: there is no roster of it.
   if (summary) reported_ = std::move(reporting_);
   reporting_ = {};
-  const int total = std::max(lastProgress_.total, 0);
+  const int total = summary ? summary->persons : std::max(lastProgress_.total, 0);
   snapshot_.progress = {false, lastProgress_.done, total,
                         filled(tally.stopped ? captions::progressStopped() : captions::progressDone(),
                                {Text::fromInteger(lastProgress_.done), Text::fromInteger(total)})};

@@ -52,25 +52,12 @@ TEST(LogView, LineBreaksInAReasonStayOnItsLine) {
   EXPECT_EQ(log.textBox()->document()->blockCount(), 1);
 }
 
-TEST(LogView, SummaryCountsEveryPersonAndNamesTheCopyFolder) {
-  RunTally tally;
-  tally.persons = 3;
-  tally.renamed = 2;
-  tally.failed = 1;
-  tally.notAttempted = 4;
-  tally.copyFolder = QStringLiteral("/opt/sur");
-  tally.stopped = true;
-  EXPECT_EQ(runSummaryLine(tally),
-            QStringLiteral("已停止：共 7 人，已改名 2，失败 1，未处理 4；副本在 /opt/sur"));
-  tally = RunTally{};
-  EXPECT_EQ(runSummaryLine(tally), QStringLiteral("完成：共 0 人，已改名 0，失败 0，未处理 0"));
-
+TEST(LogView, ASummaryIsALineOfTheLogAsTheOthers) {
   LogView log;
   log.appendLine(kDone, LogLineKind::succeeded);
-  tally.persons = 1;
-  tally.renamed = 1;
-  log.appendSummary(tally);
+  log.appendSummary(QStringLiteral("完成：共 1 人，已改名 1，失败 0，未处理 0"), LogLineKind::note);
   EXPECT_EQ(log.lines().last(), QStringLiteral("完成：共 1 人，已改名 1，失败 0，未处理 0"));
+  EXPECT_EQ(log.textBox()->document()->blockCount(), 2);
 }
 
 TEST(LogView, CopyAndSaveGiveTheLinesAsWritten) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include <QPushButton>
 #include <QStringList>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -43,6 +44,10 @@ class OpenWindow : public ::testing::Test {
       return utf8(tree.path());
     });
     window->setMessageShower([this](QWidget*, const QString& message) { messages << message; });
+    window->setQuestionAsker([this](QWidget*, const QString& question) {
+      questions << question;
+      return answerYes;
+    });
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     QTest::qWait(20);  // the keyring answers
@@ -59,6 +64,14 @@ class OpenWindow : public ::testing::Test {
   bool waitForRunEnd() {
     return QTest::qWaitFor([&] { return !window->runUnderWay(); }, kWaitMs);
   }
+  // The listing runs on a worker: its rows and its log line come after the click.
+  bool waitForListing() {
+    return QTest::qWaitFor([&] { return !window->listingUnderWay(); }, kWaitMs);
+  }
+  void listTree() {
+    QTest::mouseClick(at<QPushButton>("openFolderButton"), Qt::LeftButton);
+    ASSERT_TRUE(waitForListing());
+  }
 
   FakeOcrServer server;
   FakeKeyStore keyStore;
@@ -67,6 +80,8 @@ class OpenWindow : public ::testing::Test {
   fs::path sur = work.path() / "sur";
   QStringList dialogStarts;  // where the folder dialog opened, each time
   QStringList messages;
+  QStringList questions;  // asked before something is done; answered with `answerYes`
+  bool answerYes = true;
   std::unique_ptr<MainWindow> window;
 };
 

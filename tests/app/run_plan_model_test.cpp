@@ -6,17 +6,18 @@
 namespace idr::test {
 namespace {
 
-TEST(RunPlanModel, ShowsCardPortraitNewNameAndStatusWithFailuresInColour) {
+TEST(RunPlanModel, ShowsFolderCardPortraitNewNameAndStatusWithFailuresInColour) {
   RunPlanModel plan;
-  EXPECT_EQ(plan.columnCount(), 5);
-  const QStringList headers{QStringLiteral("证件图"), QStringLiteral("人像图"),
-                            QStringLiteral("姓名"), QStringLiteral("新名称"),
-                            QStringLiteral("状态")};
-  for (int column = 0; column < 5; ++column) {
+  EXPECT_EQ(plan.columnCount(), 6);
+  const QStringList headers{QStringLiteral("文件夹"), QStringLiteral("证件图"),
+                            QStringLiteral("人像图"), QStringLiteral("姓名"),
+                            QStringLiteral("新名称"), QStringLiteral("状态")};
+  for (int column = 0; column < 6; ++column) {
     EXPECT_EQ(plan.headerData(column, Qt::Horizontal).toString(), headers[column]);
   }
 
   PlannedRename willRename;
+  willRename.folder = QStringLiteral("a");
   willRename.card = QStringLiteral("/a/身份证正面.jpg");
   willRename.portrait = QStringLiteral("/a/人脸.jpg");
   willRename.newName = QStringLiteral("110-张三.jpg");
@@ -29,6 +30,11 @@ TEST(RunPlanModel, ShowsCardPortraitNewNameAndStatusWithFailuresInColour) {
   plan.append(fails);
   ASSERT_EQ(plan.rowCount(), 2);
   EXPECT_EQ(plan.index(0, RunPlanModel::newName).data().toString(), QStringLiteral("110-张三.jpg"));
+  // The pictures by their names under the person's folder; their paths in the tips.
+  EXPECT_EQ(plan.index(0, RunPlanModel::folder).data().toString(), QStringLiteral("a"));
+  EXPECT_EQ(plan.index(0, RunPlanModel::card).data().toString(), QStringLiteral("身份证正面.jpg"));
+  EXPECT_EQ(plan.index(0, RunPlanModel::portrait).data(Qt::ToolTipRole).toString(),
+            QStringLiteral("/a/人脸.jpg"));
   EXPECT_EQ(plan.index(1, RunPlanModel::status).data().toString(),
             QStringLiteral("处理失败：没有人像图"));
   EXPECT_FALSE(plan.index(0, 0).data(Qt::ForegroundRole).isValid());

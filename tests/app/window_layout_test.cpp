@@ -69,6 +69,7 @@ const ControlRow kBesideControls[] = {
     {"startButton", "QPushButton", Column::right, "开始更改"},
     {"stopButton", "QPushButton", Column::right, "停止"},
     {"undoButton", "QPushButton", Column::right, "撤销上次更改"},
+    {"redoButton", "QPushButton", Column::right, "重做"},
     {"rosterButton", "QPushButton", Column::right, "导出名册…"},
     {"saveLogButton", "QPushButton", Column::right, "保存日志"},
     {"showSecretButton", "QToolButton", Column::left, "显示"},

@@ -97,7 +97,7 @@ class WindowPlanTest : public OpenWindow {
 TEST_F(WindowPlanTest, TypedKeysSendRunsAndDropsToTheServiceUnlessTheUserChoseOffline) {
   addPerson("张三", "11010519491231002X", "张三");
   addPerson("李四", "110105194912310038", "李四");
-  click("openFolderButton");
+  listTree();
   auto* engine = at<QComboBox>("engineCombo");
   EXPECT_EQ(engine->currentIndex(), 1);  // nothing in the keyring: the engine on this machine
 
@@ -106,7 +106,7 @@ TEST_F(WindowPlanTest, TypedKeysSendRunsAndDropsToTheServiceUnlessTheUserChoseOf
   ASSERT_TRUE(runAndWait("startButton"));
   EXPECT_EQ(server.stats().cardRequests, 2);
   EXPECT_EQ(offlineReads, 0);
-  EXPECT_EQ(window->log().lines().first(), "开始：百度云端识别，每秒请求数 2");
+  EXPECT_TRUE(window->log().lines().contains("开始：百度云端识别，每秒请求数 2"));
   EXPECT_TRUE(fs::exists(tree.path() / "张三" / "11010519491231002X-张三.jpg"));
 
   const fs::path photo = work.path() / "card.jpg";
@@ -128,13 +128,13 @@ TEST_F(WindowPlanTest, TheTypedRequestLimitPacesTheRun) {
   const char* const numbers[] = {"11010519491231002X", "110105194912310038", "110105198001010016"};
   for (int i = 0; i < 3; ++i)
     addPerson("p" + std::to_string(i), numbers[i], "人" + std::to_string(i));
-  click("openFolderButton");
+  listTree();
   typeKeys();
   // The account allows one card request per second; more are refused with error 18.
   server.setQpsLimit(1);
   at<QSpinBox>("qpsSpin")->setValue(1);
   ASSERT_TRUE(runAndWait("startButton"));
-  EXPECT_EQ(window->log().lines().first(), "开始：百度云端识别，每秒请求数 1");
+  EXPECT_TRUE(window->log().lines().contains("开始：百度云端识别，每秒请求数 1"));
   EXPECT_EQ(server.stats().cardRequests, 3);
   EXPECT_EQ(server.stats().qpsRefusals, 0);
 }
@@ -143,7 +143,7 @@ TEST_F(WindowPlanTest, StartAppliesThePreviewWithoutReadingTheCardsAgain) {
   addPerson("张三", "11010519491231002X", "张三");
   addPerson("李四", "110105194912310038", "李四");
   addPerson("王五", "110105198001010016", "王五");
-  click("openFolderButton");
+  listTree();
   typeKeys();
   ASSERT_TRUE(runAndWait("previewButton"));
   EXPECT_EQ(server.stats().cardRequests, 3);
@@ -164,7 +164,7 @@ TEST_F(WindowPlanTest, StartAppliesThePreviewWithoutReadingTheCardsAgain) {
 
 TEST_F(WindowPlanTest, ChangingAnOptionOrTheListDropsThePlan) {
   addPerson("张三", "11010519491231002X", "张三");
-  click("openFolderButton");
+  listTree();
   typeKeys();
   ASSERT_TRUE(runAndWait("previewButton"));
   ASSERT_TRUE(window->hasPlan());
@@ -177,7 +177,12 @@ TEST_F(WindowPlanTest, ChangingAnOptionOrTheListDropsThePlan) {
 
   ASSERT_TRUE(runAndWait("previewButton"));
   ASSERT_TRUE(window->hasPlan());
-  click("openFolderButton");
+  // The same folder again lists nothing new and leaves the plan; another one drops it.
+  listTree();
+  EXPECT_TRUE(window->hasPlan());
+  writeIdCardPhoto(work.path() / "更多" / "身份证正面.jpg", "110105194912310038", "李四");
+  window->listFolders({utf8(work.path() / "更多")}, utf8(work.path()));
+  ASSERT_TRUE(waitForListing());
   EXPECT_FALSE(window->hasPlan());
   ASSERT_TRUE(runAndWait("previewButton"));
   click("clearListButton");
@@ -185,12 +190,16 @@ TEST_F(WindowPlanTest, ChangingAnOptionOrTheListDropsThePlan) {
   EXPECT_EQ(window->pictureList().count(), 0);
 }
 
-TEST_F(WindowPlanTest, AFolderListedTwiceGivesOneOutcomePerPerson) {
+TEST_F(WindowPlanTest, AFolderListedTwiceIsListedOnceAndGivesOneOutcomePerPerson) {
   addPerson("张三", "11010519491231002X", "张三");
   addPerson("李四", "110105194912310038", "李四");
-  click("openFolderButton");
-  click("openFolderButton");
-  ASSERT_EQ(window->pictureList().count(), 8);  // the listing adds; it never clears
+  listTree();
+  listTree();
+  ASSERT_EQ(window->pictureList().count(), 4);
+  EXPECT_EQ(window->log().lines(),
+            (QStringList{QStringLiteral("已列出 4 张图片，2 人"),
+                         QStringLiteral("已在列表中，未重复列出：") +
+                             QDir::toNativeSeparators(utf8(tree.path()))}));
   typeKeys();
   ASSERT_TRUE(runAndWait("startButton"));
   EXPECT_EQ(server.stats().cardRequests, 2);
@@ -202,7 +211,7 @@ TEST_F(WindowPlanTest, AFolderListedTwiceGivesOneOutcomePerPerson) {
 
 TEST_F(WindowPlanTest, ANameInDoubtTypedIntoThePlanIsAppliedAndMarkedAsConfirmed) {
   addPerson("张三", "11010519491231002X", "模糊");
-  click("openFolderButton");
+  listTree();
   ASSERT_EQ(window->engine(), CardEngine::offline);
   ASSERT_TRUE(runAndWait("previewButton"));
   ASSERT_EQ(offlineReads, 1);
@@ -228,10 +237,62 @@ TEST_F(WindowPlanTest, ANameInDoubtTypedIntoThePlanIsAppliedAndMarkedAsConfirmed
             jpegPicture(16, 16, "portrait of 张三"));
 }
 
+// After a run, a second folder and a preview, the table holds the new preview alone: one row
+// per person, under the folder listed, with the whole new name, and a click shows the card.
+TEST_F(WindowPlanTest, APreviewAfterARunShowsItsOwnPlanAndARowShowsItsCard) {
+  addPerson("一/张三", "11010519491231002X", "张三");
+  addPerson("一/李四", "110105194912310038", "李四");
+  window->listFolders({utf8(tree.path() / "一")}, utf8(work.path()));
+  ASSERT_TRUE(waitForListing());
+  ASSERT_TRUE(runAndWait("startButton"));
+  ASSERT_EQ(window->runPlan().rowCount(), 2);
+
+  addPerson("二/王五", "110105198001010016", "王五");
+  window->listFolders({utf8(tree.path() / "二")}, utf8(work.path()));
+  ASSERT_TRUE(waitForListing());
+  ASSERT_TRUE(runAndWait("previewButton"));
+  QAbstractItemModel* table = at<QTableView>("planTable")->model();
+  ASSERT_EQ(table->rowCount(), 3);
+  QStringList folders;
+  for (int row = 0; row < 3; ++row) {
+    EXPECT_EQ(table->index(row, RunPlanModel::status).data().toString(), "将改名");
+    folders << table->index(row, RunPlanModel::folder).data().toString();
+  }
+  folders.sort();
+  EXPECT_EQ(folders, (QStringList{"张三", "李四", "王五"}));
+  int wang = 0;
+  while (wang < 3 && table->index(wang, RunPlanModel::folder).data().toString() != "王五") ++wang;
+  ASSERT_LT(wang, 3);
+  EXPECT_EQ(table->index(wang, RunPlanModel::newName).data().toString(),
+            "110105198001010016-王五.jpg");
+
+  auto* view = at<QTableView>("planTable");
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                    view->visualRect(table->index(wang, RunPlanModel::name)).center());
+  EXPECT_EQ(at<PicturePreview>("previewPicture")->picture().str(),
+            readFile(tree.path() / "二" / "王五" / "身份证正面.jpg"));
+}
+
+// A key box emptied after the keys chose the service is a missing key, never another engine.
+TEST_F(WindowPlanTest, EmptyingAKeyBoxKeepsTheServiceAndAsksForTheKey) {
+  addPerson("张三", "11010519491231002X", "张三");
+  listTree();
+  auto* engine = at<QComboBox>("engineCombo");
+  typeKeys();
+  ASSERT_EQ(engine->currentIndex(), 0);
+  at<QLineEdit>("secretKeyEdit")->clear();
+  EXPECT_EQ(engine->currentIndex(), 0);
+  click("previewButton");
+  EXPECT_FALSE(window->runUnderWay());
+  ASSERT_EQ(messages.size(), 1);
+  EXPECT_TRUE(messages[0].contains("Secret Key")) << messages[0].toStdString();
+  EXPECT_EQ(offlineReads, 0);
+}
+
 TEST_F(WindowPlanTest, AfterARunTheListShowsTheNewNamesAndThePlanEachOutcome) {
   addPerson("张三", "11010519491231002X", "张三");
   writeIdCardPhoto(tree.path() / "李四" / "身份证正面.jpg", "110105194912310038", "李四");
-  click("openFolderButton");
+  listTree();
   typeKeys();
   ASSERT_TRUE(runAndWait("startButton"));
 
@@ -263,21 +324,34 @@ TEST_F(WindowPlanTest, AfterARunTheListShowsTheNewNamesAndThePlanEachOutcome) {
   }
 }
 
-TEST_F(WindowPlanTest, UndoNamesTheRunItReversesAndDoesNotRedoIt) {
+TEST_F(WindowPlanTest, UndoAsksFirstNamingTheRunAndRedoDoesItAgain) {
   addPerson("张三", "11010519491231002X", "张三");
-  click("openFolderButton");
+  listTree();
   typeKeys();
   ASSERT_TRUE(runAndWait("startButton"));
+  const fs::path renamed = tree.path() / "张三" / "11010519491231002X-张三.jpg";
 
   // After a restart the run can still be undone, and the button says which run it is.
   ASSERT_NO_FATAL_FAILURE(open());
-  click("openFolderButton");
+  listTree();
   auto* undo = at<QPushButton>("undoButton");
+  auto* redo = at<QPushButton>("redoButton");
   ASSERT_TRUE(undo->isEnabled());
+  EXPECT_FALSE(redo->isEnabled());
   EXPECT_TRUE(undo->toolTip().contains(utf8(tree.path() / "张三")))
       << undo->toolTip().toStdString();
-  EXPECT_TRUE(undo->toolTip().contains("2 项改动")) << undo->toolTip().toStdString();
+  EXPECT_TRUE(undo->toolTip().contains("共 1 人")) << undo->toolTip().toStdString();
 
+  // Answered no, nothing is undone.
+  answerYes = false;
+  click("undoButton");
+  ASSERT_EQ(questions.size(), 1);
+  EXPECT_TRUE(questions[0].contains(utf8(tree.path() / "张三"))) << questions[0].toStdString();
+  EXPECT_TRUE(questions[0].contains("这 1 人")) << questions[0].toStdString();
+  EXPECT_FALSE(window->runUnderWay());
+  EXPECT_TRUE(fs::exists(renamed));
+
+  answerYes = true;
   ASSERT_TRUE(runAndWait("undoButton"));
   EXPECT_EQ(readFile(tree.path() / "张三" / "人脸.jpg"), jpegPicture(16, 16, "portrait of 张三"));
   EXPECT_EQ(window->log().lines().last(), QStringLiteral("撤销完成：已撤销 2 项，保留 0 项"));
@@ -289,10 +363,39 @@ TEST_F(WindowPlanTest, UndoNamesTheRunItReversesAndDoesNotRedoIt) {
   EXPECT_EQ(rows.filter("人脸.jpg").size(), 1) << rows.join('|').toStdString();
   EXPECT_EQ(rows.filter("-张三.jpg").size(), 0) << rows.join('|').toStdString();
   EXPECT_FALSE(undo->isEnabled());
-  click("undoButton");
+
+  // Redo is the window's too, and asks as undo does.
+  ASSERT_TRUE(redo->isEnabled());
+  EXPECT_TRUE(redo->toolTip().contains("共 1 人")) << redo->toolTip().toStdString();
+  ASSERT_TRUE(runAndWait("redoButton"));
+  EXPECT_EQ(questions.size(), 3);
+  EXPECT_EQ(window->log().lines().last(), QStringLiteral("重做完成：已重做 2 项，保留 0 项"));
+  EXPECT_EQ(readFile(renamed), jpegPicture(16, 16, "portrait of 张三"));
+  EXPECT_TRUE(undo->isEnabled());
+  EXPECT_FALSE(redo->isEnabled());
+}
+
+// Ctrl+Z in a text box is the box's own: it undoes typing, never a run.
+TEST_F(WindowPlanTest, CtrlZInATextBoxUndoesTypingOnly) {
+  addPerson("张三", "11010519491231002X", "张三");
+  listTree();
+  typeKeys();
+  ASSERT_TRUE(runAndWait("startButton"));
+  const fs::path renamed = tree.path() / "张三" / "11010519491231002X-张三.jpg";
+  ASSERT_TRUE(at<QPushButton>("undoButton")->isEnabled());
+
+  auto* log = at<QPlainTextEdit>("logEdit");
+  log->setFocus();
+  QTest::keyClick(log, Qt::Key_Z, Qt::ControlModifier);
+  auto* separator = at<QLineEdit>("separatorEdit");
+  separator->setFocus();
+  QTest::keyClicks(separator, "_");
+  QTest::keyClick(separator, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(separator->text(), "-");
   QTest::qWait(200);
-  EXPECT_TRUE(fs::exists(tree.path() / "张三" / "人脸.jpg"));
-  EXPECT_FALSE(fs::exists(tree.path() / "张三" / "11010519491231002X-张三.jpg"));
+  EXPECT_TRUE(questions.isEmpty());
+  EXPECT_FALSE(window->runUnderWay());
+  EXPECT_TRUE(fs::exists(renamed));
 }
 
 TEST_F(WindowPlanTest, TheResultBoxShowsItsFirstLineAndTabMovesOn) {
@@ -346,6 +449,7 @@ TEST_F(WindowPlanTest, ShortcutsReachTheButtons) {
   addPerson("张三", "11010519491231002X", "张三");
   // Ctrl+O opens the folder dialog.
   QTest::keyClick(window.get(), Qt::Key_O, Qt::ControlModifier);
+  ASSERT_TRUE(waitForListing());
   ASSERT_EQ(window->pictureList().count(), 2);
   typeKeys();
   QTest::keyClick(window.get(), Qt::Key_F5);
@@ -363,6 +467,7 @@ TEST_F(WindowPlanTest, ShortcutsReachTheButtons) {
 TEST_F(WindowPlanTest, FoldersGivenAtStartAreListedAndAMissingOneIsNamedInTheLog) {
   addPerson("张三", "11010519491231002X", "张三");
   window->listFolders({utf8(tree.path()), utf8(tree.path() / "不在")}, utf8(work.path()));
+  ASSERT_TRUE(waitForListing());
   EXPECT_EQ(window->pictureList().count(), 2);
   ASSERT_FALSE(window->log().lines().isEmpty());
   EXPECT_EQ(window->log().lines().last(),
@@ -372,9 +477,13 @@ TEST_F(WindowPlanTest, FoldersGivenAtStartAreListedAndAMissingOneIsNamedInTheLog
   // program works in; "." is that folder itself.
   click("clearListButton");
   window->listFolders({"张三"}, utf8(tree.path()));
+  ASSERT_TRUE(waitForListing());
   EXPECT_EQ(window->pictureList().count(), 2);
   window->listFolders({"."}, utf8(tree.path() / "张三"));
-  EXPECT_EQ(window->pictureList().count(), 4);
+  ASSERT_TRUE(waitForListing());
+  EXPECT_EQ(window->pictureList().count(), 2);
+  EXPECT_EQ(window->log().lines().last(),
+            QStringLiteral("已在列表中，未重复列出：") + utf8(tree.path() / "张三"));
   const QString first = toQString(window->pictureList().pathAt(0));
   EXPECT_TRUE(first.startsWith(utf8(tree.path() / "张三"))) << first.toStdString();
 }
@@ -430,7 +539,7 @@ class WindowRosterTest : public WindowPlanTest {
 TEST_F(WindowRosterTest, TheLastPreviewOrRunIsSavedWithTypedNamesAsConfirmedByHand) {
   addPerson("张三", "11010519491231002X", "模糊");
   addPerson("李四", "110105198001010016", "李四");
-  click("openFolderButton");
+  listTree();
   auto* button = at<QPushButton>("rosterButton");
   EXPECT_EQ(button->text(), "导出名册…");
   EXPECT_EQ(QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name), "导出名册…");
@@ -488,7 +597,7 @@ TEST_F(WindowRosterTest, TheLastPreviewOrRunIsSavedWithTypedNamesAsConfirmedByHa
 
 TEST_F(WindowRosterTest, AFileThatCannotBeWrittenOrIsThereUnaskedIsSaidAndLeftAlone) {
   addPerson("张三", "11010519491231002X", "张三");
-  click("openFolderButton");
+  listTree();
   ASSERT_TRUE(runAndWait("previewButton"));
 
   exportTo(work.path() / "不存在" / "名册.xlsx");
@@ -518,7 +627,7 @@ TEST_F(WindowPlanTest, TheCopiesGoWhereTheFieldSays) {
   EXPECT_EQ(copies->text(), QDir::toNativeSeparators(utf8(sur)));
   const fs::path elsewhere = work.path() / "副本";
   copies->setText(utf8(elsewhere));
-  click("openFolderButton");
+  listTree();
   typeKeys();
   ASSERT_TRUE(runAndWait("startButton"));
   EXPECT_EQ(readFile(elsewhere / "11010519491231002X-张三.jpg"),

@@ -13,6 +13,7 @@
 #include <QSpinBox>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTextBlock>
 #include <QTreeView>
@@ -55,7 +56,6 @@ class WindowRunTest : public OpenWindow {
     at<QLineEdit>("apiKeyEdit")->setText(api);
     at<QLineEdit>("secretKeyEdit")->setText(secret);
   }
-  void listTree() { QTest::mouseClick(at<QPushButton>("openFolderButton"), Qt::LeftButton); }
   std::vector<std::string> tokenClientIds() {
     std::vector<std::string> ids;
     for (const RecordedRequest& request : server.requests()) {
@@ -143,7 +143,7 @@ TEST_F(WindowRunTest, CloudRunWithAnEmptyKeyBoxIsRefusedAndTouchesNothing) {
   EXPECT_EQ(messages.size(), 4);
   EXPECT_TRUE(messages.front().contains("离线识别"));
   EXPECT_TRUE(server.requests().empty());
-  EXPECT_TRUE(window->log().lines().isEmpty());
+  EXPECT_EQ(window->log().lines(), QStringList{QStringLiteral("已列出 2 张图片，1 人")});
   EXPECT_EQ(readFile(tree.path() / "张三" / "人脸.jpg"), jpegPicture(16, 16, "portrait of 张三"));
   EXPECT_EQ(readFile(tree.path() / "张三" / "身份证正面.jpg"), card);
   EXPECT_FALSE(fs::exists(sur));
@@ -173,6 +173,12 @@ TEST_F(WindowRunTest, ProgressCountsPersonsAndStopEndsTheRunWithTheRestNotAttemp
   EXPECT_FALSE(summary.contains("未处理 0")) << summary.toStdString();
   EXPECT_TRUE(at<QPushButton>("startButton")->isEnabled());
   EXPECT_FALSE(at<QPushButton>("stopButton")->isEnabled());
+  // The persons not reached are one line, and no card is said to be read any more.
+  const QStringList lines = window->log().lines();
+  const QStringList notReached = lines.filter(QRegularExpression(QStringLiteral("^未处理 \\d+ 人：运行已停止$")));
+  EXPECT_EQ(notReached.size(), 1) << window->log().plainText().toStdString();
+  EXPECT_EQ(lines.filter(QStringLiteral("未处理：")).size(), 0);
+  EXPECT_FALSE(at("statusLabel")->isVisible());
 }
 
 TEST_F(WindowRunTest, ClosingWhileTheServiceIsSlowTakesTheWindowAwayWithoutWaitingForIt) {
@@ -202,9 +208,11 @@ TEST_F(WindowRunTest, LogMarksFailuresAndEndsWithASummaryNamingTheCopyFolder) {
   QTest::mouseClick(at<QPushButton>("startButton"), Qt::LeftButton);
   ASSERT_TRUE(waitForRunEnd());
 
-  const QStringList lines = window->log().lines();
-  ASSERT_EQ(lines.size(), 4) << window->log().plainText().toStdString();
-  // The run says what it reads with, then one line per person, then its summary.
+  QStringList lines = window->log().lines();
+  ASSERT_EQ(lines.size(), 5) << window->log().plainText().toStdString();
+  // The listing says what it found; the run what it reads with, then one line per person, then
+  // its summary.
+  EXPECT_EQ(lines.takeFirst(), "已列出 3 张图片，2 人");
   EXPECT_EQ(lines[0], "开始：百度云端识别，每秒请求数 2");
   const int failed = lines[1].contains("处理失败") ? 1 : 2;
   // A failure names the person's folder, where the user has to look.
@@ -215,8 +223,8 @@ TEST_F(WindowRunTest, LogMarksFailuresAndEndsWithASummaryNamingTheCopyFolder) {
   EXPECT_EQ(lines[3], QStringLiteral("完成：共 2 人，已改名 1，失败 1，未处理 0；副本在 %1")
                           .arg(QDir::toNativeSeparators(utf8(sur))));
   auto* log = at<QPlainTextEdit>("logEdit");
-  const QTextBlock failedBlock = log->document()->findBlockByNumber(failed);
-  const QTextBlock doneBlock = log->document()->findBlockByNumber(3 - failed);
+  const QTextBlock failedBlock = log->document()->findBlockByNumber(1 + failed);
+  const QTextBlock doneBlock = log->document()->findBlockByNumber(1 + 3 - failed);
   EXPECT_NE(failedBlock.blockFormat().background(), doneBlock.blockFormat().background());
   EXPECT_NE(log->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
 }

@@ -15,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTreeView>
 #include <gtest/gtest.h>
@@ -53,15 +54,21 @@ class WindowWorkflowsTest : public ::testing::Test {
   static Text textFromUtf8(const std::string& s) { return fromQString(QString::fromStdString(s)); }
 
   QString shown(const char* identifier) { return shownText(control(*window, identifier)); }
-  // The log's lines for persons, without the runs' summaries.
+  // The persons the log accounts for, without the runs' summaries: a line each for those the
+  // run reached, one line for all it did not.
   int logLines() {
     int persons = 0;
+    static const QRegularExpression notReached(QStringLiteral("^未处理 (\\d+) 人："));
     for (const QString& line : window->log().lines()) {
-      if (line.contains(QStringLiteral(" 处理成功")) ||
-          line.contains(QStringLiteral("处理失败：")) || line.contains(QStringLiteral("未处理：")))
+      if (line.contains(QStringLiteral(" 处理成功")) || line.contains(QStringLiteral("处理失败：")))
         ++persons;
+      const QRegularExpressionMatch match = notReached.match(line);
+      if (match.hasMatch()) persons += match.captured(1).toInt();
     }
     return persons;
+  }
+  bool waitForListing() {
+    return QTest::qWaitFor([&] { return !window->listingUnderWay(); }, kWaitMs);
   }
 
   // A folder per person, each with the identity card and the portrait.
@@ -81,6 +88,7 @@ class WindowWorkflowsTest : public ::testing::Test {
       addPerson("p" + std::to_string(i), kNumbers[i], kNames[i]);
     chosenFolder = utf8(tree.path());
     window->onOpenFolderClicked();
+    ASSERT_TRUE(waitForListing());
     control<QLineEdit>(*window, "apiKeyEdit")->setText("k");
     control<QLineEdit>(*window, "secretKeyEdit")->setText("s");
     server.setDelayMs(delayMs);
@@ -124,6 +132,25 @@ TEST_F(WindowWorkflowsTest, DroppedPhotoEndsAsNumberDashNameInResultAndOnClipboa
   EXPECT_EQ(control<PicturePreview>(*window, "previewPicture")->picture().str(), readFile(photo));
 }
 
+// A photo that cannot be read leaves nobody's text on the clipboard, and the log says so.
+TEST_F(WindowWorkflowsTest, AFailedDropEmptiesTheClipboard) {
+  const fs::path photo = tree.path() / "card.jpg";
+  writeIdCardPhoto(photo, "11010519491231002X", "张三");
+  ASSERT_TRUE(dropFile(*window, photo));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [] { return QGuiApplication::clipboard()->text().startsWith("11010519491231002X-张三"); },
+      kWaitMs));
+
+  const fs::path other = tree.path() / "other.jpg";
+  writeFile(other, "not a picture");
+  ASSERT_TRUE(dropFile(*window, other));
+  ASSERT_TRUE(QTest::qWaitFor([] { return QGuiApplication::clipboard()->text().isEmpty(); },
+                              kWaitMs));
+  ASSERT_FALSE(window->log().lines().isEmpty());
+  EXPECT_TRUE(window->log().lines().last().startsWith("拖放的图片未能识别，剪贴板已清空："))
+      << window->log().lines().last().toStdString();
+}
+
 TEST_F(WindowWorkflowsTest, DroppingTextOrAWebLinkDoesNothing) {
   QMimeData text;
   text.setText("11010519491231002X");
@@ -145,6 +172,7 @@ TEST_F(WindowWorkflowsTest, BatchRunClickedThroughTheWindowRenamesEachPortrait) 
   QTest::mouseClick(control<QPushButton>(*window, "openFolderButton"), Qt::LeftButton);
   chosenFolder = utf8(tree.path());
   QTest::mouseClick(control<QPushButton>(*window, "openFolderButton"), Qt::LeftButton);
+  ASSERT_TRUE(waitForListing());
   auto* list = control<QTreeView>(*window, "pictureList");
   ASSERT_EQ(list->model()->rowCount(), 4);  // the cancelled dialog listed nothing
   for (int row = 0; row < 4; ++row) {
@@ -205,20 +233,20 @@ TEST_F(WindowWorkflowsTest, ClosingDuringARunEndsItsTransfersAndReportsEveryPers
   window.reset();
 }
 
-TEST_F(WindowWorkflowsTest, ClosingDuringAListingStopsItAndClosesWhenItHasReturned) {
+TEST_F(WindowWorkflowsTest, ClosingDuringAListingStopsItAndClosesWhenItHasEnded) {
   for (int i = 0; i < 30; ++i) writeFile(tree.path() / std::to_string(i) / "a.jpg", "");
   chosenFolder = utf8(tree.path());
   QAbstractItemModel* rows = control<QTreeView>(*window, "pictureList")->model();
-  int insertedWhileHidden = 0;
-  // The user closes the window while the listing handles events, after its first picture.
-  QObject::connect(rows, &QAbstractItemModel::rowsInserted, window.get(), [&] {
-    insertedWhileHidden += window->isVisible() ? 0 : 1;
-    if (rows->rowCount() == 1) window->close();
-  });
   window->onOpenFolderClicked();
-  EXPECT_LT(rows->rowCount(), 30);    // the walk stopped at its next folder
-  EXPECT_EQ(insertedWhileHidden, 0);  // and the window stayed until it had returned
+  ASSERT_TRUE(window->listingUnderWay());
+  // The buttons that cannot run during a listing say so.
+  for (const char* button : {"openFolderButton", "startButton", "previewButton", "clearListButton"})
+    EXPECT_FALSE(control<QPushButton>(*window, button)->isEnabled()) << button;
+  EXPECT_TRUE(control<QPushButton>(*window, "stopButton")->isEnabled());
+  EXPECT_FALSE(window->close());  // not yet: the walk is under way
   ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, kWaitMs));
+  EXPECT_FALSE(window->listingUnderWay());
+  EXPECT_LE(rows->rowCount(), 30);
 }
 
 TEST_F(WindowWorkflowsTest, DestroyingTheWindowDuringARunNeitherHangsNorHalfRenames) {

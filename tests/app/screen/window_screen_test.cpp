@@ -55,6 +55,7 @@ const char* const kControls[] = {
     "previewButton",
     "stopButton",
     "undoButton",
+    "redoButton",
     "rosterButton",
     "runProgress",
     "copyLogButton",
@@ -170,6 +171,7 @@ class WindowOnScreen : public ::testing::Test {
   }
   void listAndType() {
     window->onOpenFolderClicked();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->listingUnderWay(); }, kWaitMs));
     at<QLineEdit>("apiKeyEdit")->setText("Rk3tQ8vNw2LmZp7XcJ4dHs9a");
     at<QLineEdit>("secretKeyEdit")->setText("secret-key-of-the-account");
   }
@@ -182,9 +184,9 @@ class WindowOnScreen : public ::testing::Test {
   std::unique_ptr<MainWindow> window;
 };
 
-TEST_F(WindowOnScreen, OpensAt1640By554WhereThereIsRoomAndFitsWhereThereIsNot) {
+TEST_F(WindowOnScreen, OpensAt1640By860WhereThereIsRoomAndFitsWhereThereIsNot) {
   const QSize room = window->screen()->availableGeometry().size();
-  const QSize opening(1640, 554);
+  const QSize opening(1640, 860);
   EXPECT_EQ(window->frameGeometry().size(), opening.boundedTo(room));
   EXPECT_LT(window->minimumSizeHint().width(), 1280);
   EXPECT_LT(window->minimumSizeHint().height(), 554);
