@@ -141,7 +141,13 @@ INSTANTIATE_TEST_SUITE_P(Session, EveryState,
                                            StateCase{SessionState::planned, kPlanned},
                                            StateCase{SessionState::applying, kStoppable},
                                            StateCase{SessionState::undoing, kNone},
-                                           StateCase{SessionState::closing, kNone}));
+                                           StateCase{SessionState::closing, kNone}),
+                         [](const ::testing::TestParamInfo<StateCase>& info) {
+                           static const char* const kNames[] = {
+                               "idle",     "listing", "previewing", "planned",
+                               "applying", "undoing", "closing"};
+                           return std::string(kNames[static_cast<int>(info.param.state)]);
+                         });
 
 // ---- Listing --------------------------------------------------------------------------------
 
@@ -276,6 +282,9 @@ TEST_F(SessionTest, RunsSayTheirEngineAndEndWithTheCountsOfPersons) {
   ASSERT_TRUE(list(root));
   ASSERT_TRUE(applyAndWait());
   EXPECT_EQ(told.lines[1].text, "开始：离线识别（本机）");
+  // It reads one card per core, whatever the request limit of the service says.
+  EXPECT_EQ(session->runOptions().readAheadWorkers,
+            static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
   const ToldView::Line& last = told.lines.back();
   EXPECT_EQ(last.text.rfind("完成：共 2 人，已改名 1，失败 1，未处理 0；副本在 ", 0), 0u)
       << last.text;
