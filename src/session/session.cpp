@@ -11,6 +11,7 @@
 #include "session/filled_caption.h"
 #include "session/run_summary.h"
 #include "workflow/captions.h"
+#include "workflow/card_rows.h"
 #include "workflow/chosen_folder.h"
 #include "workflow/picture_listing.h"
 #include "workflow/run_defaults.h"
@@ -353,6 +354,8 @@ CommandAnswer Session::startRun(RunMode mode) {
   notAttempted_ = 0;
   notAttemptedReason_ = {};
   std::vector<Text> rows(snapshot_.pictures.begin(), snapshot_.pictures.end());
+  runRows_ = plan_ && mode == RunMode::changeFiles ? plan_->rows : rows;
+  runOptions_ = plan_ && mode == RunMode::changeFiles ? plan_->options : options;
   reporting_ = {lastListed_, mode, {}};
   reported_.reset();
 
@@ -503,6 +506,13 @@ void Session::renamePicture(const Text& from, const Text& to) {
 void Session::runEnded(const std::optional<BatchSummary>& summary) {
   flushLog();
   --queuedJobs_;
+  if (!summary) {
+    // Stopped before it began: every person of its rows is one it did not reach.
+    notAttempted_ = static_cast<int>(distinctCards(runRows_, runOptions_).size());
+    notAttemptedReason_ = captions::stopCancelled();
+    lastProgress_ = {0, notAttempted_};
+  }
+  runRows_.clear();
   if (notAttempted_ > 0) {
     log(filled(captions::notAttemptedCount(), {Text::fromInteger(notAttempted_), notAttemptedReason_}),
         LogKind::failed);

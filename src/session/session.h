@@ -163,6 +163,8 @@ class Session {
   int queuedJobs_ = 0;
   bool stopRequested_ = false;
   RunMode runMode_ = RunMode::changeFiles;
+  std::vector<Text> runRows_;  // the rows and options of the run under way
+  RunOptions runOptions_;
   bool redoing_ = false;
   BatchProgress lastProgress_;
   std::optional<Text> heldLine_;  // a person's line waits for the outcome that marks it

@@ -134,6 +134,12 @@ constexpr EnabledActions kFree{true, true, true, true, false, false, false, fals
 constexpr EnabledActions kPlanned{true, true, true, true, false, false, false, true};
 constexpr EnabledActions kStoppable{false, false, false, false, true, false, false, false};
 
+std::string nameOfState(const ::testing::TestParamInfo<StateCase>& info) {
+  static const char* const kNames[] = {"idle",     "listing", "previewing", "planned",
+                                       "applying", "undoing", "closing"};
+  return kNames[static_cast<int>(info.param.state)];
+}
+
 INSTANTIATE_TEST_SUITE_P(Session, EveryState,
                          ::testing::Values(StateCase{SessionState::idle, kFree},
                                            StateCase{SessionState::listing, kStoppable},
@@ -142,12 +148,7 @@ INSTANTIATE_TEST_SUITE_P(Session, EveryState,
                                            StateCase{SessionState::applying, kStoppable},
                                            StateCase{SessionState::undoing, kNone},
                                            StateCase{SessionState::closing, kNone}),
-                         [](const ::testing::TestParamInfo<StateCase>& info) {
-                           static const char* const kNames[] = {
-                               "idle",     "listing", "previewing", "planned",
-                               "applying", "undoing", "closing"};
-                           return std::string(kNames[static_cast<int>(info.param.state)]);
-                         });
+                         nameOfState);
 
 // ---- Listing --------------------------------------------------------------------------------
 
