@@ -72,6 +72,9 @@ bool askWithMessageBox(QWidget* owner, const QString& question) {
 // Pictures larger than this are not read for a preview: a click must not stall the window.
 constexpr qint64 kLargestPreviewFile = qint64{64} * 1024 * 1024;
 
+// Fitting the plan's columns measures every row: done for each of the first rows only.
+constexpr int kRowsFittedAsTheyCome = 40;
+
 // How long a close may wait for the work to stop before the window goes out of sight.
 constexpr int kCloseGraceMs = 1500;
 
@@ -358,8 +361,12 @@ void MainWindow::snapshotChanged(const SessionSnapshot& snapshot) {
   engineCombo_->setCurrentIndex(static_cast<int>(engine - engines.begin()));
   // The request limit is the service's.
   qpsSpin_->setEnabled(cardEngineEntry(snapshot.engine).site == EngineSite::service);
-  if (snapshot.state == SessionState::previewing || snapshot.state == SessionState::applying)
-    planPane_->show();
+  const bool running =
+      snapshot.state == SessionState::previewing || snapshot.state == SessionState::applying;
+  if (running) planPane_->show();
+  // A run's rows are all there: the folders and new names are read whole.
+  if (planRunShown_ && !running) planTable_->resizeColumnsToContents();
+  planRunShown_ = running;
 }
 
 void MainWindow::picturesListed(int count) {
@@ -384,10 +391,14 @@ void MainWindow::planCleared() {
 void MainWindow::planRowAdded(int row) {
   runPlan_->append(shownRow(shown().rows[static_cast<std::size_t>(row)]));
   planPane_->show();
+  // The first screen of rows is fitted as it comes; the rest when the run has ended.
+  if (row < kRowsFittedAsTheyCome) planTable_->resizeColumnsToContents();
 }
 
 void MainWindow::planRowChanged(int row) {
   runPlan_->setRow(row, shownRow(shown().rows[static_cast<std::size_t>(row)]));
+  for (const int column : {RunPlanModel::name, RunPlanModel::newName})
+    planTable_->resizeColumnToContents(column);
 }
 
 void MainWindow::logLine(const Text& line, LogKind kind, LogRecord record) {

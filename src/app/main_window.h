@@ -221,6 +221,7 @@ class MainWindow : public QWidget, private SessionObserver {
   std::optional<CardEngine> savedEngine_;
   bool controlsReady_ = false;  // the controls are made: their changes go to the session
   bool mayClose_ = false;       // the session has stopped its work after a close
+  bool planRunShown_ = false;   // the table shows a run under way
   bool placed_ = false;         // fitted onto its screen at the first show
   std::unique_ptr<Session> session_;  // last: it reports to the controls until it ends
 };

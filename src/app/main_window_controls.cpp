@@ -243,11 +243,8 @@ QWidget* MainWindow::createMiddlePane() {
                               QAbstractItemView::SelectedClicked);
   planTable_->setSelectionBehavior(QAbstractItemView::SelectRows);
   planTable_->verticalHeader()->hide();
-  // The folder and the new name are read whole; the status takes the room that is left.
-  QHeaderView* columns = planTable_->horizontalHeader();
-  for (const int column : {RunPlanModel::folder, RunPlanModel::name, RunPlanModel::newName})
-    columns->setSectionResizeMode(column, QHeaderView::ResizeToContents);
-  columns->setStretchLastSection(true);
+  // The columns fit their contents (see fitPlanColumns); the status takes the room that is left.
+  planTable_->horizontalHeader()->setStretchLastSection(true);
   planTable_->setTabKeyNavigation(false);
   failuresOnlyBox_ = new QCheckBox(toQString(captions::planFailuresOnly()), this);
   failuresOnlyBox_->setObjectName(QStringLiteral("failuresOnlyBox"));

@@ -466,7 +466,9 @@ PlanRow Session::rowOf(const PersonReport& report) const {
   row.newName = report.newPath.empty() ? Text() : nameOf(report.newPath);
   const Text folder = withoutTrailingSeparator(folderPartOf(report.card));
   row.folder = folder;
-  // Under the listed folder that holds it: the same start of every path says nothing.
+  // Under the listed folder that holds it: the same start of every path says nothing. With
+  // several folders listed, the listed one's name comes first, so that two "张三" differ.
+  const bool severalRoots = listedRoots_.size() > 1;
   for (const Text& root : listedRoots_) {
     const Text prefix = root + pathSeparatorText();
     if (folder == root) {
@@ -474,7 +476,8 @@ PlanRow Session::rowOf(const PersonReport& report) const {
       break;
     }
     if (folder.startsWith(prefix)) {
-      row.folder = folder.mid(prefix.length() + 1);
+      const Text under = folder.mid(prefix.length() + 1);
+      row.folder = severalRoots ? nameOf(root) + pathSeparatorText() + under : under;
       break;
     }
   }

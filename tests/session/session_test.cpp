@@ -1,5 +1,6 @@
 #include "session/session.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -232,6 +233,15 @@ TEST_F(SessionTest, RowsNameTheFolderUnderTheListedOneAndTheWholeNewName) {
   EXPECT_EQ(utf8(row.folder), "街道" + kSeparator + "张三");
   EXPECT_EQ(utf8(row.newName), "11010519491231002X-张三.jpg");
   EXPECT_EQ(row.card, textPath(root / "街道" / "张三" / "身份证正面.jpg"));
+  // With a second folder listed, each row names the listed folder it is under.
+  writePerson(dir.path() / "二组", kLi);
+  ASSERT_TRUE(list(dir.path() / "二组"));
+  ASSERT_TRUE(previewAndWait());
+  std::vector<std::string> folders;
+  for (const PlanRow& planned : shown().rows) folders.push_back(utf8(planned.folder));
+  std::sort(folders.begin(), folders.end());
+  EXPECT_EQ(folders, (std::vector<std::string>{"root" + kSeparator + "街道" + kSeparator + "张三",
+                                               "二组" + kSeparator + "李四"}));
 }
 
 TEST_F(SessionTest, ATypedNameFollowsTheRunsRuleAndIsApplied) {
