@@ -259,9 +259,13 @@ TEST_F(WindowPlanTest, APreviewAfterARunShowsItsOwnPlanAndARowShowsItsCard) {
     folders << table->index(row, RunPlanModel::folder).data().toString();
   }
   folders.sort();
-  EXPECT_EQ(folders, (QStringList{"张三", "李四", "王五"}));
+  // Two folders are listed: each row says which one it is under.
+  const QString wangFolder = QDir::toNativeSeparators(QStringLiteral("二/王五"));
+  EXPECT_EQ(folders, (QStringList{QDir::toNativeSeparators(QStringLiteral("一/张三")),
+                                  QDir::toNativeSeparators(QStringLiteral("一/李四")), wangFolder}));
   int wang = 0;
-  while (wang < 3 && table->index(wang, RunPlanModel::folder).data().toString() != "王五") ++wang;
+  while (wang < 3 && table->index(wang, RunPlanModel::folder).data().toString() != wangFolder)
+    ++wang;
   ASSERT_LT(wang, 3);
   EXPECT_EQ(table->index(wang, RunPlanModel::newName).data().toString(),
             "110105198001010016-王五.jpg");
