@@ -395,12 +395,16 @@ QVBoxLayout* MainWindow::createRunButtons() {
   auto* runButtons = new QHBoxLayout;
   runButtons->addWidget(previewButton_);
   runButtons->addWidget(stopButton_);
-  runButtons->addWidget(undoButton_);
-  runButtons->addWidget(redoButton_);
   runButtons->addWidget(rosterButton_);
+  // Undo and redo go together, on a row of their own: five buttons in one row would not keep
+  // their captions on the smallest screens.
+  auto* undoButtons = new QHBoxLayout;
+  undoButtons->addWidget(undoButton_);
+  undoButtons->addWidget(redoButton_);
   auto* buttons = new QVBoxLayout;
   buttons->addLayout(mainButtons);
   buttons->addLayout(runButtons);
+  buttons->addLayout(undoButtons);
   return buttons;
 }
 
