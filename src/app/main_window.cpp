@@ -289,9 +289,8 @@ WindowSettings MainWindow::currentSettings() const {
   settings.separator = separatorEdit_->text();
   settings.order = nameFirstRadio_->isChecked() ? NameOrder::nameFirst : NameOrder::numberFirst;
   // Only a choice the user made is kept; an engine that followed the keys is not.
-  settings.engine = session_ && session_->engineChosenByHand()
-                        ? std::optional<CardEngine>(engine())
-                        : savedEngine_;
+  settings.engine = session_ && session_->engineChosenByHand() ? std::optional<CardEngine>(engine())
+                                                               : savedEngine_;
   settings.queriesPerSecond = qpsSpin_->value();
   return settings;
 }

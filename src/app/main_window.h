@@ -219,10 +219,10 @@ class MainWindow : public QWidget, private SessionObserver {
   QString rosterFolder_;  // where the last roster was saved
   // The engine as the settings kept it: saved again unless the user chooses one.
   std::optional<CardEngine> savedEngine_;
-  bool controlsReady_ = false;  // the controls are made: their changes go to the session
-  bool mayClose_ = false;       // the session has stopped its work after a close
-  bool planRunShown_ = false;   // the table shows a run under way
-  bool placed_ = false;         // fitted onto its screen at the first show
+  bool controlsReady_ = false;        // the controls are made: their changes go to the session
+  bool mayClose_ = false;             // the session has stopped its work after a close
+  bool planRunShown_ = false;         // the table shows a run under way
+  bool placed_ = false;               // fitted onto its screen at the first show
   std::unique_ptr<Session> session_;  // last: it reports to the controls until it ends
 };
 

@@ -105,9 +105,10 @@ class Session::Reports final : public RunObserver {
       s.flushLog();
       s.lastProgress_ = progress;
       if (s.stopRequested_ || s.snapshot_.state == SessionState::closing) return;
-      s.snapshot_.progress = {false, progress.done, progress.total,
-                              filled(captions::progressCount(), {Text::fromInteger(progress.done),
-                                                                 Text::fromInteger(progress.total)})};
+      s.snapshot_.progress = {
+          false, progress.done, progress.total,
+          filled(captions::progressCount(),
+                 {Text::fromInteger(progress.done), Text::fromInteger(progress.total)})};
       s.publish();
     });
   }
@@ -241,7 +242,8 @@ void Session::startNextListing() {
     const bool already = std::ranges::any_of(listed_, [&](const auto& before) {
       const Text& root = before.first;
       return before.second == suffix &&
-             (real == root || real.startsWith(withoutTrailingSeparator(root) + pathSeparatorText()));
+             (real == root ||
+              real.startsWith(withoutTrailingSeparator(root) + pathSeparatorText()));
     });
     if (already) {
       log(filled(captions::listedAlready(), {folder}), LogKind::note);
@@ -263,7 +265,8 @@ void Session::startNextListing() {
       std::vector<Text> batch;
       auto since = std::chrono::steady_clock::now();
       const auto handOver = [&] {
-        if (!batch.empty()) later([found = std::move(batch)](Session& s) { s.listingFound(found); });
+        if (!batch.empty())
+          later([found = std::move(batch)](Session& s) { s.listingFound(found); });
         batch.clear();
         since = std::chrono::steady_clock::now();
       };
@@ -272,20 +275,20 @@ void Session::startNextListing() {
             std::chrono::steady_clock::now() - since >= kListingBatchAge)
           handOver();
       };
-      const ListingSink sink{[&](const Text& path) {
-                               batch.push_back(path);
-                               handOverWhenDue();
-                             },
-                             handOverWhenDue,
-                             [&](const Text& shown) {
-                               handOver();
-                               // A name the list could not hold exactly is said, not left out.
-                               later([shown](Session& s) {
-                                 s.log(shown + captions::logNotListedPrefix() +
-                                           captions::reasonNameNotText(),
-                                       LogKind::failed);
-                               });
-                             }};
+      const ListingSink sink{
+          [&](const Text& path) {
+            batch.push_back(path);
+            handOverWhenDue();
+          },
+          handOverWhenDue,
+          [&](const Text& shown) {
+            handOver();
+            // A name the list could not hold exactly is said, not left out.
+            later([shown](Session& s) {
+              s.log(shown + captions::logNotListedPrefix() + captions::reasonNameNotText(),
+                    LogKind::failed);
+            });
+          }};
       listPictures(folder, suffix, sink, &listingStop_);
       handOver();
       later([](Session& s) { s.listingEnded(); });
@@ -381,8 +384,7 @@ CommandAnswer Session::startRun(RunMode mode) {
     previewing_->options = options;
     previewing_->options.mode = RunMode::changeFiles;
     setState(SessionState::previewing);
-    workflows_->onPreviewClicked(std::move(rows), std::move(options), previewing_->readings,
-                                 ended);
+    workflows_->onPreviewClicked(std::move(rows), std::move(options), previewing_->readings, ended);
   } else if (plan_) {
     // The preview's rows and options: any change since would have dropped the plan. The run
     // takes the plan as it is now; a name typed while it runs is not half seen.
@@ -517,7 +519,8 @@ void Session::runEnded(const std::optional<BatchSummary>& summary) {
   }
   runRows_.clear();
   if (notAttempted_ > 0) {
-    log(filled(captions::notAttemptedCount(), {Text::fromInteger(notAttempted_), notAttemptedReason_}),
+    log(filled(captions::notAttemptedCount(),
+               {Text::fromInteger(notAttempted_), notAttemptedReason_}),
         LogKind::failed);
   }
   const RunTally tally = tallyOf(summary, lastProgress_.total, runMode_);
@@ -527,9 +530,10 @@ void Session::runEnded(const std::optional<BatchSummary>& summary) {
   if (summary) reported_ = std::move(reporting_);
   reporting_ = {};
   const int total = summary ? summary->persons : std::max(lastProgress_.total, 0);
-  snapshot_.progress = {false, lastProgress_.done, total,
-                        filled(tally.stopped ? captions::progressStopped() : captions::progressDone(),
-                               {Text::fromInteger(lastProgress_.done), Text::fromInteger(total)})};
+  snapshot_.progress = {
+      false, lastProgress_.done, total,
+      filled(tally.stopped ? captions::progressStopped() : captions::progressDone(),
+             {Text::fromInteger(lastProgress_.done), Text::fromInteger(total)})};
   // A stop leaves no card being read.
   if (snapshot_.status.words == captions::statusRecognising()) snapshot_.status.shown = false;
   snapshot_.queuedDrops = 0;
@@ -690,9 +694,8 @@ void Session::showNamesGivenBack(const std::vector<RenamedBack>& renamed) {
 CommandAnswer Session::dropPictures(const std::vector<Text>& paths) {
   if (snapshot_.state == SessionState::closing) return {false, {}};
   int queued = 0;
-  const bool accepted = workflows_->onPictureDropped(paths, runOptions(), [this] {
-    later([](Session& s) { s.jobEnded(); });
-  });
+  const bool accepted = workflows_->onPictureDropped(
+      paths, runOptions(), [this] { later([](Session& s) { s.jobEnded(); }); });
   if (!accepted) return {false, captions::halfKeyPair()};
   for (const Text& path : paths) queued += path.empty() ? 0 : 1;
   queuedJobs_ += queued;
@@ -738,8 +741,8 @@ CommandAnswer Session::exportRoster(const Text& path, TableFormat format) {
   const Roster roster = rosterToExport();
   const TableWrite written = writeRosterFile(path, roster, format);
   if (!written.ok()) {
-    const Text message = filled(captions::rosterNotSaved(),
-                                {path, captions::rosterWriteFailure(written.failure)});
+    const Text message =
+        filled(captions::rosterNotSaved(), {path, captions::rosterWriteFailure(written.failure)});
     log(message, LogKind::failed);
     return {false, message};
   }

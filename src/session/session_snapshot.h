@@ -79,7 +79,7 @@ struct SessionSnapshot {
   std::optional<OfferWords> redo;
   Text undoNothingTip;
   Text redoNothingTip;
-  int queuedDrops = 0;  // dropped pictures waiting for the work in hand
+  int queuedDrops = 0;        // dropped pictures waiting for the work in hand
   std::deque<Text> pictures;  // the picture list, top row first
   std::vector<PlanRow> rows;  // the plan table
 };

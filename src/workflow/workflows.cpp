@@ -91,10 +91,9 @@ bool Workflows::onPictureDropped(const std::vector<Text>& paths, RunOptions opti
   for (const Text& path : paths) {
     if (path.empty()) continue;
     // Told when the job is let go: after its recognition, or when a stop drops it.
-    auto end = std::make_shared<DeliveredResult<bool>>(
-        [ended](const std::optional<bool>&) {
-          if (ended) ended();
-        });
+    auto end = std::make_shared<DeliveredResult<bool>>([ended](const std::optional<bool>&) {
+      if (ended) ended();
+    });
     queue_.post([this, path, options, end](const StopFlag& stop) {
       if (stop.requested()) return;
       const std::shared_ptr<CardReader> reader = makeReader_(options, tokens_);

@@ -60,9 +60,10 @@ class Workflows {
       ResultListener<BatchSummary> then = {});
 
   // previewButton: a dry run over `rows` that keeps what it read in `readings`, for the plan.
-  std::future<std::optional<BatchSummary>> onPreviewClicked(
-      std::vector<Text> rows, RunOptions options, std::shared_ptr<PlanReadings> readings,
-      ResultListener<BatchSummary> then = {});
+  std::future<std::optional<BatchSummary>> onPreviewClicked(std::vector<Text> rows,
+                                                            RunOptions options,
+                                                            std::shared_ptr<PlanReadings> readings,
+                                                            ResultListener<BatchSummary> then = {});
 
   // The undo button: queues the undo of the run that wrote `journal`; each change undone or left
   // alone gets a log line. The future (and `then`) holds the summary, or nothing when the undo

@@ -196,10 +196,9 @@ TEST_F(WindowPlanTest, AFolderListedTwiceIsListedOnceAndGivesOneOutcomePerPerson
   listTree();
   listTree();
   ASSERT_EQ(window->pictureList().count(), 4);
-  EXPECT_EQ(window->log().lines(),
-            (QStringList{QStringLiteral("已列出 4 张图片，2 人"),
-                         QStringLiteral("已在列表中，未重复列出：") +
-                             QDir::toNativeSeparators(utf8(tree.path()))}));
+  EXPECT_EQ(window->log().lines(), (QStringList{QStringLiteral("已列出 4 张图片，2 人"),
+                                                QStringLiteral("已在列表中，未重复列出：") +
+                                                    QDir::toNativeSeparators(utf8(tree.path()))}));
   typeKeys();
   ASSERT_TRUE(runAndWait("startButton"));
   EXPECT_EQ(server.stats().cardRequests, 2);
@@ -261,8 +260,9 @@ TEST_F(WindowPlanTest, APreviewAfterARunShowsItsOwnPlanAndARowShowsItsCard) {
   folders.sort();
   // Two folders are listed: each row says which one it is under.
   const QString wangFolder = QDir::toNativeSeparators(QStringLiteral("二/王五"));
-  EXPECT_EQ(folders, (QStringList{QDir::toNativeSeparators(QStringLiteral("一/张三")),
-                                  QDir::toNativeSeparators(QStringLiteral("一/李四")), wangFolder}));
+  EXPECT_EQ(folders,
+            (QStringList{QDir::toNativeSeparators(QStringLiteral("一/张三")),
+                         QDir::toNativeSeparators(QStringLiteral("一/李四")), wangFolder}));
   int wang = 0;
   while (wang < 3 && table->index(wang, RunPlanModel::folder).data().toString() != wangFolder)
     ++wang;

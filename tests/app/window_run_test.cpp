@@ -9,11 +9,11 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSpinBox>
 #include <QStandardItemModel>
 #include <QTableView>
-#include <QRegularExpression>
 #include <QTest>
 #include <QTextBlock>
 #include <QTreeView>
@@ -175,7 +175,8 @@ TEST_F(WindowRunTest, ProgressCountsPersonsAndStopEndsTheRunWithTheRestNotAttemp
   EXPECT_FALSE(at<QPushButton>("stopButton")->isEnabled());
   // The persons not reached are one line, and no card is said to be read any more.
   const QStringList lines = window->log().lines();
-  const QStringList notReached = lines.filter(QRegularExpression(QStringLiteral("^未处理 \\d+ 人：运行已停止$")));
+  const QStringList notReached =
+      lines.filter(QRegularExpression(QStringLiteral("^未处理 \\d+ 人：运行已停止$")));
   EXPECT_EQ(notReached.size(), 1) << window->log().plainText().toStdString();
   EXPECT_EQ(lines.filter(QStringLiteral("未处理：")).size(), 0);
   EXPECT_FALSE(at("statusLabel")->isVisible());

@@ -144,8 +144,8 @@ TEST_F(WindowWorkflowsTest, AFailedDropEmptiesTheClipboard) {
   const fs::path other = tree.path() / "other.jpg";
   writeFile(other, "not a picture");
   ASSERT_TRUE(dropFile(*window, other));
-  ASSERT_TRUE(QTest::qWaitFor([] { return QGuiApplication::clipboard()->text().isEmpty(); },
-                              kWaitMs));
+  ASSERT_TRUE(
+      QTest::qWaitFor([] { return QGuiApplication::clipboard()->text().isEmpty(); }, kWaitMs));
   ASSERT_FALSE(window->log().lines().isEmpty());
   EXPECT_TRUE(window->log().lines().last().startsWith("拖放的图片未能识别，剪贴板已清空："))
       << window->log().lines().last().toStdString();

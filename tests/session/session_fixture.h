@@ -43,8 +43,7 @@ class PostedCalls {
       std::function<void()> call;
       {
         std::unique_lock guard(lock_);
-        if (!posted_.wait_until(guard, deadline, [this] { return !calls_.empty(); }))
-          return false;
+        if (!posted_.wait_until(guard, deadline, [this] { return !calls_.empty(); })) return false;
         call = std::move(calls_.front());
         calls_.pop_front();
       }
@@ -67,8 +66,7 @@ class MarkerReader final : public CardReader {
   explicit MarkerReader(std::atomic<bool>& held) : held_(held) {}
   CardReading read(const Bytes& picture, const StopFlag& stop) override {
     CardReading reading;
-    while (held_ && !stop.requested())
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    while (held_ && !stop.requested()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     if (stop.requested()) {
       reading.failure = ReadFailure::cancelled;
       return reading;
@@ -137,8 +135,7 @@ class SessionTest : public ::testing::Test {
     session.reset();
     if (engines.empty()) {
       engines[CardEngine::cloud] = makeCardReader;
-      engines[CardEngine::offline] = [this](const RunOptions&,
-                                            const std::shared_ptr<TokenCache>&) {
+      engines[CardEngine::offline] = [this](const RunOptions&, const std::shared_ptr<TokenCache>&) {
         return std::make_shared<MarkerReader>(held);
       };
     }

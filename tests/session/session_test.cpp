@@ -324,7 +324,9 @@ TEST(EngineChoice, TheNamedEngineThenTheKeysThenTheSavedOneThenTheMachine) {
       // A key box emptied after a whole pair was typed asks for its key: no quiet switch.
       {{std::nullopt, std::nullopt, true}, half, OfflineOffer::offered, CardEngine::cloud},
       {{std::nullopt, CardEngine::cloud, false}, none, OfflineOffer::offered, CardEngine::cloud},
-      {{std::nullopt, CardEngine::offline, false}, none, OfflineOffer::notOffered,
+      {{std::nullopt, CardEngine::offline, false},
+       none,
+       OfflineOffer::notOffered,
        CardEngine::cloud},
       {{}, none, OfflineOffer::notOffered, CardEngine::cloud},
   };
