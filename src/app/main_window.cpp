@@ -78,13 +78,6 @@ constexpr int kRowsFittedAsTheyCome = 40;
 // How long a close may wait for the work to stop before the window goes out of sight.
 constexpr int kCloseGraceMs = 1500;
 
-// A journal's UTC time as the user's clock shows it.
-Text localTime(const std::string& journalTime) {
-  const QDateTime utc = QDateTime::fromString(QString::fromStdString(journalTime), Qt::ISODate);
-  if (!utc.isValid()) return Text(journalTime);
-  return fromQString(utc.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")));
-}
-
 // The local files of a drag, in the order the source lists them; text and web links give none.
 QStringList droppedFiles(const QMimeData* data) {
   QStringList files;
@@ -173,7 +166,6 @@ MainWindow::MainWindow(RunOptions options, WindowServices services, QWidget* par
     QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
   };
   sessionServices.engines = services_.engines;
-  sessionServices.showTime = localTime;
   session_ = std::make_unique<Session>(static_cast<SessionObserver&>(*this),
                                        std::move(sessionServices), optionsOfControls());
   session_->setSavedEngine(savedEngine_);

@@ -6,13 +6,13 @@
 #include <utility>
 
 #include "platform/files.h"
+#include "platform/local_time.h"
 #include "platform/native_path.h"
 #include "recognition/person_name.h"
-#include "session/filled_caption.h"
-#include "session/run_summary.h"
 #include "workflow/captions.h"
 #include "workflow/card_rows.h"
 #include "workflow/chosen_folder.h"
+#include "workflow/person_lines.h"
 #include "workflow/picture_listing.h"
 #include "workflow/run_defaults.h"
 
@@ -88,7 +88,8 @@ class Session::Reports final : public RunObserver {
         // An earlier picture's text must not stay there as if it were this one's.
         if (copy == ResultCopy::toClipboard) {
           s.observer_.clipboardSet(Text());
-          s.log(filled(captions::dropNotRecognised(), {outcome.failure}), LogKind::failed);
+          s.log(captions::filled(captions::dropNotRecognised(), {outcome.failure}),
+                LogKind::failed);
         }
       }
       s.publish();
@@ -107,8 +108,8 @@ class Session::Reports final : public RunObserver {
       if (s.stopRequested_ || s.snapshot_.state == SessionState::closing) return;
       s.snapshot_.progress = {
           false, progress.done, progress.total,
-          filled(captions::progressCount(),
-                 {Text::fromInteger(progress.done), Text::fromInteger(progress.total)})};
+          captions::filled(captions::progressCount(),
+                           {Text::fromInteger(progress.done), Text::fromInteger(progress.total)})};
       s.publish();
     });
   }
@@ -166,6 +167,10 @@ RunOptions Session::runOptions() const {
                                    ? OfflineOffer::offered
                                    : OfflineOffer::notOffered;
   options.engine = idr::chooseEngine(choice_, options.keys, offline);
+  // Each person's line names their folder under the one listed (the whole path when several
+  // were); a folder the listing could not open is a person the run counts as failed.
+  options.listedFolder = listedRoots_.size() == 1 ? listedRoots_.front() : Text();
+  options.unopenedFolders = unopened_;
   setReadsAtOnce(options);
   return options;
 }
@@ -246,7 +251,7 @@ void Session::startNextListing() {
               real.startsWith(withoutTrailingSeparator(root) + pathSeparatorText()));
     });
     if (already) {
-      log(filled(captions::listedAlready(), {folder}), LogKind::note);
+      log(captions::filled(captions::listedAlready(), {folder}), LogKind::note);
       continue;
     }
     listed_.emplace_back(real, suffix);
@@ -288,6 +293,9 @@ void Session::startNextListing() {
               s.log(shown + captions::logNotListedPrefix() + captions::reasonNameNotText(),
                     LogKind::failed);
             });
+          },
+          [&](const Text& unopened) {
+            later([unopened](Session& s) { s.unopened_.push_back(unopened); });
           }};
       listPictures(folder, suffix, sink, &listingStop_);
       handOver();
@@ -311,8 +319,8 @@ void Session::listingFound(const std::vector<Text>& paths) {
 void Session::listingEnded() {
   if (listingThread_.joinable()) listingThread_.join();
   listing_ = false;
-  log(filled(captions::listedCount(),
-             {Text::fromInteger(listedPictures_), Text::fromInteger(listedPersons_)}),
+  log(captions::filled(captions::listedCount(),
+                       {Text::fromInteger(listedPictures_), Text::fromInteger(listedPersons_)}),
       LogKind::note);
   if (stopRequested_) foldersToList_.clear();
   stopRequested_ = false;
@@ -329,6 +337,7 @@ void Session::clear() {
   snapshot_.pictures.clear();
   listed_.clear();
   listedRoots_.clear();
+  unopened_.clear();
   dropPlan();
   observer_.picturesChanged();
   observer_.pictureShown(Bytes());
@@ -364,11 +373,12 @@ CommandAnswer Session::startRun(RunMode mode) {
 
   const CardEngineEntry& entry = cardEngineEntry(options.engine);
   const Text engine = entry.caption();
-  log(filled(captions::logRunEngine(),
-             {entry.site == EngineSite::service
-                  ? filled(captions::logRunLimit(),
-                           {engine, Text::fromInteger(options.requestsPerSecond)})
-                  : engine}),
+  log(captions::filled(
+          captions::logRunEngine(),
+          {entry.site == EngineSite::service
+               ? captions::filled(captions::logRunLimit(),
+                                  {engine, Text::fromInteger(options.requestsPerSecond)})
+               : engine}),
       LogKind::note);
   snapshot_.progress = {true, 0, 0, captions::progressPreparing()};
   const auto ended = [this](const std::optional<BatchSummary>& summary) {
@@ -412,17 +422,14 @@ void Session::log(const Text& line, LogKind kind, LogRecord record) {
 
 void Session::personReported(const PersonReport& report) {
   if (heldLine_) {
-    Text line = *heldLine_;
+    const Text line = *heldLine_;
     heldLine_.reset();
     if (report.attempt == PersonAttempt::notAttempted) {
       // The persons a stop left are told in one line when the run ends.
       ++notAttempted_;
       notAttemptedReason_ = report.reason;
     } else {
-      const Text folder = withoutTrailingSeparator(folderPartOf(report.card));
-      // A failure says where to look, unless its line names the card already.
-      if (report.outcome == PersonOutcome::failed && !line.contains(folder))
-        line = filled(captions::logInFolder(), {line, folder});
+      // The workflow's line names the person's folder already.
       log(line, kindOf(report.outcome));
     }
   }
@@ -466,22 +473,16 @@ PlanRow Session::rowOf(const PersonReport& report) const {
   row.portrait = report.portrait;
   row.name = report.name;
   row.newName = report.newPath.empty() ? Text() : nameOf(report.newPath);
-  const Text folder = withoutTrailingSeparator(folderPartOf(report.card));
-  row.folder = folder;
   // Under the listed folder that holds it: the same start of every path says nothing. With
   // several folders listed, the listed one's name comes first, so that two "张三" differ.
-  const bool severalRoots = listedRoots_.size() > 1;
+  const Text folder = folderOfPath(report.card);
+  row.folder = folder;
   for (const Text& root : listedRoots_) {
-    const Text prefix = root + pathSeparatorText();
-    if (folder == root) {
-      row.folder = nameOf(root);
-      break;
-    }
-    if (folder.startsWith(prefix)) {
-      const Text under = folder.mid(prefix.length() + 1);
-      row.folder = severalRoots ? nameOf(root) + pathSeparatorText() + under : under;
-      break;
-    }
+    if (folder != root && !folder.startsWith(root + pathSeparatorText())) continue;
+    row.folder = folderUnderListed(folder, root);
+    if (listedRoots_.size() > 1 && folder != root)
+      row.folder = nameOf(root) + pathSeparatorText() + row.folder;
+    break;
   }
   switch (report.outcome) {
     case PersonOutcome::planned:
@@ -519,12 +520,22 @@ void Session::runEnded(const std::optional<BatchSummary>& summary) {
   }
   runRows_.clear();
   if (notAttempted_ > 0) {
-    log(filled(captions::notAttemptedCount(),
-               {Text::fromInteger(notAttempted_), notAttemptedReason_}),
+    log(captions::filled(captions::notAttemptedCount(),
+                         {Text::fromInteger(notAttempted_), notAttemptedReason_}),
         LogKind::failed);
   }
-  const RunTally tally = tallyOf(summary, lastProgress_.total, runMode_);
-  log(runSummaryLine(tally), tally.failed > 0 ? LogKind::failed : LogKind::note,
+  BatchSummary ended = summary.value_or(BatchSummary{});
+  if (!summary) {
+    ended.persons = ended.notAttempted = notAttempted_;
+    ended.stopped = true;
+    ended.stop = RunStop::cancelled;
+    ended.stopReason = captions::stopCancelled();
+    ended.mode = runMode_;
+  }
+  // The window's undo is its button, not the command the line names.
+  BatchSummary shown = ended;
+  shown.journal = {};
+  log(runSummaryLine(shown), ended.failed > 0 ? LogKind::failed : LogKind::note,
       LogRecord::summary);
   // A run stopped before it began reported no one: there is no roster of it.
   if (summary) reported_ = std::move(reporting_);
@@ -532,15 +543,15 @@ void Session::runEnded(const std::optional<BatchSummary>& summary) {
   const int total = summary ? summary->persons : std::max(lastProgress_.total, 0);
   snapshot_.progress = {
       false, lastProgress_.done, total,
-      filled(tally.stopped ? captions::progressStopped() : captions::progressDone(),
-             {Text::fromInteger(lastProgress_.done), Text::fromInteger(total)})};
+      captions::filled(ended.stopped ? captions::progressStopped() : captions::progressDone(),
+                       {Text::fromInteger(lastProgress_.done), Text::fromInteger(total)})};
   // A stop leaves no card being read.
   if (snapshot_.status.words == captions::statusRecognising()) snapshot_.status.shown = false;
   snapshot_.queuedDrops = 0;
   stopRequested_ = false;
   if (runMode_ == RunMode::dryRun) {
     // Only a whole preview is a plan; one the user stopped, or made stale meanwhile, is not.
-    if (previewing_ && !tally.stopped) plan_ = previewing_;
+    if (previewing_ && !ended.stopped) plan_ = previewing_;
     previewing_.reset();
   } else {
     // Applied: the files are as the run left them, and the next run reads them afresh.
@@ -620,9 +631,9 @@ void Session::refreshOffers() {
   const auto words = [this](const std::optional<RunOffer>& run, const Text& tip,
                             const Text& question) -> std::optional<OfferWords> {
     if (!run) return std::nullopt;
-    const Text time = services_.showTime ? services_.showTime(run->time) : Text(run->time);
+    const Text time = Text(localTimeOfUtc(run->time).value_or(run->time));
     const std::initializer_list<Text> values{time, run->folder, Text::fromInteger(run->persons)};
-    return OfferWords{*run, filled(tip, values), filled(question, values)};
+    return OfferWords{*run, captions::filled(tip, values), captions::filled(question, values)};
   };
   snapshot_.undo = words(offers.undo, captions::undoTip(), captions::undoQuestion());
   snapshot_.redo = words(offers.redo, captions::redoTip(), captions::redoQuestion());
@@ -654,8 +665,8 @@ void Session::undoEnded(const std::optional<UndoSummary>& ended) {
   --queuedJobs_;
   const UndoSummary summary = ended.value_or(UndoSummary{});  // none: dropped
   const bool complete = summary.journalRead && summary.left == 0;
-  log(filled(redoing_ ? captions::redoFinished() : captions::undoFinished(),
-             {Text::fromInteger(summary.undone), Text::fromInteger(summary.left)}),
+  log(captions::filled(redoing_ ? captions::redoFinished() : captions::undoFinished(),
+                       {Text::fromInteger(summary.undone), Text::fromInteger(summary.left)}),
       complete ? LogKind::note : LogKind::failed);
   // The names the undo gave back are the list's again.
   showNamesGivenBack(summary.renamedBack);
@@ -741,13 +752,13 @@ CommandAnswer Session::exportRoster(const Text& path, TableFormat format) {
   const Roster roster = rosterToExport();
   const TableWrite written = writeRosterFile(path, roster, format);
   if (!written.ok()) {
-    const Text message =
-        filled(captions::rosterNotSaved(), {path, captions::rosterWriteFailure(written.failure)});
+    const Text message = captions::filled(captions::rosterNotSaved(),
+                                          {path, captions::rosterWriteFailure(written.failure)});
     log(message, LogKind::failed);
     return {false, message};
   }
-  log(filled(captions::rosterSaved(),
-             {path, Text::fromInteger(static_cast<long long>(roster.persons.size()))}),
+  log(captions::filled(captions::rosterSaved(),
+                       {path, Text::fromInteger(static_cast<long long>(roster.persons.size()))}),
       LogKind::note);
   return {};
 }

@@ -30,15 +30,11 @@ namespace idr {
 // thread. A window posts to its event loop; a test to a queue it drains.
 using SessionPoster = std::function<void(std::function<void()> call)>;
 
-// How a journal's UTC time ("2026-12-12T16:05:09Z") is shown to the user.
-using TimeShower = std::function<Text(const std::string& utc)>;
-
 // What a session uses beyond its options.
 struct SessionServices {
   SessionPoster post;
   // The reader of each engine installed here; an engine without one is not chosen unasked.
   std::map<CardEngine, CardReaderFactory> engines = {{CardEngine::cloud, makeCardReader}};
-  TimeShower showTime;  // none: the UTC time as the journal has it
 };
 
 // The answer to a command: whether it was carried out, and what the user must be told first
@@ -157,6 +153,7 @@ class Session {
   int listedPersons_ = 0;
   std::vector<std::pair<Text, Text>> listed_;  // real folder and suffix of each listing
   std::vector<Text> listedRoots_;              // as given: what plan rows are shown under
+  std::vector<Text> unopened_;                 // folders the listings could not open
   Text lastListed_;
 
   // The work on the queue: runs, undos and drops not ended yet.

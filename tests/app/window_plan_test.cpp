@@ -205,7 +205,7 @@ TEST_F(WindowPlanTest, AFolderListedTwiceIsListedOnceAndGivesOneOutcomePerPerson
   EXPECT_EQ(logLinesContaining(QStringLiteral("处理失败")), 0)
       << window->log().plainText().toStdString();
   EXPECT_EQ(logLinesContaining(QStringLiteral("处理成功")), 2);
-  EXPECT_TRUE(window->log().lines().last().startsWith(QStringLiteral("完成：共 2 人，已改名 2")));
+  EXPECT_TRUE(window->log().lines().last().startsWith(QStringLiteral("共 2 人，已改名 2")));
 }
 
 TEST_F(WindowPlanTest, ANameInDoubtTypedIntoThePlanIsAppliedAndMarkedAsConfirmed) {

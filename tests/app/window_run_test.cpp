@@ -169,7 +169,7 @@ TEST_F(WindowRunTest, ProgressCountsPersonsAndStopEndsTheRunWithTheRestNotAttemp
   EXPECT_LT(progress->value(), 6);
   EXPECT_TRUE(progress->text().startsWith("已停止")) << progress->text().toStdString();
   const QString summary = window->log().lines().last();
-  EXPECT_TRUE(summary.startsWith("已停止：共 6 人")) << summary.toStdString();
+  EXPECT_TRUE(summary.startsWith("运行已停止：共 6 人")) << summary.toStdString();
   EXPECT_FALSE(summary.contains("未处理 0")) << summary.toStdString();
   EXPECT_TRUE(at<QPushButton>("startButton")->isEnabled());
   EXPECT_FALSE(at<QPushButton>("stopButton")->isEnabled());
@@ -218,11 +218,13 @@ TEST_F(WindowRunTest, LogMarksFailuresAndEndsWithASummaryNamingTheCopyFolder) {
   const int failed = lines[1].contains("处理失败") ? 1 : 2;
   // A failure names the person's folder, where the user has to look.
   EXPECT_EQ(lines[failed],
-            QStringLiteral("110105194912310038-李四 处理失败：人像图不存在（文件夹：%1）")
-                .arg(utf8(tree.path() / "李四")));
+            QStringLiteral("110105194912310038-李四 处理失败：人像图不存在（文件夹：李四）"));
   EXPECT_TRUE(lines[3 - failed].contains("处理成功"));
-  EXPECT_EQ(lines[3], QStringLiteral("完成：共 2 人，已改名 1，失败 1，未处理 0；副本在 %1")
-                          .arg(QDir::toNativeSeparators(utf8(sur))));
+  EXPECT_TRUE(lines[3].startsWith(QStringLiteral("共 2 人，已改名 1，失败 1，用时 ")))
+      << lines[3].toStdString();
+  EXPECT_TRUE(
+      lines[3].endsWith(QStringLiteral("；副本在 %1").arg(QDir::toNativeSeparators(utf8(sur)))))
+      << lines[3].toStdString();
   auto* log = at<QPlainTextEdit>("logEdit");
   const QTextBlock failedBlock = log->document()->findBlockByNumber(1 + failed);
   const QTextBlock doneBlock = log->document()->findBlockByNumber(1 + 3 - failed);
@@ -276,7 +278,7 @@ TEST_F(WindowRunTest, PreviewFillsThePlanAndChangesNothingThenStartApplies) {
   }
   EXPECT_TRUE(fs::exists(tree.path() / "张三" / "人脸.jpg"));
   EXPECT_FALSE(fs::exists(sur));
-  EXPECT_TRUE(window->log().lines().last().startsWith("预览完成：共 2 人，可改名 1"));
+  EXPECT_TRUE(window->log().lines().last().startsWith("预览：共 2 人，可改名 1"));
 
   QTest::mouseClick(at<QPushButton>("startButton"), Qt::LeftButton);
   ASSERT_TRUE(waitForRunEnd());

@@ -297,11 +297,13 @@ TEST_F(SessionTest, RunsSayTheirEngineAndEndWithTheCountsOfPersons) {
   EXPECT_EQ(session->runOptions().readAheadWorkers,
             static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
   const ToldView::Line& last = told.lines.back();
-  EXPECT_EQ(last.text.rfind("完成：共 2 人，已改名 1，失败 1，未处理 0；副本在 ", 0), 0u)
-      << last.text;
+  EXPECT_EQ(last.text.rfind("共 2 人，已改名 1，失败 1，用时 ", 0), 0u) << last.text;
+  EXPECT_NE(last.text.find("；副本在 "), std::string::npos) << last.text;
+  // The undo is the window's button: the command line's is not named.
+  EXPECT_EQ(last.text.find("idcard-renamer undo"), std::string::npos) << last.text;
   EXPECT_EQ(last.kind, LogKind::failed);
-  // A failure names the person's folder.
-  EXPECT_EQ(told.linesHolding(u8String(root / "李四")), 1);
+  // A failure names the person's folder under the listed one.
+  EXPECT_EQ(told.linesHolding("（文件夹：李四）"), 1);
 }
 
 // ---- Engine ---------------------------------------------------------------------------------
