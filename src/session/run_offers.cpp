@@ -13,51 +13,33 @@ namespace {
 // Journals name the journal they undo; a chain longer than this is not one this program wrote.
 constexpr int kLongestChain = 64;
 
-int personsOf(const JournalContents& run) {
+// The person folders the run at the start of `journal`'s chain changed (an undo's or a redo's
+// journal leads back to the run it is about).
+int personsOfRun(const Text& journal, const Text& dataFolder) {
+  JournalRead read = readJournal(journal, dataFolder);
+  for (int step = 0; read.problem == JournalProblem::none &&
+                     read.contents.kind == JournalKind::undo && step < kLongestChain;
+       ++step)
+    read = readJournal(read.contents.scope.undoes, dataFolder);
+  if (read.problem != JournalProblem::none || read.contents.kind != JournalKind::run) return 0;
   std::set<Text> folders;
-  for (const JournalEntry& entry : run.entries) {
+  for (const JournalEntry& entry : read.contents.entries) {
     if (entry.state != JournalEntry::State::abandoned && !entry.folder.empty())
       folders.insert(entry.folder);
   }
   return static_cast<int>(folders.size());
 }
 
-std::string startOf(const JournalContents& run) {
-  if (!run.time.empty()) return run.time;
-  for (const JournalEntry& entry : run.entries) {
-    if (!entry.time.empty()) return entry.time;
-  }
-  return {};
+std::optional<RunOffer> offerOf(const std::optional<UndoableRun>& run, const Text& dataFolder) {
+  if (!run) return std::nullopt;
+  return RunOffer{run->journal, run->time, run->folder, personsOfRun(run->journal, dataFolder)};
 }
 
 }  // namespace
 
 RunOffers runOffers(const Text& dataFolder) {
-  RunOffers offers;
-  const Text newest = lastJournal(dataFolder);
-  if (newest.empty()) return offers;
-  JournalRead read = readJournal(newest, dataFolder);
-  if (read.problem != JournalProblem::none) return offers;
-  const bool complete = read.contents.complete;
-  JournalContents run = std::move(read.contents);
-  int undos = 0;  // how many undos lie between the newest journal and its run
-  while (run.kind == JournalKind::undo) {
-    if (++undos > kLongestChain) return offers;
-    JournalRead earlier = readJournal(run.scope.undoes, dataFolder);
-    if (earlier.problem != JournalProblem::none) return offers;
-    run = std::move(earlier.contents);
-  }
-  const RunOffer offer{newest, startOf(run), run.scope.root, personsOf(run)};
-  // An interrupted undo (or redo) is finished by the next one, which goes its way.
-  const bool undoesTheRun = undos == 0 || (undos % 2 == 0) == complete;
-  if (!undoesTheRun) {
-    offers.redo = offer;
-    return offers;
-  }
-  // Undoing the run itself is offered only while something it changed is still there.
-  if (undos <= 1 && !newestUndoableRun(dataFolder)) return offers;
-  offers.undo = offer;
-  return offers;
+  return {offerOf(newestUndoableRun(dataFolder), dataFolder),
+          offerOf(newestRedoableUndo(dataFolder), dataFolder)};
 }
 
 }  // namespace idr

@@ -653,10 +653,14 @@ void Session::startUndo(const std::optional<OfferWords>& offer, bool redo) {
   setState(SessionState::undoing);
   heldLine_.reset();
   ++queuedJobs_;
-  workflows_->onUndoLastRunClicked(offer->run.journal, dataFolder_,
-                                   [this](const std::optional<UndoSummary>& summary) {
-                                     later([summary](Session& s) { s.undoEnded(summary); });
-                                   });
+  const auto ended = [this](const std::optional<UndoSummary>& summary) {
+    later([summary](Session& s) { s.undoEnded(summary); });
+  };
+  if (redo) {
+    workflows_->onRedoLastUndoClicked(offer->run.journal, dataFolder_, ended);
+  } else {
+    workflows_->onUndoLastRunClicked(offer->run.journal, dataFolder_, ended);
+  }
   publish();
 }
 
