@@ -358,7 +358,9 @@ class PersonRun {
     report(PersonOutcome::failed);
     return false;
   }
-  void log(const Text& line) { observer_.logLine(line); }
+  // A bidi override or another format character from a reply or a folder's name could make a
+  // line read otherwise: such characters are shown as escapes.
+  void log(const Text& line) { observer_.logLine(formatControlsShown(line)); }
   void report(PersonOutcome outcome) {
     report_.outcome = outcome;
     observer_.personReported(report_);

@@ -315,10 +315,10 @@ TEST_F(CommandLine, HelpAndUsageErrorsAreInChinese) {
     std::string err;
   } cases[] = {
       {{},
-       "idcard-renamer：请给出一个命令：list、batch、recognize 或 undo（说明：idcard-renamer "
+       "idcard-renamer：请给出一个命令：list、batch、recognize、undo 或 redo（说明：idcard-renamer "
        "--help）\n"},
       {{"rename"},
-       "idcard-renamer：请给出一个命令：list、batch、recognize 或 undo（说明：idcard-renamer "
+       "idcard-renamer：请给出一个命令：list、batch、recognize、undo 或 redo（说明：idcard-renamer "
        "--help）\n"},
       {{"batch"}, "idcard-renamer：缺少 文件夹" + batchHint},
       {{"list", "x", "y"}, "idcard-renamer：多余的参数：y（说明：idcard-renamer list --help）\n"},

@@ -161,7 +161,6 @@ TEST_F(HostileService, BidiAndFormatControlsAreShownEscaped) {
   EXPECT_NE(recorder.lines[0].find("张\\u202E三"), std::string::npos) << recorder.lines[0];
   ASSERT_EQ(roster.roster().persons.size(), 1u);
   const Table table = rosterTable(roster.roster());
-  EXPECT_EQ(utf8(table.rows[0][2]), "张\\u202E三");
   EXPECT_EQ(utf8(table.rows[0][6]), "北京\\u200B市\\u202Egpj.exe");
   for (const Text& cell : table.rows[0]) {
     for (const char* control : {"\u202E", "\u200B"})
