@@ -20,7 +20,7 @@ Text replyWithAddress(const std::string& address) {
 
 std::string addressOf(const CardReading& reading) {
   for (const CardField& field : reading.fields)
-    if (utf8(field.label) == "住址") return utf8(field.words);
+    if (field.kind == CardFieldKind::address) return utf8(field.words);
   return "(none)";
 }
 
