@@ -360,7 +360,8 @@ TEST_F(CommandLine, TheListOfRunsShowsLocalTime) {
   shown.tm_year -= 1900;
   shown.tm_mon -= 1;
   const std::time_t asIfUtc = timegm(&shown);
-  EXPECT_LE(std::abs(static_cast<long long>(asIfUtc - 8 * 3600 - before)), 120) << listed.out;
+  constexpr std::time_t kEightHours = 8 * 3600;
+  EXPECT_LE(std::abs(static_cast<long long>(asIfUtc - kEightHours - before)), 120) << listed.out;
 }
 
 // --engine takes each engine's name in any case: the parse gets as far as the missing file.
