@@ -265,8 +265,8 @@ class PersonRun {
       // One byte more than the limit tells a file over it, without reading all of a huge one.
       const std::optional<Bytes> bytes = held.read(portraitName, kMaxPictureFileBytes + 1);
       const PictureVerdict verdict =
-          !bytes || bytes->empty()
-              ? PictureVerdict::refused(PictureProblem::cannotRead, "unreadable portrait")
+          !bytes ? PictureVerdict::refused(PictureProblem::cannotRead, "unreadable portrait")
+          : bytes->empty() ? PictureVerdict::refused(PictureProblem::emptyFile, "empty portrait")
           : bytes->size() > kMaxPictureFileBytes
               ? PictureVerdict::refused(PictureProblem::fileTooLarge, "portrait over the limit")
               : checkPictureIsWhole(*bytes);

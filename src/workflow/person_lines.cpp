@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/native_path.h"
+#include "text/format_controls.h"
 #include "workflow/captions.h"
 
 namespace idr {
@@ -15,9 +16,10 @@ Text withoutTrailingSeparators(Text folder) {
   return folder;
 }
 
-// Lone CR or LF in a read or a reason would break the log's lines.
+// Lone CR or LF in a read or a reason would break the log's lines; invisible format characters
+// (a right-to-left override) are shown as escapes.
 Text oneLine(const Text& text) {
-  return text.replaced("\r", " ").replaced("\n", " ");
+  return formatControlsShown(text.replaced("\r", " ").replaced("\n", " "));
 }
 
 }  // namespace

@@ -145,7 +145,8 @@ TEST_F(HostileService, ErrorEighteenThatOutlastsTheRetriesStopsTheRunWithAdvice)
 }
 
 // Invisible format characters from a reply (a right-to-left override turns "gpj.exe" round)
-// are shown as escapes in the log line and in the roster's cells, never raw.
+// are shown as escapes in the log line and in the roster's cells, never raw; the name the checks
+// refused stays out of its column, in the reason.
 TEST_F(HostileService, BidiAndFormatControlsAreShownEscaped) {
   writePersons(1);
   // U+202E and U+200B in the name (which the checks refuse) and in the address.
@@ -161,6 +162,9 @@ TEST_F(HostileService, BidiAndFormatControlsAreShownEscaped) {
   EXPECT_NE(recorder.lines[0].find("张\\u202E三"), std::string::npos) << recorder.lines[0];
   ASSERT_EQ(roster.roster().persons.size(), 1u);
   const Table table = rosterTable(roster.roster());
+  EXPECT_EQ(utf8(table.rows[0][2]), "");
+  EXPECT_NE(utf8(table.rows[0][10]).find("张\\u202E三"), std::string::npos)
+      << utf8(table.rows[0][10]);
   EXPECT_EQ(utf8(table.rows[0][6]), "北京\\u200B市\\u202Egpj.exe");
   for (const Text& cell : table.rows[0]) {
     for (const char* control : {"\u202E", "\u200B"})
