@@ -21,9 +21,11 @@ char foldAscii(char c) {
 
 }  // namespace
 
+#ifndef _WIN32
 bool tooLongToOpen(const std::string& nativePath) {
   return nativePath.size() >= PATH_MAX;
 }
+#endif
 
 bool matchesWildcard(std::string_view name, std::string_view pattern) {
   // Iterative match with backtracking to the last "*".
