@@ -114,8 +114,8 @@ windows: windows-deps
 	  -DIDR_GUI=ON -DIDR_BENCH=OFF -DIDR_FAKE_OCR_SERVER=$(CURDIR)/$(BUILD)/bin/fake-ocr-server
 	nice cmake --build $(WIN_BUILD) -j $(JOBS)
 
-# The core's and the window's tests, a command-line batch and the setup under Wine, against the
-# Linux stand-in service. The window's tests run on Qt's `windows` platform plugin on a virtual X
+# The core's and the window's tests, a command-line batch, a window driven by its keys and the
+# setup under Wine, against the Linux stand-in service. The window's tests run on Qt's `windows` platform plugin on a virtual X
 # screen (xvfb-run), in a prefix whose fonts show Chinese (scripts/wine-prefix).
 # What is not built for Windows, or left out of the run under Wine, is listed with its reason in
 # tests/CMakeLists.txt. A program that hangs is run once more (and only then): under Wine a
@@ -127,6 +127,8 @@ windows-test: windows-package configure
 	$(WINE_ENV) scripts/wine-prefix
 	cd $(WIN_BUILD) && $(WINE_ENV) ctest --output-on-failure -j $(JOBS) --repeat after-timeout:2
 	$(WINE_ENV) scripts/windows-cli-check $(WIN_BUILD)/bin/idcard-renamer.exe $(BUILD)/bin/fake-ocr-server
+	$(WINE_ENV) scripts/windows-window-check $(WIN_BUILD)/bin/idcard-renamer-gui.exe \
+	  $(BUILD)/bin/fake-ocr-server
 	$(WINE_ENV) WINEPREFIX=$(CURDIR)/$(WIN_ROOT)/wine-setup scripts/windows-setup-check \
 	  $(WIN_PACKAGE)/idcard-renamer-$(VERSION)-setup.exe
 

@@ -11,7 +11,7 @@ RequestExecutionLevel user
 ManifestDPIAware true
 
 !define PRODUCT "idcard-renamer"
-!define DISPLAY_NAME "身份证照片重命名"
+!define DISPLAY_NAME "证件识别"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${PRODUCT}"
 ; The name the window's remembered key pair has in the Credential Manager.
 !define KEY_ENTRY "idcard-renamer/ocr-service-keys"
