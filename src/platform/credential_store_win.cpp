@@ -1,11 +1,11 @@
 #include "platform/credential_store.h"
 
-#include <windows.h>
-// windows.h first: wincred.h needs its types.
-#include <wincred.h>
-
 #include <memory>
 #include <string>
+
+#include <windows.h>
+// After windows.h, whose types it uses.
+#include <wincred.h>
 
 namespace idr {
 

@@ -170,9 +170,10 @@ IDR_CAPTION(progressStopping, "正在停止…")
 IDR_CAPTION(progressClosing, "正在停止，随后关闭…")
 IDR_CAPTION(queuedDrops, "已收到 %1 张拖放的图片，排队中：当前任务结束后识别")
 #ifdef _WIN32
-IDR_CAPTION(needKeysForCloud,
-            "云端识别需要百度API Key和Secret "
-            "Key：请填写两个密钥框（在百度智能云控制台的文字识别应用中可以找到）。没有改动任何文件。")
+IDR_CAPTION(
+    needKeysForCloud,
+    "云端识别需要百度API Key和Secret "
+    "Key：请填写两个密钥框（在百度智能云控制台的文字识别应用中可以找到）。没有改动任何文件。")
 #else
 IDR_CAPTION(needKeysForCloud,
             "云端识别需要百度API Key和Secret "
