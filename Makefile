@@ -124,7 +124,7 @@ windows: windows-deps
 # The setup is installed into a fresh prefix of its own, its window started, and uninstalled.
 windows-test: windows-package configure
 	cmake --build $(BUILD) -j $(JOBS) --target fake-ocr-server
-	$(WINE_ENV) scripts/wine-prefix
+	$(WINE_ENV) scripts/wine-prefix desktop
 	cd $(WIN_BUILD) && $(WINE_ENV) ctest --output-on-failure -j $(JOBS) --repeat after-timeout:2
 	$(WINE_ENV) scripts/windows-cli-check $(WIN_BUILD)/bin/idcard-renamer.exe $(BUILD)/bin/fake-ocr-server
 	$(WINE_ENV) scripts/windows-window-check $(WIN_BUILD)/bin/idcard-renamer-gui.exe \
@@ -138,7 +138,7 @@ windows-package: windows
 
 # The window under Wine with Chinese text, as docs/screenshots/window-windows.png.
 windows-screenshot: windows
-	$(WINE_ENV) scripts/wine-prefix
+	$(WINE_ENV) scripts/wine-prefix desktop
 	$(WINE_ENV) scripts/screenshot-window-windows docs/screenshots $(WIN_BUILD)
 
 format:

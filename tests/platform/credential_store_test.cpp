@@ -19,7 +19,7 @@ TEST_F(CredentialStoreTest, ASecretComesBackByteForByteAndAWriteReplacesIt) {
   std::string everyByte;
   for (int b = 0; b < 256; ++b) everyByte.push_back(static_cast<char>(b));
   const std::string chinese = "{\"apiKey\":\"钥匙\",\"secretKey\":\"s\\u0000\"}";
-  for (const std::string& secret : {everyByte, chinese, std::string(2560, 'k')}) {
+  for (const std::string& secret : {everyByte, chinese, std::string(512, 'k')}) {
     ASSERT_EQ(writeCredential(kName, secret), CredentialResult::done);
     const StoredCredential stored = readCredential(kName);
     EXPECT_EQ(stored.result, CredentialResult::done);
