@@ -6,6 +6,9 @@ FUZZ_BUILD ?= build-fuzz
 WIN_ROOT   ?= build-windows
 WIN_BUILD  := $(WIN_ROOT)/build
 WIN_DEPS   := $(WIN_ROOT)/deps
+WIN_QT     := $(WIN_ROOT)/qt
+WIN_PACKAGE := $(WIN_ROOT)/package
+VERSION    := $(shell sed -n "s/^project.idcard_renamer VERSION \\([0-9.]*\\).*/\\1/p" CMakeLists.txt)
 # Wine without a display, in a prefix of its own under the build folder.
 WINE_ENV   := LC_ALL=C.UTF-8 WINEPREFIX=$(CURDIR)/$(WIN_ROOT)/wine WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" DISPLAY=
 JOBS       ?= $(shell nproc)
@@ -15,7 +18,7 @@ export CCACHE_NOHASHDIR ?= true
 CMAKE_GEN  := -G Ninja $(if $(shell command -v ccache),-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 
 .PHONY: deps configure build run cli package test test-main test-sanitize test-thread bench demo demo-window fuzz format \
-  lint clean windows-deps windows windows-test
+  lint clean windows-deps windows windows-test windows-package windows-screenshot
 
 deps:
 	scripts/install-deps
@@ -97,26 +100,46 @@ fuzz: deps
 # the clone (${XDG_CACHE_HOME:-~/.cache}/idcard-renamer/windows-deps/<recipe hash>) that every
 # clone on the machine shares; $(WIN_DEPS) links to it. The Linux packages come first: the
 # Windows libraries follow their versions.
+# Qt for the window is a second stage with a cache of its own (scripts/build-windows-qt), so a
+# change of Qt's options rebuilds Qt alone.
 windows-deps: deps
 	scripts/install-windows-deps
 	scripts/build-windows-deps $(WIN_DEPS)
+	scripts/build-windows-qt $(WIN_DEPS) $(WIN_QT)
 
 windows: windows-deps
 	cmake -S . -B $(WIN_BUILD) $(CMAKE_GEN) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64.cmake \
-	  -DIDR_WINDOWS_DEPS=$(CURDIR)/$(WIN_DEPS)/prefix -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DIDR_GUI=OFF -DIDR_BENCH=OFF -DIDR_FAKE_OCR_SERVER=$(CURDIR)/$(BUILD)/bin/fake-ocr-server
+	  -DIDR_WINDOWS_DEPS=$(CURDIR)/$(WIN_DEPS)/prefix -DIDR_WINDOWS_QT=$(CURDIR)/$(WIN_QT)/prefix \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DIDR_GUI=ON -DIDR_BENCH=OFF -DIDR_FAKE_OCR_SERVER=$(CURDIR)/$(BUILD)/bin/fake-ocr-server
 	nice cmake --build $(WIN_BUILD) -j $(JOBS)
 
-# The core's tests and a command-line batch under Wine, against the Linux stand-in service.
+# The core's and the window's tests, a command-line batch, a window driven by its keys and the
+# setup under Wine, against the Linux stand-in service. The window's tests run on Qt's `windows` platform plugin on a virtual X
+# screen (xvfb-run), in a prefix whose fonts show Chinese (scripts/wine-prefix).
 # What is not built for Windows, or left out of the run under Wine, is listed with its reason in
 # tests/CMakeLists.txt. A program that hangs is run once more (and only then): under Wine a
 # thread that has returned can wait for ever on winpthreads' own lock at its exit, which no living
 # thread holds (recognition_tests, 4 times in about 180 runs); its second hang fails the run.
-windows-test: windows configure
+# The setup is installed into a fresh prefix of its own, its window started, and uninstalled.
+windows-test: windows-package configure
 	cmake --build $(BUILD) -j $(JOBS) --target fake-ocr-server
-	$(WINE_ENV) wineboot --init >/dev/null 2>&1 || true
+	$(WINE_ENV) scripts/wine-prefix desktop
 	cd $(WIN_BUILD) && $(WINE_ENV) ctest --output-on-failure -j $(JOBS) --repeat after-timeout:2
 	$(WINE_ENV) scripts/windows-cli-check $(WIN_BUILD)/bin/idcard-renamer.exe $(BUILD)/bin/fake-ocr-server
+	$(WINE_ENV) scripts/windows-window-check $(WIN_BUILD)/bin/idcard-renamer-gui.exe \
+	  $(BUILD)/bin/fake-ocr-server
+	$(WINE_ENV) WINEPREFIX=$(CURDIR)/$(WIN_ROOT)/wine-setup scripts/windows-setup-check \
+	  $(WIN_PACKAGE)/idcard-renamer-$(VERSION)-setup.exe
+
+# The setup (64-bit NSIS, per user) and the portable zip, in $(WIN_PACKAGE).
+windows-package: windows
+	scripts/windows-package $(WIN_BUILD) $(WIN_PACKAGE)
+
+# The window under Wine with Chinese text, as docs/screenshots/window-windows.png.
+windows-screenshot: windows
+	$(WINE_ENV) scripts/wine-prefix desktop
+	$(WINE_ENV) scripts/screenshot-window-windows docs/screenshots $(WIN_BUILD)
 
 format:
 	find src tests tools bench fuzz -name '*.cpp' -o -name '*.h' | xargs clang-format -i

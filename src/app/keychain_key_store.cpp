@@ -1,8 +1,8 @@
 #include "app/keychain_key_store.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <qt6keychain/keychain.h>
+
+#include "app/key_pair_encoding.h"
 
 namespace idr {
 
@@ -22,22 +22,6 @@ Job* makeJob() {
 }
 
 }  // namespace
-
-QByteArray encodeKeyPair(const StoredKeys& keys) {
-  const QJsonObject object{{QStringLiteral("apiKey"), keys.apiKey},
-                           {QStringLiteral("secretKey"), keys.secretKey}};
-  return QJsonDocument(object).toJson(QJsonDocument::Compact);
-}
-
-StoredKeys decodeKeyPair(const QByteArray& stored) {
-  const QJsonDocument document = QJsonDocument::fromJson(stored);
-  if (!document.isObject()) return {};
-  const QJsonObject object = document.object();
-  const QJsonValue apiKey = object.value(QStringLiteral("apiKey"));
-  const QJsonValue secretKey = object.value(QStringLiteral("secretKey"));
-  if (!apiKey.isString() || !secretKey.isString()) return {};
-  return {apiKey.toString(), secretKey.toString()};
-}
 
 void KeychainKeyStore::load(LoadDone done) {
   auto* job = makeJob<QKeychain::ReadPasswordJob>();

@@ -14,8 +14,4 @@ class KeychainKeyStore final : public KeyStore {
   void erase(Done done) override;
 };
 
-// The stored form of a pair and back; a damaged entry gives an empty pair.
-QByteArray encodeKeyPair(const StoredKeys& keys);
-StoredKeys decodeKeyPair(const QByteArray& stored);
-
 }  // namespace idr

@@ -7,9 +7,9 @@
 #include <QSettings>
 
 #include "app/engine_readers.h"
-#include "app/keychain_key_store.h"
 #include "app/main_window.h"
 #include "app/qt_translations.h"
+#include "app/system_key_store.h"
 #include "app/text_conversion.h"
 #include "app/window_settings.h"
 #include "platform/core_dumps.h"
@@ -51,7 +51,11 @@ int main(int argc, char* argv[]) {
   parser.process(app);
 
   // The settings live in the user's configuration folder, the keys (when remembered) in the
-  // system keyring.
+  // system keyring. On Windows that folder is %APPDATA%\idcard-renamer, with an INI file rather
+  // than the registry: one folder to keep or remove.
+#ifdef _WIN32
+  QSettings::setDefaultFormat(QSettings::IniFormat);
+#endif
   QSettings settings;
   idr::RunOptions options;
   options.keepDays = idr::keepDaysSetting(settings);
@@ -59,7 +63,7 @@ int main(int argc, char* argv[]) {
     options.service.baseUrl = idr::fromQString(parser.value(serviceUrl));
   if (parser.isSet(caFile)) options.service.caFile = idr::fromQString(parser.value(caFile));
 
-  idr::KeychainKeyStore keyStore;
+  idr::SystemKeyStore keyStore;
   idr::WindowServices services;
   services.settings = &settings;
   services.keyStore = &keyStore;

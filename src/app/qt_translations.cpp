@@ -11,8 +11,13 @@ bool installQtChineseTranslations(QCoreApplication& app) {
   // Owned by the application, so it lives as long as the texts are asked for.
   auto* translator = new QTranslator(&app);
   const QLocale chinese(QLocale::Chinese, QLocale::SimplifiedChineseScript, QLocale::China);
-  if (!translator->load(QStringLiteral("qtbase_zh_CN"),
-                        QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+#ifdef _WIN32
+  // Qt is linked into the Windows program, its texts with it (see CMakeLists.txt).
+  const QString folder = QStringLiteral(":/qt-translations");
+#else
+  const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+#endif
+  if (!translator->load(QStringLiteral("qtbase_zh_CN"), folder)) {
     delete translator;
     return false;
   }

@@ -113,13 +113,22 @@ IDR_CAPTION(logOldCopyKeptEnd, "）")
 
 IDR_CAPTION(showSecretButton, "显示")
 IDR_CAPTION(rememberKeysBox, "记住密钥")
+#ifdef _WIN32
+// Windows keeps remembered keys in its Credential Manager, and has no offline engine yet: the
+// window says so rather than point to it.
+IDR_CAPTION(rememberKeysTip, "保存在Windows凭据管理器中，下次启动时自动填入")
+IDR_CAPTION(noKeyringTip, "Windows凭据管理器不可用")
+IDR_CAPTION(keyringUnavailable, "Windows凭据管理器不可用，密钥没有保存")
+IDR_CAPTION(engineOfflineMissing, "离线识别目前只有Linux版提供，Windows版请用百度云端识别")
+#else
 IDR_CAPTION(rememberKeysTip, "保存在系统密钥环中，下次启动时自动填入")
 IDR_CAPTION(noKeyringTip, "本机没有可用的系统密钥环")
 IDR_CAPTION(keyringUnavailable, "系统密钥环不可用，密钥没有保存")
+IDR_CAPTION(engineOfflineMissing, "离线识别引擎未安装")
+#endif
 IDR_CAPTION(engineLabel, "识别引擎")
 IDR_CAPTION(engineCloud, "百度云端识别")
 IDR_CAPTION(engineOffline, "离线识别（本机）")
-IDR_CAPTION(engineOfflineMissing, "离线识别引擎未安装")
 IDR_CAPTION(qpsLabel, "每秒请求数")
 IDR_CAPTION(qpsTip, "云端识别账号每秒允许的请求数")
 IDR_CAPTION(previewButton, "预览")
@@ -160,9 +169,16 @@ IDR_CAPTION(progressStopped, "已停止 %1 / %2 人")
 IDR_CAPTION(progressStopping, "正在停止…")
 IDR_CAPTION(progressClosing, "正在停止，随后关闭…")
 IDR_CAPTION(queuedDrops, "已收到 %1 张拖放的图片，排队中：当前任务结束后识别")
+#ifdef _WIN32
+IDR_CAPTION(
+    needKeysForCloud,
+    "云端识别需要百度API Key和Secret "
+    "Key：请填写两个密钥框（在百度智能云控制台的文字识别应用中可以找到）。没有改动任何文件。")
+#else
 IDR_CAPTION(needKeysForCloud,
             "云端识别需要百度API Key和Secret "
             "Key：请填写两个密钥框，或在“识别引擎”中改用离线识别。没有改动任何文件。")
+#endif
 IDR_CAPTION(halfKeyPair, "只填了一个密钥：请把API Key和Secret Key都填上，或都清空以使用内置密钥。")
 IDR_CAPTION(logNotSaved, "日志没能保存到 %1")
 IDR_CAPTION(saveLogTitle, "保存日志")

@@ -6,7 +6,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "app/keychain_key_store.h"
+#include "app/key_pair_encoding.h"
 #include "fake_key_store.h"
 
 namespace idr::test {

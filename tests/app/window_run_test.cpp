@@ -100,7 +100,12 @@ TEST_F(WindowRunTest, EngineBoxShowsEveryEngineAndOffersTheInstalledOnes) {
   EXPECT_TRUE(items->item(0)->isEnabled());
   EXPECT_EQ(box->itemText(1), "离线识别（本机）");
   EXPECT_FALSE(items->item(1)->isEnabled());
+#ifdef _WIN32
+  // Windows has no offline engine yet: the tip says so and where to turn instead.
+  EXPECT_EQ(items->item(1)->toolTip(), "离线识别目前只有Linux版提供，Windows版请用百度云端识别");
+#else
   EXPECT_EQ(items->item(1)->toolTip(), "离线识别引擎未安装");
+#endif
   EXPECT_EQ(window->engine(), CardEngine::cloud);
 }
 
@@ -141,7 +146,13 @@ TEST_F(WindowRunTest, CloudRunWithAnEmptyKeyBoxIsRefusedAndTouchesNothing) {
   }
   QTest::qWait(200);
   EXPECT_EQ(messages.size(), 4);
+  EXPECT_TRUE(messages.front().contains("密钥框"));
+#ifdef _WIN32
+  // Not to an engine Windows does not have.
+  EXPECT_FALSE(messages.front().contains("离线识别"));
+#else
   EXPECT_TRUE(messages.front().contains("离线识别"));
+#endif
   EXPECT_TRUE(server.requests().empty());
   EXPECT_EQ(window->log().lines(), QStringList{QStringLiteral("已列出 2 张图片，1 人")});
   EXPECT_EQ(readFile(tree.path() / "张三" / "人脸.jpg"), jpegPicture(16, 16, "portrait of 张三"));

@@ -32,16 +32,6 @@ QString shownText(QWidget* widget) {
   return {};
 }
 
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void writeFile(const fs::path& path, const std::string& content) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << content;
-}
-
 void writeIdCardPhoto(const fs::path& path, const std::string& number, const std::string& name) {
   QImage image(320, 200, QImage::Format_RGB32);
   image.fill(Qt::lightGray);

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "app/main_window.h"
+// readFile and writeFile, defined there once (inline) for every test program.
+#include "person_tree.h"
 
 class QMimeData;
 
@@ -29,8 +31,6 @@ namespace fs = std::filesystem;
 // Long enough for a run against the stand-in service on a busy machine.
 constexpr int kWaitMs = 15000;
 
-std::string readFile(const fs::path& path);
-void writeFile(const fs::path& path, const std::string& content);
 // A small photo (narrow enough to be sent as it is) that the fake service reads as this person.
 void writeIdCardPhoto(const fs::path& path, const std::string& number, const std::string& name);
 QString utf8(const fs::path& path);
