@@ -154,7 +154,7 @@ int main(int argc, char** argv) {
   const double loadSeconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - loadStart).count();
   if (!engine.ok()) {
-    std::cerr << utf8(engine.reason) << "\n";
+    std::cerr << utf8(engine.problem.words) << "\n";
     return 1;
   }
 

@@ -10,8 +10,7 @@
 namespace idr {
 
 // What exactly went wrong with a reading. No layer below the captions writes a sentence for the
-// user: it names the kind and passes the detail as data, and the captions put it in words. (The
-// one exception is an offline engine without usable models, whose account names the files.)
+// user: it names the kind and passes the detail as data, and the captions put it in words.
 enum class ReadProblemKind {
   none,
   cancelled,
@@ -59,10 +58,19 @@ enum class ReadProblemKind {
   pictureNotDecodable,  // not a picture it can decode, or larger than it takes
   noCardInPicture,
   noNumberOnCard,
-  notCardFront,     // the card's labels are not where the layout puts them
+  notCardFront,     // the card's labels are not where the layout puts them; detail: words, the
+                    // labels not seen, separated by "、"
+  notCardFrontGrey,  // as notCardFront, in a picture without colour; detail: words, as there
   severalCards,     // another card beside the card
   birthDateUnsure,  // detail: words, the date read, which differs from the number's
   nameUnsure,       // detail: words, the name read (may be empty)
+  // The offline engine's models.
+  modelsMissing,   // detail: words, every file looked for, separated by "; "
+  modelAltered,    // detail: words, the file whose content is not the pinned one
+  modelTooLarge,   // detail: words, the file
+  modelMismatch,   // detail: words, the net whose classes do not match the character list
+  modelUnloadable,  // detail: words, the file OpenCV could not load
+  offlineNotBuilt,  // this build of the program has no offline engine
 };
 
 // Every kind, for the tables that must cover them all.
@@ -107,9 +115,16 @@ inline constexpr ReadProblemKind kReadProblemKinds[] = {
     ReadProblemKind::noCardInPicture,
     ReadProblemKind::noNumberOnCard,
     ReadProblemKind::notCardFront,
+    ReadProblemKind::notCardFrontGrey,
     ReadProblemKind::severalCards,
     ReadProblemKind::birthDateUnsure,
     ReadProblemKind::nameUnsure,
+    ReadProblemKind::modelsMissing,
+    ReadProblemKind::modelAltered,
+    ReadProblemKind::modelTooLarge,
+    ReadProblemKind::modelMismatch,
+    ReadProblemKind::modelUnloadable,
+    ReadProblemKind::offlineNotBuilt,
 };
 
 // A problem's kind with its detail; only the member its kind names is set.

@@ -427,6 +427,18 @@ Text pictureProblem(PictureProblem problem) {
   return {};
 }
 
+namespace {
+
+// A model file that is there but cannot be used: which, and how to make its folder anew.
+Text modelUnusable(const Text& what, const Text& file) {
+  const int slash = file.findLast("/");
+  const Text folder = slash > 0 ? file.left(slash - 1) : Text(".");
+  return words("离线识别模型无法使用：") + what + file + words("；请运行 scripts/fetch-models ") +
+         folder + words(" 修复");
+}
+
+}  // namespace
+
 Text readProblem(const ReadProblem& problem) {
   switch (problem.kind) {
     case ReadProblemKind::none:
@@ -511,13 +523,30 @@ Text readProblem(const ReadProblem& problem) {
     case ReadProblemKind::noNumberOnCard:
       return words("未找到身份证号码");
     case ReadProblemKind::notCardFront:
-      return words("不像身份证正面");
+      return problem.words.empty() ? words("不像身份证正面")
+                                   : words("不像身份证正面：未见栏目 ") + problem.words;
+    case ReadProblemKind::notCardFrontGrey:
+      return words("不像身份证正面：黑白图片里没有蓝色的栏目字可以辨认，也未见栏目 ") +
+             problem.words;
     case ReadProblemKind::severalCards:
       return words("照片中有多张证件");
     case ReadProblemKind::birthDateUnsure:
       return withRead(words("出生日期需人工确认"), problem.words);
     case ReadProblemKind::nameUnsure:
       return withRead(words("姓名需人工确认"), problem.words);
+    case ReadProblemKind::modelsMissing:
+      return words("离线识别模型缺失（已查找：") + problem.words +
+             words("）；请运行 scripts/fetch-models");
+    case ReadProblemKind::modelAltered:
+      return modelUnusable(words("模型文件已损坏或被改动 "), problem.words);
+    case ReadProblemKind::modelTooLarge:
+      return modelUnusable(words("模型文件过大 "), problem.words);
+    case ReadProblemKind::modelMismatch:
+      return modelUnusable(words("模型与字符表不符 "), problem.words);
+    case ReadProblemKind::modelUnloadable:
+      return modelUnusable(words("模型文件无法加载 "), problem.words);
+    case ReadProblemKind::offlineNotBuilt:
+      return words("此版本的程序不含离线识别引擎，请改用云识别");
   }
   return {};
 }

@@ -24,7 +24,8 @@ EngineReader makeCloud(const RunOptions& options, const std::shared_ptr<TokenCac
 
 EngineReader makeOffline(const RunOptions& options, const std::shared_ptr<TokenCache>&) {
   OfflineEngine engine = makeOfflineCardReader(options.modelFolder, options.cardFields);
-  return {std::move(engine.reader), std::move(engine.reason)};
+  Text missing = engine.ok() ? Text() : captions::readProblem(engine.problem);
+  return {std::move(engine.reader), std::move(missing)};
 }
 
 constexpr CardEngineEntry kCardEngines[] = {

@@ -19,11 +19,12 @@ namespace idr::test {
 namespace {
 
 // ASCII words a user may meet in the program's texts: product and format names, the key names
-// of the cloud account (the secret key's label keeps its own spelling), and the suffixes of the
-// file names the save dialogs offer.
-const std::set<std::string, std::less<>> kAllowedWords = {"idcard", "renamer", "API",   "Key",
-                                                          "Secret", "ASecret", "Excel", "CSV",
-                                                          "xlsx",   "csv",     "txt",   "png"};
+// of the cloud account (the secret key's label keeps its own spelling), the suffixes of the
+// file names the save dialogs offer, and the script that makes the offline engine's models with
+// the names of its files.
+const std::set<std::string, std::less<>> kAllowedWords = {
+    "idcard", "renamer", "API", "Key",     "Secret", "ASecret", "Excel", "CSV", "xlsx",
+    "csv",    "txt",     "png", "scripts", "fetch",  "models",  "rec",   "onnx"};
 
 // The runs of ASCII letters in `text` that are not allowed; `address` (a detail the caller
 // passed in, such as a redirect's origin) is left out first.
@@ -160,6 +161,11 @@ TEST(Captions, WhatTheEngineReadFollowsItsRefusal) {
        "出生日期需人工确认：19491230"},
       {wrongNumber, utf8(numberCheckReason(NumberCheck::wrongLength)) + "：11010519491231002"},
       {ReadProblem::of(ReadProblemKind::severalCards), "照片中有多张证件"},
+      {ReadProblem::of(ReadProblemKind::notCardFront), "不像身份证正面"},
+      {ReadProblem::withWords(ReadProblemKind::notCardFront, textFromUtf8("姓名、住址、民族")),
+       "不像身份证正面：未见栏目 姓名、住址、民族"},
+      {ReadProblem::withWords(ReadProblemKind::notCardFrontGrey, textFromUtf8("姓名、性别、出生")),
+       "不像身份证正面：黑白图片里没有蓝色的栏目字可以辨认，也未见栏目 姓名、性别、出生"},
   };
   for (const auto& c : cases) {
     CardReading reading;
@@ -167,6 +173,38 @@ TEST(Captions, WhatTheEngineReadFollowsItsRefusal) {
     reading.problem = c.problem;
     EXPECT_EQ(utf8(failureReason(reading)), c.shown);
   }
+}
+
+// The offline engine's models: which file, and the command that makes the folder anew.
+TEST(Captions, UnusableModelsNameTheFileAndTheRepair) {
+  const Text file = textFromUtf8("/数据/模型/rec-480.onnx");
+  const std::string repair = "；请运行 scripts/fetch-models /数据/模型 修复";
+  const struct {
+    ReadProblemKind kind;
+    std::string shown;
+  } cases[] = {
+      {ReadProblemKind::modelAltered,
+       "离线识别模型无法使用：模型文件已损坏或被改动 /数据/模型/rec-480.onnx" + repair},
+      {ReadProblemKind::modelTooLarge,
+       "离线识别模型无法使用：模型文件过大 /数据/模型/rec-480.onnx" + repair},
+      {ReadProblemKind::modelMismatch,
+       "离线识别模型无法使用：模型与字符表不符 /数据/模型/rec-480.onnx" + repair},
+      {ReadProblemKind::modelUnloadable,
+       "离线识别模型无法使用：模型文件无法加载 /数据/模型/rec-480.onnx" + repair},
+  };
+  for (const auto& c : cases) {
+    CardReading reading;
+    reading.failure = ReadFailure::engineMissing;
+    reading.problem = ReadProblem::withWords(c.kind, file);
+    EXPECT_EQ(utf8(failureReason(reading)), c.shown);
+  }
+  CardReading missing;
+  missing.failure = ReadFailure::engineMissing;
+  missing.problem = ReadProblem::withWords(
+      ReadProblemKind::modelsMissing, textFromUtf8("/甲/ppocr_keys_v1.txt; /乙/ppocr_keys_v1.txt"));
+  EXPECT_EQ(utf8(failureReason(missing)),
+            "离线识别模型缺失（已查找：/甲/ppocr_keys_v1.txt; /乙/ppocr_keys_v1.txt）；请运行 "
+            "scripts/fetch-models");
 }
 
 TEST(Captions, EveryRosterWriteFailureHasChineseWords) {

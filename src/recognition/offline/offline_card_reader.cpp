@@ -80,24 +80,15 @@ CardReading failed(ReadFailure failure, ReadProblemKind kind) {
   return failed(failure, ReadProblem::of(kind));
 }
 
-// The models' own account of what is missing or damaged, naming the files and how to repair
-// them.
-CardReading failed(ReadFailure failure, const Text& reason) {
-  CardReading reading;
-  reading.failure = failure;
-  reading.reason = reason;
-  return reading;
-}
-
 class MissingEngine : public CardReader {
  public:
-  explicit MissingEngine(Text reason) : reason_(std::move(reason)) {}
+  explicit MissingEngine(ReadProblem problem) : problem_(std::move(problem)) {}
   CardReading read(const Bytes&, const StopFlag&) override {
-    return failed(ReadFailure::engineMissing, reason_);
+    return failed(ReadFailure::engineMissing, problem_);
   }
 
  private:
-  Text reason_;
+  ReadProblem problem_;
 };
 
 class OfflineCardReader : public CardReader {
@@ -368,12 +359,29 @@ Text modelFolderBesideProgram() {
   return parent + "/share/idcard-renamer/models";
 }
 
-OfflineEngine unavailable(const Text& reason) {
+OfflineEngine unavailable(ReadProblem problem) {
   OfflineEngine engine;
   engine.failure = ReadFailure::engineMissing;
-  engine.reason = reason;
-  engine.reader = std::make_shared<MissingEngine>(engine.reason);
+  engine.problem = std::move(problem);
+  engine.reader = std::make_shared<MissingEngine>(engine.problem);
   return engine;
+}
+
+ReadProblemKind problemOf(offline::ModelLoadFailure failure) {
+  switch (failure) {
+    case offline::ModelLoadFailure::none:
+    case offline::ModelLoadFailure::missing:
+      return ReadProblemKind::modelsMissing;
+    case offline::ModelLoadFailure::altered:
+      return ReadProblemKind::modelAltered;
+    case offline::ModelLoadFailure::tooLarge:
+      return ReadProblemKind::modelTooLarge;
+    case offline::ModelLoadFailure::mismatch:
+      return ReadProblemKind::modelMismatch;
+    case offline::ModelLoadFailure::unusable:
+      return ReadProblemKind::modelUnloadable;
+  }
+  return ReadProblemKind::modelUnloadable;
 }
 
 }  // namespace
@@ -397,7 +405,7 @@ OfflineEngine makeOfflineCardReader(const Text& modelFolder, CardFields fields) 
   const std::vector<Text> folders =
       modelFolder.empty() ? defaultModelFolders() : std::vector<Text>{modelFolder};
   OfflineEngine engine;
-  Text problems;
+  Text lookedFor;
   for (const Text& folder : folders) {
     auto loaded = TextLineModel::load(folder);
     if (loaded.model) {
@@ -408,13 +416,11 @@ OfflineEngine makeOfflineCardReader(const Text& modelFolder, CardFields fields) 
     if (loaded.failure != offline::ModelLoadFailure::missing) {
       // Models that are there but damaged or replaced are not passed over for another folder's:
       // the user is told, and how to repair them.
-      return unavailable(words("离线识别模型无法使用：") + loaded.reason +
-                         words("；请运行 scripts/fetch-models ") + folder + words(" 修复"));
+      return unavailable(ReadProblem::withWords(problemOf(loaded.failure), loaded.file));
     }
-    problems += (problems.empty() ? Text() : Text("; ")) + loaded.reason;
+    lookedFor += (lookedFor.empty() ? Text() : Text("; ")) + loaded.file;
   }
-  return unavailable(words("离线识别模型缺失（已查找：") + problems +
-                     words("）；请运行 scripts/fetch-models"));
+  return unavailable(ReadProblem::withWords(ReadProblemKind::modelsMissing, lookedFor));
 }
 
 }  // namespace idr

@@ -18,11 +18,11 @@ namespace idr {
 std::vector<Text> defaultModelFolders();
 
 struct OfflineEngine {
-  // Always usable: when the models are missing, every read ends as engineMissing with `reason`.
+  // Always usable: when the models are missing, every read ends as engineMissing with `problem`.
   std::shared_ptr<CardReader> reader;
   ReadFailure failure = ReadFailure::none;  // none or engineMissing
-  Text reason;                              // names every folder or file that was looked at
-  Text modelFolder;                         // where the models were found
+  ReadProblem problem;  // which file is missing or damaged: every file looked for when missing
+  Text modelFolder;     // where the models were found
 
   bool ok() const { return failure == ReadFailure::none; }
 };

@@ -15,7 +15,7 @@ bool offlineModelsInstalled() {
 OfflineEngine makeOfflineCardReader(const Text&, CardFields) {
   OfflineEngine engine;
   engine.failure = ReadFailure::engineMissing;
-  engine.reason = Text("the offline engine is not part of this Windows build (no OpenCV)");
+  engine.problem = ReadProblem::of(ReadProblemKind::offlineNotBuilt);
   return engine;
 }
 

@@ -62,16 +62,8 @@ Text joinPath(const Text& folder, const Text& name) {
   return folder.endsWith("/") ? folder + name : folder + "/" + name;
 }
 
-TextLineModel::Loaded missing(const Text& path) {
-  return {nullptr, ModelLoadFailure::missing, textFromUtf8("缺少文件 ") + path};
-}
-
-TextLineModel::Loaded altered(const Text& path) {
-  return {nullptr, ModelLoadFailure::altered, textFromUtf8("模型文件已损坏或被改动 ") + path};
-}
-
-TextLineModel::Loaded unusable(const char* what, const Text& path) {
-  return {nullptr, ModelLoadFailure::unusable, textFromUtf8(what) + path};
+TextLineModel::Loaded failedAt(ModelLoadFailure failure, const Text& path) {
+  return {nullptr, failure, path};
 }
 
 // The Softmax probability of the class scored `best` among a frame's scores.
@@ -146,8 +138,8 @@ TextLineModel::Loaded TextLineModel::load(const Text& folder) {
   std::shared_ptr<TextLineModel> model(new TextLineModel());
   const Text keysPath = joinPath(folder, kCharacterFile);
   const Bytes keys = readFileStart(keysPath, kMaxModelBytes + 1);
-  if (keys.empty()) return missing(keysPath);
-  if (!isPinnedModelFile(kCharacterFile, keys.view())) return altered(keysPath);
+  if (keys.empty()) return failedAt(ModelLoadFailure::missing, keysPath);
+  if (!isPinnedModelFile(kCharacterFile, keys.view())) return failedAt(ModelLoadFailure::altered, keysPath);
   model->characters_.push_back({});  // the CTC blank
   for (auto& line : splitLines(keys.view())) model->characters_.push_back(std::move(line));
   model->characters_.push_back(" ");  // the model's last class is the space
@@ -157,11 +149,11 @@ TextLineModel::Loaded TextLineModel::load(const Text& folder) {
     auto shape = std::make_unique<Shape>();
     shape->width = width;
     shape->modelBytes = readFileStart(path, kMaxModelBytes + 1);
-    if (shape->modelBytes.empty()) return missing(path);
-    if (shape->modelBytes.size() > kMaxModelBytes) return unusable("模型文件过大 ", path);
+    if (shape->modelBytes.empty()) return failedAt(ModelLoadFailure::missing, path);
+    if (shape->modelBytes.size() > kMaxModelBytes) return failedAt(ModelLoadFailure::tooLarge, path);
     // Checked in memory, so the bytes that were checked are the bytes that are run.
     if (!isPinnedModelFile(modelFileName(width).str(), shape->modelBytes.view()))
-      return altered(path);
+      return failedAt(ModelLoadFailure::altered, path);
     // One trial run: proves the file is a model of this shape and with this character list, and
     // pays OpenCV's first-call cost here rather than on the first card.
     try {
@@ -169,11 +161,11 @@ TextLineModel::Loaded TextLineModel::load(const Text& folder) {
       net->setInput(cv::Mat(std::vector<int>{1, 3, kLineHeight, width}, CV_32F, cv::Scalar(0)));
       const cv::Mat out = net->forward();
       if (out.dims != 3 || out.size[2] != static_cast<int>(model->characters_.size())) {
-        return unusable("模型与字符表不符 ", path);
+        return failedAt(ModelLoadFailure::mismatch, path);
       }
       shape->giveBack(std::move(net));
     } catch (const cv::Exception&) {
-      return unusable("模型文件无法加载 ", path);
+      return failedAt(ModelLoadFailure::unusable, path);
     }
     model->shapes_.push_back(std::move(shape));
   }

@@ -70,13 +70,15 @@ enum class ModelLoadFailure {
   none,
   missing,   // a file is not there: the models may be in another folder
   altered,   // a file is there but is not the one fetch-models makes (damaged or replaced)
-  unusable,  // a file has the pinned content yet cannot be run (too large, not OpenCV's)
+  tooLarge,  // a net's file is larger than any of the nets
+  mismatch,  // a net's classes are not the character list's
+  unusable,  // a file has the pinned content yet cannot be run (not OpenCV's)
 };
 
 struct TextLineModel::Loaded {
   std::shared_ptr<TextLineModel> model;  // empty on failure
   ModelLoadFailure failure = ModelLoadFailure::none;
-  Text reason;  // why not, naming the file
+  Text file;  // the file that failed
 };
 
 }  // namespace idr::offline

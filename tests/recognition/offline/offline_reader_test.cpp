@@ -27,8 +27,7 @@ using synthetic::CardTruth;
 // was read, and the engine's own words.
 std::string problemOf(const CardReading& reading) {
   return "problem " + std::to_string(static_cast<int>(reading.problem.kind)) + " " +
-         std::string(textToUtf8(reading.problem.words).view()) + " " +
-         std::string(textToUtf8(reading.reason).view());
+         std::string(textToUtf8(reading.problem.words).view());
 }
 
 // One engine for the whole program: loading the models takes about a second.
@@ -41,7 +40,7 @@ class OfflineReader : public ::testing::Test {
     delete engine_;
     engine_ = nullptr;
   }
-  void SetUp() override { ASSERT_TRUE(engine_->ok()) << engine_->reason; }
+  void SetUp() override { ASSERT_TRUE(engine_->ok()) << engine_->problem.words; }
 
   CardReading readFile(const std::string& path) {
     const Bytes picture = readWholeFile(textFromUtf8(path));
@@ -129,7 +128,7 @@ TEST_F(OfflineReader, TrapPicturesRenameNothing) {
 TEST(OfflineEngineForRenaming, ReadsNumberNameAndBirthDateAndStillRefusesADateThatDisagrees) {
   const OfflineEngine engine =
       makeOfflineCardReader(textFromUtf8(kModels), CardFields::forRenaming);
-  ASSERT_TRUE(engine.ok()) << engine.reason;
+  ASSERT_TRUE(engine.ok()) << engine.problem.words;
   StopFlag stop;
   const auto read = [&](const std::string& path) {
     return engine.reader->read(readWholeFile(textFromUtf8(path)), stop);
@@ -256,13 +255,15 @@ TEST(OfflineEngineModels, MissingModelsNameWhereTheEngineLooked) {
   const OfflineEngine engine = makeOfflineCardReader(folder);
   EXPECT_FALSE(engine.ok());
   EXPECT_EQ(engine.failure, ReadFailure::engineMissing);
-  EXPECT_TRUE(engine.reason.contains(folder)) << engine.reason;
-  // The reader still answers, every time with the same reason.
+  EXPECT_EQ(engine.problem.kind, ReadProblemKind::modelsMissing);
+  EXPECT_TRUE(engine.problem.words.contains(folder)) << engine.problem.words;
+  // The reader still answers, every time with the same problem.
   ASSERT_TRUE(engine.reader);
   StopFlag stop;
   const CardReading reading = engine.reader->read(Bytes(std::string("x")), stop);
   EXPECT_EQ(reading.failure, ReadFailure::engineMissing);
-  EXPECT_EQ(reading.reason, engine.reason);
+  EXPECT_EQ(reading.problem.kind, ReadProblemKind::modelsMissing);
+  EXPECT_EQ(reading.problem.words, engine.problem.words);
 }
 
 TEST(OfflineEngineModels, ABrokenModelFileIsNamed) {
@@ -275,7 +276,8 @@ TEST(OfflineEngineModels, ABrokenModelFileIsNamed) {
   ASSERT_TRUE(writeFileAtomically(copy + "/rec-480.onnx", Bytes(std::string("not a model"))));
   const OfflineEngine engine = makeOfflineCardReader(copy);
   EXPECT_EQ(engine.failure, ReadFailure::engineMissing);
-  EXPECT_TRUE(engine.reason.contains(copy + "/rec-480.onnx")) << engine.reason;
+  EXPECT_EQ(engine.problem.kind, ReadProblemKind::modelAltered);
+  EXPECT_EQ(engine.problem.words, copy + "/rec-480.onnx");
 }
 
 // A copy of the fetched model folder (with its stamp) where a test may damage it.
@@ -329,10 +331,8 @@ TEST(OfflineEngineModels, AnAlteredModelFileIsRefusedNamingItAndTheRepair) {
     const OfflineEngine engine = makeOfflineCardReader(textFromUtf8(copy.string()));
     EXPECT_FALSE(engine.ok());
     EXPECT_EQ(engine.failure, ReadFailure::engineMissing);
-    const std::string reason(textToUtf8(engine.reason).view());
-    EXPECT_EQ(reason, "离线识别模型无法使用：模型文件已损坏或被改动 " +
-                          (copy / damage.file).string() + "；请运行 scripts/fetch-models " +
-                          copy.string() + " 修复");
+    EXPECT_EQ(engine.problem.kind, ReadProblemKind::modelAltered);
+    EXPECT_EQ(engine.problem.words, textFromUtf8((copy / damage.file).string()));
   }
 }
 

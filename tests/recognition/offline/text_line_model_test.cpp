@@ -35,7 +35,7 @@ std::vector<cv::Mat> linesOfCard(const std::string& path) {
 // lines too long to share one still come back, each in its place.
 TEST(TextLineModel, LinesReadSideBySideReadAsEachAlone) {
   const auto loaded = offline::TextLineModel::load(textFromUtf8(IDR_TEST_MODELS));
-  ASSERT_TRUE(loaded.model) << loaded.reason;
+  ASSERT_TRUE(loaded.model) << loaded.file;
   const std::string folder = std::string(IDR_TEST_CARDS) + "/upright";
   std::ifstream truth(folder + "/truth.tsv");
   std::string row;
