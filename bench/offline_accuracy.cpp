@@ -1,5 +1,5 @@
 // Accuracy and speed of the offline engine on synthetic cards made by
-// tools/synthetic-cards/make-cards.py: exact-match rates of number and name per level (names
+// tools/synthetic-cards/make-cards.py or make-varied-cards.py: exact-match rates of number and name per level (names
 // counted among those whose characters the recogniser knows), the other fields filled right and
 // wrong, results that would have renamed a portrait wrongly (traps included: pictures that must
 // rename nothing), cards per second over N threads, peak memory and model load time. Each
@@ -9,6 +9,7 @@
 // [--for-renaming] [--verbose]
 // --for-renaming reads as a batch run without a roster does: without 民族 and 住址.
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -235,9 +236,14 @@ int main(int argc, char** argv) {
       "renamed | wrong renames | 民族 right / wrong | 出生 right / wrong | 住址 right / wrong | "
       "CPU ms per card |\n");
   std::printf("|---|---|---|---|---|---|---|---|---|---|\n");
-  for (const char* level : {"clean", "mild", "hard", "traps"}) {
-    const auto it = perLevel.find(level);
-    if (it == perLevel.end()) continue;
+  // The levels in the order the truth file first names them.
+  std::vector<std::string> levels;
+  for (const auto& t : truth) {
+    if (std::find(levels.begin(), levels.end(), t.level) == levels.end()) levels.push_back(t.level);
+  }
+  for (const std::string& levelName : levels) {
+    const char* level = levelName.c_str();
+    const auto it = perLevel.find(levelName);
     const auto& r = it->second;
     std::printf(
         "| %s | %d | %d (%.0f%%) | %d of %d (%.0f%%) | %d | %d | %d / %d | %d / %d | %d / %d | "
