@@ -21,7 +21,7 @@ cv::Rect areaRect(CardArea area) {
     case CardArea::address:
       return {138, 258, 420, 150};  // up to three lines
     case CardArea::number:
-      return {250, 418, 596, 84};
+      return {200, 418, 646, 84};  // right of its label, wherever a layout starts the number
   }
   return {};
 }

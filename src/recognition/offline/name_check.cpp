@@ -54,12 +54,12 @@ char32_t unifiedDot(char32_t c) {
 
 }  // namespace
 
-bool inkFits(std::string_view utf8, const FieldCrop& crop, double toleranceEms) {
+bool inkFits(std::string_view utf8, const FieldCrop& crop, InkTolerance tolerance) {
   double ems = 0;
   for (const char32_t cp : codePoints(utf8)) ems += emWidth(unifiedDot(cp));
   const double emPixels = crop.inkHeight / 0.95;  // the tallest Han glyph nearly fills its em
   const double inkEms = emPixels > 0 ? (crop.inkWidth + 0.1 * emPixels) / emPixels : 0;
-  return std::abs(inkEms - ems) <= toleranceEms;
+  return std::abs(inkEms - ems) <= std::max(tolerance.minEms, tolerance.perEm * ems);
 }
 
 bool isWellFormedName(std::string_view utf8) {
@@ -111,7 +111,7 @@ NameVerdict judgeName(const RecognisedLine& line, const FieldCrop& crop, float m
   }
   // A character the recogniser does not know is usually dropped or swapped for a narrower one;
   // the ink still shows its width.
-  if (!inkFits(verdict.readUtf8, crop, kNameInkToleranceEms)) {
+  if (!inkFits(verdict.readUtf8, crop, kNameInkTolerance)) {
     verdict.doubt = NameDoubt::inkDisagrees;
     return verdict;
   }

@@ -35,12 +35,19 @@ inline constexpr float kMinNameConfidence = 0.90f;
 NameVerdict judgeName(const RecognisedLine& line, const FieldCrop& crop,
                       float minConfidence = kMinNameConfidence);
 
-// Half an em either way: a dropped or an added character shows.
-inline constexpr double kNameInkToleranceEms = 0.5;
+// How far the ink's width may be from the characters read: at least half an em either way, and
+// more on a longer line, since the em is measured from the ink's height, which fonts fill to
+// different depths (a tenth more em makes a four-character name 0.4 em wider). A dropped or an
+// added character still shows: it changes the width by a whole em.
+struct InkTolerance {
+  double minEms;
+  double perEm;  // share of the characters' width
+};
+inline constexpr InkTolerance kNameInkTolerance = {0.5, 0.16};
 
-// Whether the characters read (UTF-8) are as wide as the line's ink, within `toleranceEms`: Han
+// Whether the characters read (UTF-8) are as wide as the line's ink, within the tolerance: Han
 // characters are square, digits, Latin letters and the middle dot narrower.
-bool inkFits(std::string_view utf8, const FieldCrop& crop, double toleranceEms);
+bool inkFits(std::string_view utf8, const FieldCrop& crop, InkTolerance tolerance);
 
 // A name's text as the card prints it: 1 to 30 characters, letters of any script and the middle
 // dot "·" between them. Takes UTF-8, after the middle-dot look-alikes became U+00B7.

@@ -4,6 +4,8 @@
 #include <array>
 #include <new>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
@@ -48,11 +50,15 @@ constexpr double kOtherCardMaxOverlap = 0.1;
 // A card that covers less than this share of the photograph leaves room for another beside it:
 // there the thorough search looks for one the quick search missed.
 constexpr double kRoomForAnotherCard = 0.25;
+// A picture whose longer side is shorter than this is enlarged before the card is looked for:
+// at 500 pixels the outline's corners and the characters' strokes are a pixel or two wide.
+constexpr int kMinPictureSide = 1000;
+constexpr double kMaxEnlargement = 3.0;
 // The card prints the address on at most three lines.
 constexpr std::size_t kMaxAddressLines = 3;
 // An address line is longer than a name: more room for the sum of its widths, yet less than two
 // digits' width.
-constexpr double kAddressInkToleranceEms = 0.8;
+constexpr offline::InkTolerance kAddressInkTolerance = {0.8, 0.0};
 
 Text words(const char* utf8) {
   return textFromUtf8(utf8);
@@ -111,7 +117,7 @@ class OfflineCardReader : public CardReader {
  private:
   CardReading readCard(const Bytes& picture, const StopFlag& stop) {
     if (stop.requested()) return failed(ReadFailure::cancelled, ReadProblemKind::cancelled);
-    const cv::Mat photo = offline::decodeCardPicture(picture);
+    const cv::Mat photo = enlargedIfSmall(offline::decodeCardPicture(picture));
     if (photo.empty()) return failed(ReadFailure::badPicture, ReadProblemKind::pictureNotDecodable);
     // The card whose number passes the checks is the card; its name is read from it alone.
     std::vector<offline::CardCorners> tried;
@@ -119,6 +125,11 @@ class OfflineCardReader : public CardReader {
     // the backdrop, or the whole picture) may show the number where the card prints it, so the
     // other outlines still get their turn before the picture is refused.
     bool numberWithoutLabels = false;
+    // The labels missing from the outline with a number that came closest to a card's front.
+    std::vector<std::string> missingLabels;
+    offline::PictureColour missingIn = offline::PictureColour::colour;
+    // What the number line of a card's front read, for the reason: text from an outline that
+    // shows no card (a page round it, a screenshot's bar) would name what nobody printed there.
     Text firstReading;
     NumberCheck firstCheck = NumberCheck::wrongLength;
     for (auto search : {offline::CardSearch::quick, offline::CardSearch::thorough}) {
@@ -168,7 +179,13 @@ class OfflineCardReader : public CardReader {
             // An 18-digit number is not yet a card: the labels must stand where the card
             // prints them, and no other card may share the photograph, whose number or name
             // could be meant just as well.
-            if (!offline::showsCardLabels(card)) {
+            const auto colour = offline::colourOf(card);
+            auto missing = offline::labelsNotSeen(card, colour);
+            if (!offline::showsCardLabels(card, colour)) {
+              if (!numberWithoutLabels || missing.size() < missingLabels.size()) {
+                missingLabels = std::move(missing);
+                missingIn = colour;
+              }
               numberWithoutLabels = true;
               continue;
             }
@@ -176,14 +193,23 @@ class OfflineCardReader : public CardReader {
               return failed(ReadFailure::notACard, ReadProblemKind::severalCards);
             return readFields(card, found.number, stop);
           }
-          if (firstReading.empty() && !read.empty()) {
+          if (firstReading.empty() && !read.empty() && offline::showsCardLabels(card)) {
             firstReading = read;
             firstCheck = found.check;
           }
         }
       }
     }
-    if (numberWithoutLabels) return failed(ReadFailure::notACard, ReadProblemKind::notCardFront);
+    if (numberWithoutLabels) {
+      Text labels;
+      for (const auto& label : missingLabels)
+        labels += (labels.empty() ? Text() : words("、")) + textFromUtf8(label);
+      return failed(ReadFailure::notACard,
+                    ReadProblem::withWords(missingIn == offline::PictureColour::greyOnly
+                                               ? ReadProblemKind::notCardFrontGrey
+                                               : ReadProblemKind::notCardFront,
+                                           labels));
+    }
     if (tried.empty()) return failed(ReadFailure::notACard, ReadProblemKind::noCardInPicture);
     if (firstReading.empty()) return failed(ReadFailure::notACard, ReadProblemKind::noNumberOnCard);
     ReadProblem problem = ReadProblem::withWords(ReadProblemKind::numberCheck, firstReading);
@@ -191,6 +217,15 @@ class OfflineCardReader : public CardReader {
     CardReading reading = failed(ReadFailure::needsReview, std::move(problem));
     reading.fields.push_back({CardFieldKind::number, firstReading});
     return reading;
+  }
+
+  static cv::Mat enlargedIfSmall(cv::Mat photo) {
+    const int side = std::max(photo.cols, photo.rows);
+    if (photo.empty() || side >= kMinPictureSide) return photo;
+    const double factor = std::min(kMaxEnlargement, static_cast<double>(kMinPictureSide) / side);
+    cv::Mat enlarged;
+    cv::resize(photo, enlarged, cv::Size(), factor, factor, cv::INTER_CUBIC);
+    return enlarged;
   }
 
   // True when the photograph holds another card beside the card: its number or name could be
@@ -342,7 +377,7 @@ class OfflineCardReader : public CardReader {
     const auto reads = model_->readSideBySide(images);
     for (std::size_t i = 0; i < lines.size(); ++i) {
       const auto line = offline::addressLineOf(reads[i]);
-      if (!line || !offline::inkFits(*line, lines[i], kAddressInkToleranceEms)) return {};
+      if (!line || !offline::inkFits(*line, lines[i], kAddressInkTolerance)) return {};
       address += i == 0 ? offline::withoutAddressLabel(*line) : *line;
     }
     return address;
