@@ -58,17 +58,17 @@ enum class ReadProblemKind {
   pictureNotDecodable,  // not a picture it can decode, or larger than it takes
   noCardInPicture,
   noNumberOnCard,
-  notCardFront,     // the card's labels are not where the layout puts them; detail: words, the
-                    // labels not seen, separated by "、"
+  notCardFront,      // the card's labels are not where the layout puts them; detail: words, the
+                     // labels not seen, separated by "、"
   notCardFrontGrey,  // as notCardFront, in a picture without colour; detail: words, as there
-  severalCards,     // another card beside the card
-  birthDateUnsure,  // detail: words, the date read, which differs from the number's
-  nameUnsure,       // detail: words, the name read (may be empty)
+  severalCards,      // another card beside the card
+  birthDateUnsure,   // detail: words, the date read, which differs from the number's
+  nameUnsure,        // detail: words, the name read (may be empty)
   // The offline engine's models.
-  modelsMissing,   // detail: words, every file looked for, separated by "; "
-  modelAltered,    // detail: words, the file whose content is not the pinned one
-  modelTooLarge,   // detail: words, the file
-  modelMismatch,   // detail: words, the net whose classes do not match the character list
+  modelsMissing,    // detail: words, every file looked for, separated by "; "
+  modelAltered,     // detail: words, the file whose content is not the pinned one
+  modelTooLarge,    // detail: words, the file
+  modelMismatch,    // detail: words, the net whose classes do not match the character list
   modelUnloadable,  // detail: words, the file OpenCV could not load
   offlineNotBuilt,  // this build of the program has no offline engine
 };

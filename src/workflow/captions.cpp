@@ -526,8 +526,10 @@ Text readProblem(const ReadProblem& problem) {
       return problem.words.empty() ? words("不像身份证正面")
                                    : words("不像身份证正面：未见栏目 ") + problem.words;
     case ReadProblemKind::notCardFrontGrey:
-      return words("不像身份证正面：黑白图片里没有蓝色的栏目字可以辨认，也未见栏目 ") +
-             problem.words;
+      return problem.words.empty()
+                 ? words("不像身份证正面：黑白图片里没有蓝色的栏目字可以辨认")
+                 : words("不像身份证正面：黑白图片里没有蓝色的栏目字可以辨认，也未见栏目 ") +
+                       problem.words;
     case ReadProblemKind::severalCards:
       return words("照片中有多张证件");
     case ReadProblemKind::birthDateUnsure:

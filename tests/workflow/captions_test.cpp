@@ -166,6 +166,8 @@ TEST(Captions, WhatTheEngineReadFollowsItsRefusal) {
        "不像身份证正面：未见栏目 姓名、住址、民族"},
       {ReadProblem::withWords(ReadProblemKind::notCardFrontGrey, textFromUtf8("姓名、性别、出生")),
        "不像身份证正面：黑白图片里没有蓝色的栏目字可以辨认，也未见栏目 姓名、性别、出生"},
+      {ReadProblem::of(ReadProblemKind::notCardFrontGrey),
+       "不像身份证正面：黑白图片里没有蓝色的栏目字可以辨认"},
   };
   for (const auto& c : cases) {
     CardReading reading;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 
 #include <opencv2/imgproc.hpp>
@@ -180,9 +181,15 @@ double area(const CardCorners& c) {
   return cv::contourArea(polygon);
 }
 
-void collect(const cv::Mat& binary, double minArea, Outlines& found) {
+// Which outlines of a mask count: the outer ones, or also those of its holes (the inside of a
+// thin line round a card, which a copy or a scan shows where the card's ground is as white as
+// the paper).
+enum class Holes { skipped, outlined };
+
+void collect(const cv::Mat& binary, double minArea, Outlines& found, Holes holes = Holes::skipped) {
   std::vector<std::vector<cv::Point>> contours;
-  cv::findContours(binary, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_NONE);
+  cv::findContours(binary, contours, holes == Holes::outlined ? cv::RETR_LIST : cv::RETR_EXTERNAL,
+                   cv::CHAIN_APPROX_NONE);
   for (const auto& contour : contours)
     addQuadrilaterals(contour, minArea, binary.size(), found.seen, found.guessed);
 }
@@ -199,6 +206,100 @@ void collectTogether(const cv::Mat& binary, double minArea, double minPieceArea,
   }
   if (!together.empty())
     addQuadrilaterals(together, minArea, binary.size(), found.guessed, found.guessed);
+}
+
+// The block of a front's writing and portrait spans this share of the card's width and height
+// (labels from 6.5 %, the portrait to 93.5 %; the name's line from 10 %, the number to 89 %),
+// about the card's centre.
+constexpr double kContentWidthShare = 0.875;
+constexpr double kContentHeightShare = 0.79;
+constexpr double kContentAspect =
+    kContentWidthShare * kCardWidth / (kContentHeightShare * kCardHeight);
+// Closings that join a card's writing into one block, as shares of the picture's longer side:
+// the card may take a fifth of an A4 page or most of a screenshot.
+constexpr double kJoiningShares[] = {0.015, 0.025, 0.035, 0.045};
+// A block whose hull fills at least this much of its rectangle, at least a share of it ink
+// joined up, and of about a card's proportions.
+constexpr double kMinBlockFill = 0.8;
+constexpr double kMinInkedShare = 0.3;
+constexpr double kMinBlockAspect = 1.45;
+constexpr double kMaxBlockAspect = 2.1;
+constexpr double kMinBlockShare = 0.015;
+
+// Cards found by their content: dark writing and the portrait joined into blocks, each grown
+// by the margins a card leaves round them.
+// Dark writing on a working copy, without toner specks.
+cv::Mat writingOf(const cv::Mat& work) {
+  cv::Mat grey;
+  cv::cvtColor(work, grey, cv::COLOR_BGR2GRAY);
+  cv::Mat ink;
+  cv::adaptiveThreshold(grey, ink, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY_INV, 31, 15);
+  // Toner specks are no writing: a pixel or two on their own. (A median would also take the
+  // strokes of a small card's characters, a pixel wide here.)
+  cv::Mat labels, stats, centroids;
+  const int count = cv::connectedComponentsWithStats(ink, labels, stats, centroids, 8);
+  std::vector<std::uint8_t> keep(static_cast<std::size_t>(count), 0);
+  for (int i = 1; i < count; ++i) keep[i] = stats.at<int>(i, cv::CC_STAT_AREA) > 2 ? 255 : 0;
+  for (int y = 0; y < ink.rows; ++y) {
+    const int* from = labels.ptr<int>(y);
+    auto* to = ink.ptr<std::uint8_t>(y);
+    for (int x = 0; x < ink.cols; ++x) to[x] = keep[from[x]];
+  }
+  return ink;
+}
+
+// The writing joined up by a closing of `share` of the picture's longer side. Wider than tall:
+// the portrait stands further from the writing beside it than the lines of writing stand apart.
+cv::Mat joinedWriting(const cv::Mat& ink, double share) {
+  const int k = std::max(3, static_cast<int>(share * std::max(ink.cols, ink.rows)));
+  cv::Mat joined;
+  cv::morphologyEx(ink, joined, cv::MORPH_CLOSE,
+                   cv::getStructuringElement(cv::MORPH_RECT, cv::Size(k * 5 / 2, k)));
+  cv::morphologyEx(joined, joined, cv::MORPH_OPEN,
+                   cv::getStructuringElement(cv::MORPH_RECT, cv::Size(k / 2 + 1, k / 2 + 1)));
+  return joined;
+}
+
+std::vector<CardCorners> cardsByContent(const cv::Mat& work) {
+  const cv::Mat ink = writingOf(work);
+  const double minArea = kMinBlockShare * static_cast<double>(work.total());
+  std::vector<std::pair<double, CardCorners>> found;
+  for (const double share : kJoiningShares) {
+    const cv::Mat joined = joinedWriting(ink, share);
+    std::vector<std::vector<cv::Point>> contours;
+    cv::findContours(joined, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
+    for (const auto& contour : contours) {
+      const double inked = cv::contourArea(contour);
+      if (inked < minArea) continue;
+      cv::RotatedRect block = cv::minAreaRect(contour);
+      const double longSide = std::max(block.size.width, block.size.height);
+      const double shortSide = std::min(block.size.width, block.size.height);
+      // Lines of writing end at different lengths: the block's hull fills its rectangle, the
+      // writing itself much less.
+      std::vector<cv::Point> hull;
+      cv::convexHull(contour, hull);
+      const double rectArea = longSide * shortSide;
+      if (shortSide < 20 || cv::contourArea(hull) < kMinBlockFill * rectArea ||
+          inked < kMinInkedShare * rectArea) {
+        continue;
+      }
+      const double aspect = longSide / shortSide;
+      if (aspect < kMinBlockAspect || aspect > kMaxBlockAspect) continue;
+      const bool wide = block.size.width >= block.size.height;
+      block.size.width /= static_cast<float>(wide ? kContentWidthShare : kContentHeightShare);
+      block.size.height /= static_cast<float>(wide ? kContentHeightShare : kContentWidthShare);
+      std::array<cv::Point2f, 4> corners;
+      block.points(corners.data());
+      found.emplace_back(std::abs(aspect - kContentAspect), ordered(corners));
+    }
+  }
+  // The block closest to a front's proportions first: a closing that also took in a line
+  // printed above the card makes a taller block.
+  std::sort(found.begin(), found.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<CardCorners> cards;
+  for (const auto& [misfit, corners] : found) cards.push_back(corners);
+  return cards;
 }
 
 }  // namespace
@@ -219,6 +320,16 @@ std::vector<CardCorners> findCardCandidates(const cv::Mat& photo, CardSearch sea
   const double minArea = kMinAreaShare * work.cols * work.rows;
   const cv::Mat openKernel = cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(7, 7));
   Outlines found;
+  if (search == CardSearch::byContent) {
+    for (auto corners : cardsByContent(work)) {
+      for (auto& p : corners) p /= static_cast<float>(scale);
+      const bool seen = std::any_of(result.begin(), result.end(), [&](const CardCorners& r) {
+        return sameCard(r, corners, photo.size());
+      });
+      if (!seen) result.push_back(corners);
+    }
+    return result;
+  }
   cv::Mat binary;
   cv::threshold(grey, binary, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
   cv::morphologyEx(binary, binary, cv::MORPH_OPEN, openKernel);
@@ -232,7 +343,7 @@ std::vector<CardCorners> findCardCandidates(const cv::Mat& photo, CardSearch sea
     cv::Mat edges;
     cv::Canny(grey, edges, 40, 120);
     cv::dilate(edges, edges, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(3, 3)));
-    collect(edges, minArea, found);
+    collect(edges, minArea, found, Holes::outlined);
     // On printed paper the page's lines run into the card's outline: closing the picture wipes
     // out thin dark marks (print, the card's own text), leaving the card and its shadow.
     cv::Mat closed;
@@ -301,6 +412,27 @@ std::vector<CardCorners> findCardCandidates(const cv::Mat& photo, CardSearch sea
     result.push_back(frame);
   }
   return result;
+}
+
+std::vector<cv::Rect> writingBlocks(const cv::Mat& photo) {
+  std::vector<cv::Rect> blocks;
+  if (photo.empty()) return blocks;
+  const double scale =
+      std::min(1.0, static_cast<double>(kWorkSide) / std::max(photo.cols, photo.rows));
+  cv::Mat work;
+  cv::resize(photo, work, cv::Size(), scale, scale, cv::INTER_AREA);
+  const cv::Mat ink = writingOf(work);
+  for (const double share : kJoiningShares) {
+    std::vector<std::vector<cv::Point>> contours;
+    cv::findContours(joinedWriting(ink, share), contours, cv::RETR_EXTERNAL,
+                     cv::CHAIN_APPROX_SIMPLE);
+    for (const auto& contour : contours) {
+      const cv::Rect box = cv::boundingRect(contour);
+      blocks.emplace_back(cvRound(box.x / scale), cvRound(box.y / scale),
+                          cvRound(box.width / scale), cvRound(box.height / scale));
+    }
+  }
+  return blocks;
 }
 
 bool sameCard(const CardCorners& a, const CardCorners& b, cv::Size photoSize) {

@@ -16,14 +16,20 @@ inline constexpr int kCardHeight = 540;
 using CardCorners = std::array<cv::Point2f, 4>;
 
 // How hard to look: one automatic threshold finds most cards; a ladder of fixed thresholds and
-// the edges find the rest, where lighting or backdrop mislead it.
-enum class CardSearch { quick, thorough };
+// the edges find the rest, where lighting or backdrop mislead it. A card whose edge does not
+// show at all (a copy on white paper, a card on a pale page of a screenshot) is found by what
+// it holds: its writing and portrait make one block of a card's proportions.
+enum class CardSearch { quick, thorough, byContent };
 
 // Card-shaped convex quadrilaterals in a BGR photograph, most likely first (largest area).
 // Corners come from lines fitted to the straight parts of the outline, so rounded corners do
 // not pull them in. A picture that is itself card-shaped (a scan or crop of the card alone) also
 // yields its own frame, as the last candidate.
 std::vector<CardCorners> findCardCandidates(const cv::Mat& photo, CardSearch search);
+
+// Blocks of dark writing in a BGR photograph, as upright rectangles in its pixels: the lines of
+// a card's front joined up, with or without its portrait and number line.
+std::vector<cv::Rect> writingBlocks(const cv::Mat& photo);
 
 // True when two outlines in a photograph of this size are the same card.
 bool sameCard(const CardCorners& a, const CardCorners& b, cv::Size photoSize);

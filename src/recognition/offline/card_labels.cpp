@@ -59,6 +59,25 @@ bool holdsWriting(const cv::Mat& place, PictureColour colour) {
 
 }  // namespace
 
+cv::Rect numberLabelPlace() {
+  return kLabelPlaces.back().place;
+}
+
+bool readsAsNumberLabel(std::string_view utf8) {
+  // The label's characters found in order: a misread character or two leaves the rest.
+  static constexpr std::string_view kLabel = "公民身份号码";
+  constexpr std::size_t kCharacterBytes = 3;  // each is a three-byte UTF-8 sequence
+  std::size_t found = 0;
+  std::size_t from = 0;
+  for (std::size_t i = 0; i < kLabel.size(); i += kCharacterBytes) {
+    const auto at = utf8.find(kLabel.substr(i, kCharacterBytes), from);
+    if (at == std::string_view::npos) continue;
+    ++found;
+    from = at + kCharacterBytes;
+  }
+  return found * 2 >= kLabel.size() / kCharacterBytes;
+}
+
 PictureColour colourOf(const cv::Mat& picture) {
   if (picture.channels() != 3 || picture.empty()) return PictureColour::greyOnly;
   std::vector<cv::Mat> channels;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <opencv2/core.hpp>
@@ -19,6 +20,14 @@ PictureColour colourOf(const cv::Mat& picture);
 // counts only in blue: a picture that merely holds an 18-digit number (a form, a letter, another
 // card) has no blue writing there. On a grey picture any writing there counts.
 std::vector<std::string> labelsNotSeen(const cv::Mat& card, PictureColour colour);
+
+// Where the label 公民身份号码 stands on a straightened card. On a grey picture the labels' places
+// hold writing of any kind (a card's back does too), so the engine reads this one to be sure.
+cv::Rect numberLabelPlace();
+
+// Whether a read of numberLabelPlace() (UTF-8) is the label: at least half its characters, in
+// its order.
+bool readsAsNumberLabel(std::string_view utf8);
 
 // Whether the picture shows the front of a card: at most two labels lost to glare.
 bool showsCardLabels(const cv::Mat& card, PictureColour colour);

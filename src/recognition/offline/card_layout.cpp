@@ -33,6 +33,9 @@ constexpr int kMinRuleLength = 80;
 constexpr int kMinRuleHeight = 50;
 // Ink this close to the area's side (pixels) touches it.
 constexpr int kSideTolerance = 1;
+// A label's last character reaches at most this far into the area of its field (pixels); the
+// field's first character starts further in.
+constexpr int kLabelTailReach = 48;
 
 struct Run {
   int begin;
@@ -88,6 +91,18 @@ cv::Mat inkOf(const cv::Mat& region) {
   return kept;
 }
 
+// How many rows of the band hold ink in the given columns.
+int inkHeightOf(const cv::Mat& kept, Run band, Run columns) {
+  int top = band.end, bottom = band.begin;
+  for (int y = band.begin; y < band.end; ++y) {
+    const cv::Mat row = kept.row(y).colRange(columns.begin, columns.end);
+    if (cv::countNonZero(row) == 0) continue;
+    top = std::min(top, y);
+    bottom = y + 1;
+  }
+  return std::max(0, bottom - top);
+}
+
 // The line of text in one band of inked rows: its columns, without marks that stand far apart
 // from the rest, cut from the card with a margin.
 FieldCrop lineIn(const cv::Mat& card, CardArea area, const cv::Rect& rect, const cv::Mat& kept,
@@ -101,12 +116,26 @@ FieldCrop lineIn(const cv::Mat& card, CardArea area, const cv::Rect& rect, const
   }
   const auto columnRuns = runs(columnCounts, 1, std::max(4, bandHeight * 3 / 2));
   if (columnRuns.empty()) return crop;
-  Run line = *std::max_element(columnRuns.begin(), columnRuns.end(),
+  // On a grey card the label is as dark as the field: its last character may reach into the
+  // area's left side, a gap apart from the field's first.
+  // It is printed smaller than the field's characters.
+  const auto fineRuns = runs(columnCounts, 1, std::max(3, bandHeight / 4));
+  const bool labelTail = area != CardArea::number && fineRuns.size() >= 2 &&
+                         fineRuns[0].end <= kLabelTailReach &&
+                         fineRuns[1].begin - fineRuns[0].end >= bandHeight / 4 &&
+                         inkHeightOf(kept, band, fineRuns[0]) * 20 <= bandHeight * 17;
+  if (labelTail) {
+    for (int x = 0; x < fineRuns[0].end; ++x) columnCounts[x] = 0;
+  }
+  const auto fieldRuns =
+      labelTail ? runs(columnCounts, 1, std::max(4, bandHeight * 3 / 2)) : columnRuns;
+  if (fieldRuns.empty()) return crop;
+  Run line = *std::max_element(fieldRuns.begin(), fieldRuns.end(),
                                [](Run a, Run b) { return a.end - a.begin < b.end - b.begin; });
   // The birth date's numbers stand apart, with the blue 年 月 日 between them; glare may break an
   // address line, whose every character counts.
   if (area == CardArea::birth || area == CardArea::address) {
-    line = {columnRuns.front().begin, columnRuns.back().end};
+    line = {fieldRuns.front().begin, fieldRuns.back().end};
   }
   crop.reachesSide = line.begin <= kSideTolerance || line.end >= kept.cols - kSideTolerance;
   // The date ends in a blue 日: the recogniser is surer of the last digit when it sees it whole.

@@ -67,6 +67,9 @@ bool isCardWord(std::string_view utf8) {
   for (const std::string_view group : kEthnicGroups) {
     if (utf8 == group || utf8 == std::string(group) + "族") return true;
   }
+  // The name's label, or its last character, before what may be a name: on a grey card the
+  // label is as dark as the name, and a crop a little to the left takes it in.
+  if (utf8.starts_with("名") || utf8.starts_with("姓")) return true;
   // Any stretch of a label: the recogniser may have taken in part of one.
   for (const std::string_view label : kLabels) {
     if (!utf8.empty() && label.find(utf8) != std::string_view::npos) return true;

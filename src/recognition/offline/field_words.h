@@ -14,7 +14,9 @@ std::optional<std::string> ethnicGroupOf(const RecognisedLine& line);
 
 // True for words that can stand in the name's place without being a name: a label of the card
 // (姓名 性别 民族 出生 住址 公民身份号码) or part of one, 男 or 女, or an ethnic group's name alone
-// (with or without 族), or anything with a whole label in it. Takes UTF-8.
+// (with or without 族), anything with a whole label in it, or anything that begins with a
+// character of the name's label (姓 or 名: what a crop a little to the left takes in). Takes
+// UTF-8.
 bool isCardWord(std::string_view utf8);
 
 // The least probability a character of an accepted field may have (the name has its own gate).

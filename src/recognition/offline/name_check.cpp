@@ -15,6 +15,7 @@ namespace idr::offline {
 namespace {
 
 constexpr char32_t kMiddleDot = 0xB7;
+constexpr float kMinDotConfidence = 0.5f;
 
 bool isHan(char32_t c) {
   return (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) ||
@@ -24,7 +25,8 @@ bool isHan(char32_t c) {
 // Width of a character in ems as the card's typeface sets it: Han characters are square, the
 // middle dot, digits and Latin letters narrow.
 double emWidth(char32_t c) {
-  if (c == kMiddleDot) return 0.45;
+  // The middle dot is set narrow in some faces and as wide as a Han character in others.
+  if (c == kMiddleDot) return 0.7;
   if (isHan(c) || (c >= 0xA000 && c <= 0xA48C)) return 1.0;
   if (c >= '0' && c <= '9') return 0.5;
   return 0.6;
@@ -50,6 +52,20 @@ char32_t unifiedDot(char32_t c) {
     default:
       return c;
   }
+}
+
+// The least probability among the name's letters. The middle dot between two parts of a name is
+// a mark the recogniser is rarely as sure of as of a letter, and its place is checked by the
+// name's form; it only needs to be more likely than not.
+float lowestLetterConfidence(const RecognisedLine& line) {
+  float lowest = 1.0f;
+  for (const auto& c : line.characters) {
+    bool dot = false;
+    for (const char32_t cp : codePoints(c.utf8)) dot = dot || unifiedDot(cp) == kMiddleDot;
+    if (dot && c.confidence >= kMinDotConfidence) continue;
+    lowest = std::min(lowest, c.confidence);
+  }
+  return line.characters.empty() ? 0.0f : lowest;
 }
 
 }  // namespace
@@ -99,7 +115,7 @@ NameVerdict judgeName(const RecognisedLine& line, const FieldCrop& crop, float m
     verdict.doubt = NameDoubt::traditionalForm;
     return verdict;
   }
-  if (line.lowestConfidence() < minConfidence) {
+  if (lowestLetterConfidence(line) < minConfidence) {
     verdict.doubt = NameDoubt::lowConfidence;
     return verdict;
   }

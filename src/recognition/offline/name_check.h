@@ -37,13 +37,13 @@ NameVerdict judgeName(const RecognisedLine& line, const FieldCrop& crop,
 
 // How far the ink's width may be from the characters read: at least half an em either way, and
 // more on a longer line, since the em is measured from the ink's height, which fonts fill to
-// different depths (a tenth more em makes a four-character name 0.4 em wider). A dropped or an
-// added character still shows: it changes the width by a whole em.
+// different depths (a tenth more em makes a five-character name half an em wider). A dropped or
+// an added character still shows: it changes the width by a whole em.
 struct InkTolerance {
   double minEms;
   double perEm;  // share of the characters' width
 };
-inline constexpr InkTolerance kNameInkTolerance = {0.5, 0.16};
+inline constexpr InkTolerance kNameInkTolerance = {0.5, 0.12};
 
 // Whether the characters read (UTF-8) are as wide as the line's ink, within the tolerance: Han
 // characters are square, digits, Latin letters and the middle dot narrower.

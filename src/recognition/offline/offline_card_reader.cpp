@@ -32,8 +32,10 @@ using offline::CardArea;
 using offline::RecognisedLine;
 using offline::TextLineModel;
 
-// Card outlines tried before giving up; each in both orientations.
+// Card outlines tried before giving up; each in both orientations. The blocks of writing that
+// may be a card whose outline does not show have a few more tries of their own.
 constexpr std::size_t kMaxCandidates = 5;
+constexpr std::size_t kMaxContentCandidates = 3;
 // The net width of the second look at a name the first read was unsure of.
 constexpr int kSecondLookWidth = 320;
 // A name whose every character the first read gave at least this probability is taken as read;
@@ -54,6 +56,15 @@ constexpr double kRoomForAnotherCard = 0.25;
 // at 500 pixels the outline's corners and the characters' strokes are a pixel or two wide.
 constexpr int kMinPictureSide = 1000;
 constexpr double kMaxEnlargement = 3.0;
+// A front's writing starts this share of the card's width from its left side and of its height
+// from its top; a block of writing narrower than a share of the card cannot start a front.
+constexpr float kWritingLeftShare = 0.065f;
+constexpr float kWritingTopShare = 0.1f;
+constexpr float kMinBlockShareOfCard = 0.3f;
+// An A4 page: 297 x 210 mm, the card 85.6 mm wide.
+constexpr double kA4Aspect = 297.0 / 210.0;
+constexpr double kA4AspectTolerance = 0.04;
+constexpr double kCardShareOfA4Width = 85.6 / 210.0;
 // The card prints the address on at most three lines.
 constexpr std::size_t kMaxAddressLines = 3;
 // An address line is longer than a name: more room for the sum of its widths, yet less than two
@@ -132,14 +143,19 @@ class OfflineCardReader : public CardReader {
     // shows no card (a page round it, a screenshot's bar) would name what nobody printed there.
     Text firstReading;
     NumberCheck firstCheck = NumberCheck::wrongLength;
-    for (auto search : {offline::CardSearch::quick, offline::CardSearch::thorough}) {
+    for (auto search : {offline::CardSearch::quick, offline::CardSearch::thorough,
+                        offline::CardSearch::byContent}) {
       auto candidates = offline::findCardCandidates(photo, search);
+      if (search == offline::CardSearch::byContent) {
+        const auto onPage = cardsOnAnA4Page(photo);
+        candidates.insert(candidates.begin(), onPage.begin(), onPage.end());
+      }
       // Outlines that show a card's labels first: the thorough search finds many shapes. The
       // pictures of those few are kept for the reading below.
       std::vector<std::pair<offline::CardCorners, CardBothWays>> labelled;
       std::stable_partition(candidates.begin(), candidates.end(), [&](const auto& corners) {
         CardBothWays card = straightenedBothWays(photo, corners);
-        const bool shows = offline::showsCardLabels(card[0]) || offline::showsCardLabels(card[1]);
+        const bool shows = showsFront(card[0]) || showsFront(card[1]);
         if (shows) labelled.emplace_back(corners, std::move(card));
         return shows;
       });
@@ -147,7 +163,11 @@ class OfflineCardReader : public CardReader {
         const bool seen = std::any_of(tried.begin(), tried.end(), [&](const auto& other) {
           return offline::sameCard(corners, other, photo.size());
         });
-        if (seen || tried.size() >= kMaxCandidates) continue;
+        if (seen || tried.size() >= kMaxCandidates + (search == offline::CardSearch::byContent
+                                                          ? kMaxContentCandidates
+                                                          : 0)) {
+          continue;
+        }
         tried.push_back(corners);
         const auto kept = std::find_if(labelled.begin(), labelled.end(),
                                        [&](const auto& entry) { return entry.first == corners; });
@@ -160,7 +180,7 @@ class OfflineCardReader : public CardReader {
           if (crop.line.empty()) continue;
           Text read = numberRead(crop.line);
           NumberSearch found = findIdentityNumber(read);
-          if (found.number.empty() && offline::showsCardLabels(card)) {
+          if (found.number.empty() && showsFront(card)) {
             // A second look at a card: the line in two halves, each read without squeezing,
             // then the line across the whole area, for a number that glare broke apart.
             const auto halves = offline::splitAtMiddleGap(crop.line);
@@ -179,9 +199,9 @@ class OfflineCardReader : public CardReader {
             // An 18-digit number is not yet a card: the labels must stand where the card
             // prints them, and no other card may share the photograph, whose number or name
             // could be meant just as well.
-            const auto colour = offline::colourOf(card);
-            auto missing = offline::labelsNotSeen(card, colour);
-            if (!offline::showsCardLabels(card, colour)) {
+            if (!showsFront(card)) {
+              const auto colour = offline::colourOf(card);
+              auto missing = offline::labelsNotSeen(card, colour);
               if (!numberWithoutLabels || missing.size() < missingLabels.size()) {
                 missingLabels = std::move(missing);
                 missingIn = colour;
@@ -193,7 +213,7 @@ class OfflineCardReader : public CardReader {
               return failed(ReadFailure::notACard, ReadProblemKind::severalCards);
             return readFields(card, found.number, stop);
           }
-          if (firstReading.empty() && !read.empty() && offline::showsCardLabels(card)) {
+          if (firstReading.empty() && !read.empty() && showsFront(card)) {
             firstReading = read;
             firstCheck = found.check;
           }
@@ -235,14 +255,60 @@ class OfflineCardReader : public CardReader {
                          offline::CardSearch search) const {
     if (cardAmong(photo, card, candidates)) return true;
     // The quick search misses a card whose edge barely stands out from the backdrop (pale paper,
-    // glare); only a photograph with room for a second card is searched again.
+    // glare), and only the search by content finds a front whose edge does not show at all (on
+    // a copy page beside one whose edge does); only a photograph with room for a second card is
+    // searched again.
     const std::vector<cv::Point2f> outline(card.begin(), card.end());
-    if (search != offline::CardSearch::quick ||
-        cv::contourArea(outline) >= kRoomForAnotherCard * static_cast<double>(photo.total())) {
+    if (cv::contourArea(outline) >= kRoomForAnotherCard * static_cast<double>(photo.total()))
       return false;
+    for (const auto further : {offline::CardSearch::thorough, offline::CardSearch::byContent}) {
+      if (further > search && cardAmong(photo, card, offline::findCardCandidates(photo, further))) {
+        return true;
+      }
     }
-    return cardAmong(photo, card,
-                     offline::findCardCandidates(photo, offline::CardSearch::thorough));
+    return frontOfTheSameSize(photo, card);
+  }
+
+  // True when a block of writing elsewhere in the photograph starts a card's front of the card's
+  // size: on a copy page both cards were copied at one scale, and a front whose edge does not
+  // show makes no outline.
+  bool frontOfTheSameSize(const cv::Mat& photo, const offline::CardCorners& card) const {
+    const float width =
+        static_cast<float>((cv::norm(card[1] - card[0]) + cv::norm(card[2] - card[3])) / 2);
+    const float height =
+        static_cast<float>((cv::norm(card[3] - card[0]) + cv::norm(card[2] - card[1])) / 2);
+    return cardAmong(photo, card, cardsStartingBlocks(photo, width, height));
+  }
+
+  // Outlines of cards of the given size whose front's writing would start at a block of
+  // writing in the photograph.
+  static std::vector<offline::CardCorners> cardsStartingBlocks(const cv::Mat& photo, float width,
+                                                               float height) {
+    // Where the writing starts on a front: its labels' left side, its name's top.
+    const cv::Point2f margin(kWritingLeftShare * width, kWritingTopShare * height);
+    const cv::Point2f size(width, height);
+    std::vector<offline::CardCorners> cards;
+    for (const cv::Rect& block : offline::writingBlocks(photo)) {
+      if (block.width < kMinBlockShareOfCard * width || block.width > width) continue;
+      // Upright the block's top left follows the card's, upside down its bottom right.
+      const cv::Point2f topLeft = cv::Point2f(block.tl()) - margin;
+      const cv::Point2f bottomRight = cv::Point2f(block.br()) + margin;
+      for (const cv::Point2f corner : {topLeft, bottomRight - size}) {
+        cards.push_back({corner, corner + cv::Point2f(width, 0), corner + size,
+                         corner + cv::Point2f(0, height)});
+      }
+    }
+    return cards;
+  }
+
+  // On a picture of a whole A4 page the card is 85.6 mm of the page's 210 mm width, whatever the
+  // resolution: its fronts start at blocks of writing.
+  static std::vector<offline::CardCorners> cardsOnAnA4Page(const cv::Mat& photo) {
+    const double shortSide = std::min(photo.cols, photo.rows);
+    const double aspect = std::max(photo.cols, photo.rows) / std::max(1.0, shortSide);
+    if (std::abs(aspect - kA4Aspect) > kA4AspectTolerance) return {};
+    const auto width = static_cast<float>(shortSide * kCardShareOfA4Width);
+    return cardsStartingBlocks(photo, width, width * offline::kCardHeight / offline::kCardWidth);
   }
 
   // True when a candidate apart from the card, of about its size, shows a card's labels or a
@@ -262,12 +328,22 @@ class OfflineCardReader : public CardReader {
         continue;  // the card itself, or a part of it
       }
       for (const cv::Mat& straightened : straightenedBothWays(photo, other)) {
-        if (offline::showsCardLabels(straightened)) return true;
+        if (showsFront(straightened)) return true;
         const auto crop = offline::cropField(straightened, CardArea::number);
         if (!findIdentityNumber(numberRead(crop.line)).number.empty()) return true;
       }
     }
     return false;
+  }
+
+  // Whether a straightened picture shows a card's front: its labels in their places, and on a
+  // picture without colour the number's label read as such.
+  bool showsFront(const cv::Mat& card) const {
+    const auto colour = offline::colourOf(card);
+    if (!offline::showsCardLabels(card, colour)) return false;
+    if (colour == offline::PictureColour::colour) return true;
+    const cv::Rect place = offline::numberLabelPlace() & cv::Rect(0, 0, card.cols, card.rows);
+    return !place.empty() && offline::readsAsNumberLabel(model_->read(card(place)).utf8());
   }
 
   Text numberRead(const cv::Mat& lineBgr) const {

@@ -139,7 +139,8 @@ TextLineModel::Loaded TextLineModel::load(const Text& folder) {
   const Text keysPath = joinPath(folder, kCharacterFile);
   const Bytes keys = readFileStart(keysPath, kMaxModelBytes + 1);
   if (keys.empty()) return failedAt(ModelLoadFailure::missing, keysPath);
-  if (!isPinnedModelFile(kCharacterFile, keys.view())) return failedAt(ModelLoadFailure::altered, keysPath);
+  if (!isPinnedModelFile(kCharacterFile, keys.view()))
+    return failedAt(ModelLoadFailure::altered, keysPath);
   model->characters_.push_back({});  // the CTC blank
   for (auto& line : splitLines(keys.view())) model->characters_.push_back(std::move(line));
   model->characters_.push_back(" ");  // the model's last class is the space
@@ -150,7 +151,8 @@ TextLineModel::Loaded TextLineModel::load(const Text& folder) {
     shape->width = width;
     shape->modelBytes = readFileStart(path, kMaxModelBytes + 1);
     if (shape->modelBytes.empty()) return failedAt(ModelLoadFailure::missing, path);
-    if (shape->modelBytes.size() > kMaxModelBytes) return failedAt(ModelLoadFailure::tooLarge, path);
+    if (shape->modelBytes.size() > kMaxModelBytes)
+      return failedAt(ModelLoadFailure::tooLarge, path);
     // Checked in memory, so the bytes that were checked are the bytes that are run.
     if (!isPinnedModelFile(modelFileName(width).str(), shape->modelBytes.view()))
       return failedAt(ModelLoadFailure::altered, path);

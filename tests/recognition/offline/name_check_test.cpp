@@ -101,7 +101,7 @@ TEST(NameJudgement, RefusesWhatStandsBesideANameOnTheCard) {
   // a label with its field when the crop slid onto the next line.
   for (const char* word :
        {"男", "女", "姓名", "名", "性别", "民族", "出生", "住址", "公民身份号码", "号码", "汉",
-        "汉族", "维吾尔", "柯尔克孜族", "民族汉", "性别男", "姓名张伟"}) {
+        "汉族", "维吾尔", "柯尔克孜族", "民族汉", "性别男", "姓名张伟", "名郭秀", "名董豪雨东"}) {
     RecognisedLine line;
     int ems = 0;
     for (const char32_t cp : offline::codePoints(word)) {
@@ -133,6 +133,44 @@ TEST(NameJudgement, MiddleDotLookAlikesBecomeTheMiddleDot) {
       inkOf(5.45));
   EXPECT_EQ(verdict.doubt, NameDoubt::none);
   EXPECT_EQ(verdict.name, textFromUtf8("阿依·买买提"));
+}
+
+// Faces fill their ems to different depths and set the middle dot at different widths, so the
+// ink of a longer name strays further from its characters' sum; a dropped or an added character
+// still changes it by a whole em.
+TEST(NameJudgement, TheInkMayStrayByAShareOfTheNamesLength) {
+  const struct {
+    const char* read;
+    double inkEms;
+    NameDoubt doubt;
+  } cases[] = {
+      {"李明华", 3.4, NameDoubt::none},
+      {"欧阳志远", 4.45, NameDoubt::none},
+      {"热合曼·迪丽", 6.0, NameDoubt::none},     // a dot as wide as a Han character
+      {"热合曼·迪丽", 5.2, NameDoubt::none},     // a narrow one
+      {"欧阳志", 4.0, NameDoubt::inkDisagrees},  // 远 dropped
+      {"李明华", 4.0, NameDoubt::inkDisagrees},
+      {"李明", 3.0, NameDoubt::inkDisagrees},
+      {"热合曼·迪", 6.0, NameDoubt::inkDisagrees},
+  };
+  for (const auto& c : cases) {
+    RecognisedLine line;
+    for (const char32_t cp : offline::codePoints(c.read))
+      line.characters.push_back({offline::toUtf8(cp), 0.99f});
+    EXPECT_EQ(judgeName(line, inkOf(c.inkEms)).doubt, c.doubt) << c.read << " " << c.inkEms;
+  }
+}
+
+// The dot between two parts of a name is a mark the recogniser is seldom sure of; it needs only
+// to be more likely than not, while every letter keeps the caller's bar.
+TEST(NameJudgement, TheMiddleDotNeedsLessCertaintyThanTheLetters) {
+  const auto withDot = [](float dot, float letter) {
+    return judgeName(lineOf({{"迪", .99f}, {"丽", letter}, {"·", dot}, {"迪", .99f}, {"丽", .99f}}),
+                     inkOf(4.7), 0.98f);
+  };
+  EXPECT_EQ(withDot(0.8f, 0.99f).doubt, NameDoubt::none);
+  EXPECT_EQ(withDot(0.4f, 0.99f).doubt, NameDoubt::lowConfidence);
+  EXPECT_EQ(withDot(0.99f, 0.9f).doubt, NameDoubt::lowConfidence);
 }
 
 TEST(NameJudgement, NeverTurnsACharacterIntoAQuestionMark) {

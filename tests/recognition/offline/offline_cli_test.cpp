@@ -155,7 +155,7 @@ TEST_F(OfflineCommandLine, MissingModelsStopTheRunBeforeAnyChange) {
       runProgram({"batch", root.string(), "--sur-dir", sur.string(), "--models", nowhere.string()});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_NE(run.err.find("离线识别模型缺失（已查找：" + (nowhere / "ppocr_keys_v1.txt").string() +
-                        "）；请运行 scripts/fetch-models\n"),
+                         "）；请运行 scripts/fetch-models\n"),
             std::string::npos)
       << run.err;
   EXPECT_TRUE(run.out.empty()) << run.out;

@@ -1,0 +1,177 @@
+// The offline engine on what offices keep besides photographs: black-and-white copies, small and
+// turned pictures, A4 copy pages with the front and the back, screenshots of a page round a card.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <opencv2/imgproc.hpp>
+
+#include "card_truth.h"
+#include "picture/jpeg_codec.h"
+#include "platform/files.h"
+#include "recognition/offline/card_picture.h"
+#include "recognition/offline/offline_card_reader.h"
+#include "text/encodings.h"
+
+namespace idr::test {
+namespace {
+
+const std::string kCards = IDR_TEST_CARDS;
+
+std::string utf8(const Text& text) {
+  return std::string(textToUtf8(text).view());
+}
+
+class OfflineCopies : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    engine_ = new OfflineEngine(makeOfflineCardReader(textFromUtf8(IDR_TEST_MODELS)));
+  }
+  static void TearDownTestSuite() {
+    delete engine_;
+    engine_ = nullptr;
+  }
+  void SetUp() override { ASSERT_TRUE(engine_->ok()) << engine_->problem.words; }
+
+  static cv::Mat cardPicture(const std::string& path) {
+    return offline::decodeCardPicture(readWholeFile(textFromUtf8(path)));
+  }
+  CardReading read(const cv::Mat& bgr) {
+    cv::Mat rgb;
+    cv::cvtColor(bgr, rgb, cv::COLOR_BGR2RGB);
+    const RgbImage image{rgb.cols, rgb.rows,
+                         std::vector<std::uint8_t>(rgb.data, rgb.data + rgb.total() * 3)};
+    return engine_->reader->read(encodeJpeg(image, 90), stop_);
+  }
+  CardReading readFile(const std::string& path) {
+    return engine_->reader->read(readWholeFile(textFromUtf8(path)), stop_);
+  }
+  static std::string shown(const CardReading& reading) {
+    return "problem " + std::to_string(static_cast<int>(reading.problem.kind)) + " " +
+           utf8(reading.problem.words);
+  }
+
+  static OfflineEngine* engine_;
+  StopFlag stop_;
+};
+
+OfflineEngine* OfflineCopies::engine_ = nullptr;
+
+cv::Mat greyed(const cv::Mat& bgr) {
+  cv::Mat grey, back;
+  cv::cvtColor(bgr, grey, cv::COLOR_BGR2GRAY);
+  cv::cvtColor(grey, back, cv::COLOR_GRAY2BGR);
+  return back;
+}
+
+// A card read in colour reads the same once turned grey: its blue labels are then grey too.
+TEST_F(OfflineCopies, ReadsAGreyCopyLikeTheColourCard) {
+  const std::string folder = kCards + "/upright";
+  int read = 0;
+  for (const auto& card : synthetic::readCardTruth(folder)) {
+    if (card.kind == "outside-gbk" || card.level != "clean") continue;
+    SCOPED_TRACE(card.file);
+    const CardReading reading = this->read(greyed(cardPicture(folder + "/" + card.file)));
+    EXPECT_TRUE(reading.ok()) << shown(reading);
+    EXPECT_EQ(reading.number, Text(card.number));
+    EXPECT_EQ(utf8(reading.name), card.name);
+    ++read;
+  }
+  EXPECT_EQ(read, 3);
+}
+
+// Without colour a card-shaped thing with the number and no labels is still no card's front, and
+// the reason says which labels are missing and that the picture has no colour to tell them by.
+TEST_F(OfflineCopies, AGreyPictureWithoutLabelsIsRefusedNamingWhatIsMissing) {
+  const std::string folder = kCards + "/traps";
+  int refused = 0;
+  for (const auto& trap : synthetic::readCardTruth(folder)) {
+    if (trap.kind != "unlabelled-card") continue;
+    SCOPED_TRACE(trap.file);
+    const CardReading reading = this->read(greyed(cardPicture(folder + "/" + trap.file)));
+    EXPECT_EQ(reading.failure, ReadFailure::notACard);
+    EXPECT_EQ(reading.problem.kind, ReadProblemKind::notCardFrontGrey) << shown(reading);
+    EXPECT_EQ(utf8(reading.problem.words), "姓名、性别、民族、出生、住址、公民身份号码");
+    EXPECT_TRUE(reading.name.empty());
+    ++refused;
+  }
+  EXPECT_EQ(refused, 2);
+}
+
+// At 500 x 316 the outline's corners and the characters' strokes are a pixel or two wide: the
+// picture is enlarged before the card is looked for, in every orientation.
+TEST_F(OfflineCopies, FindsASmallCardTurnedAnyWay) {
+  const std::string folder = kCards + "/upright";
+  const auto cards = synthetic::readCardTruth(folder);
+  const auto& card = cards.front();
+  cv::Mat small;
+  cv::resize(cardPicture(folder + "/" + card.file), small, cv::Size(500, 316), 0, 0,
+             cv::INTER_AREA);
+  for (const int turn :
+       {-1, cv::ROTATE_90_CLOCKWISE, cv::ROTATE_180, cv::ROTATE_90_COUNTERCLOCKWISE}) {
+    SCOPED_TRACE(turn);
+    cv::Mat turned = small;
+    if (turn >= 0) cv::rotate(small, turned, turn);
+    const CardReading reading = read(turned);
+    EXPECT_TRUE(reading.ok()) << shown(reading);
+    EXPECT_EQ(reading.number, Text(card.number));
+    EXPECT_EQ(utf8(reading.name), card.name);
+  }
+}
+
+// A page round a card: the card is read there, and what the page prints elsewhere is never
+// quoted in a reason, though it may stand where a card's number would.
+TEST_F(OfflineCopies, APageRoundACardIsReadOnTheCardAndItsWordsAreNotQuoted) {
+  const std::string folder = kCards + "/upright";
+  const auto& card = synthetic::readCardTruth(folder).front();
+  const cv::Mat front = cardPicture(folder + "/" + card.file);
+  cv::Mat page(1080, 1712, CV_8UC3, cv::Scalar(247, 247, 246));
+  cv::rectangle(page, cv::Rect(0, 0, page.cols, 60), cv::Scalar(84, 64, 52), cv::FILLED);
+  cv::putText(page, "Badge 2024", cv::Point(500, 930), cv::FONT_HERSHEY_SIMPLEX, 3.0,
+              cv::Scalar(30, 30, 30), 6);
+  cv::Mat withCard = page.clone();
+  cv::Mat smallFront;
+  cv::resize(front, smallFront, cv::Size(600, 378), 0, 0, cv::INTER_AREA);
+  smallFront.copyTo(withCard(cv::Rect(100, 200, smallFront.cols, smallFront.rows)));
+
+  const CardReading reading = read(withCard);
+  EXPECT_TRUE(reading.ok()) << shown(reading);
+  EXPECT_EQ(reading.number, Text(card.number));
+  EXPECT_EQ(utf8(reading.name), card.name);
+
+  const CardReading none = read(page);
+  EXPECT_FALSE(none.ok());
+  EXPECT_TRUE(none.number.empty());
+  EXPECT_FALSE(utf8(none.problem.words).find_first_of("BADGEadge") != std::string::npos)
+      << shown(none);
+}
+
+// The page offices file: the front and the back of one card on one A4 copy, mostly grey, now
+// and then skewed, with a line printed above. Two fronts on one page are refused as two cards
+// in one photograph are; a page with only backs shows no front, and no words of it are quoted.
+TEST_F(OfflineCopies, ReadsTheFrontOnAnA4CopyPage) {
+  int pages = 0;
+  for (const std::string folder : {kCards + "/a4", kCards + "/a4-traps"}) {
+    for (const auto& card : synthetic::readCardTruth(folder)) {
+      SCOPED_TRACE(card.file + " " + card.kind);
+      const CardReading reading = readFile(folder + "/" + card.file);
+      if (card.kind == "two-fronts-page") {
+        EXPECT_EQ(reading.problem.kind, ReadProblemKind::severalCards) << shown(reading);
+        EXPECT_TRUE(reading.number.empty());
+      } else if (card.kind == "back-page") {
+        EXPECT_EQ(reading.failure, ReadFailure::notACard) << shown(reading);
+        EXPECT_TRUE(reading.problem.words.empty()) << shown(reading);
+      } else {
+        EXPECT_TRUE(reading.ok()) << shown(reading);
+        EXPECT_EQ(reading.number, Text(card.number));
+        EXPECT_EQ(utf8(reading.name), card.name);
+      }
+      EXPECT_TRUE(reading.ok() || reading.name.empty());
+      ++pages;
+    }
+  }
+  EXPECT_EQ(pages, 5);
+}
+
+}  // namespace
+}  // namespace idr::test
