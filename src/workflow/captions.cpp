@@ -548,7 +548,7 @@ Text readProblem(const ReadProblem& problem) {
     case ReadProblemKind::modelUnloadable:
       return modelUnusable(words("模型文件无法加载 "), problem.words);
     case ReadProblemKind::offlineNotBuilt:
-      return words("此版本的程序不含离线识别引擎，请改用云识别");
+      return words("此版本的程序不含离线识别引擎");
   }
   return {};
 }

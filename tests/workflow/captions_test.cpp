@@ -277,10 +277,10 @@ const Caption kLogReasons[] = {
     captions::stopServiceUnavailable,
 };
 
-// A sentence as the guide lists it: without the detail a line adds (a code, a status, an address
-// after the colon) and without a colon that only leads to a detail.
+// A sentence as the guide lists it: without the detail a line adds (a code, a status, the files
+// looked for, an address after the colon) and without a colon that only leads to a detail.
 std::string withoutDetail(std::string sentence) {
-  for (const char* detail : {"（代码", "（状态码", "："}) {
+  for (const char* detail : {"（代码", "（状态码", "（已查找", "："}) {
     if (const auto at = sentence.find(detail); at != std::string::npos) sentence.resize(at);
   }
   return sentence;

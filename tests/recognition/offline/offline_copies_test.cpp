@@ -107,8 +107,8 @@ TEST_F(OfflineCopies, FindsASmallCardTurnedAnyWay) {
   cv::Mat small;
   cv::resize(cardPicture(folder + "/" + card.file), small, cv::Size(500, 316), 0, 0,
              cv::INTER_AREA);
-  for (const int turn :
-       {-1, cv::ROTATE_90_CLOCKWISE, cv::ROTATE_180, cv::ROTATE_90_COUNTERCLOCKWISE}) {
+  const int turns[] = {-1, cv::ROTATE_90_CLOCKWISE, cv::ROTATE_180, cv::ROTATE_90_COUNTERCLOCKWISE};
+  for (const int turn : turns) {
     SCOPED_TRACE(turn);
     cv::Mat turned = small;
     if (turn >= 0) cv::rotate(small, turned, turn);
@@ -151,7 +151,7 @@ TEST_F(OfflineCopies, APageRoundACardIsReadOnTheCardAndItsWordsAreNotQuoted) {
 // in one photograph are; a page with only backs shows no front, and no words of it are quoted.
 TEST_F(OfflineCopies, ReadsTheFrontOnAnA4CopyPage) {
   int pages = 0;
-  for (const std::string folder : {kCards + "/a4", kCards + "/a4-traps"}) {
+  for (const std::string& folder : {kCards + "/a4", kCards + "/a4-traps"}) {
     for (const auto& card : synthetic::readCardTruth(folder)) {
       SCOPED_TRACE(card.file + " " + card.kind);
       const CardReading reading = readFile(folder + "/" + card.file);
