@@ -110,8 +110,11 @@ TEST_F(OfflineReader, TrapPicturesRenameNothing) {
       EXPECT_EQ(kind, ReadProblemKind::nameUnsure);
       EXPECT_FALSE(reading.problem.words.empty());  // what was read, for a person to see
     } else if (trap.kind == "unlabelled-card") {
+      // Printed without its blue labels, the thing has no colour at all.
       EXPECT_EQ(reading.failure, ReadFailure::notACard);
-      EXPECT_EQ(kind, ReadProblemKind::notCardFront);
+      EXPECT_TRUE(kind == ReadProblemKind::notCardFront ||
+                  kind == ReadProblemKind::notCardFrontGrey)
+          << problemOf(reading);
     } else if (trap.kind == "page") {
       EXPECT_EQ(reading.failure, ReadFailure::notACard);
     } else {
