@@ -1,9 +1,9 @@
 // Accuracy and speed of the offline engine on synthetic cards made by
-// tools/synthetic-cards/make-cards.py or make-varied-cards.py: exact-match rates of number and name per level (names
-// counted among those whose characters the recogniser knows), the other fields filled right and
-// wrong, results that would have renamed a portrait wrongly (traps included: pictures that must
-// rename nothing), cards per second over N threads, peak memory and model load time. Each
-// reading passes the same checks as in a batch run.
+// tools/synthetic-cards/make-cards.py or make-varied-cards.py: exact-match rates of number and
+// name per level (names counted among those whose characters the recogniser knows), the other
+// fields filled right and wrong, results that would have renamed a portrait wrongly (traps
+// included: pictures that must rename nothing), cards per second over N threads, peak memory and
+// model load time. Each reading passes the same checks as in a batch run.
 //
 // usage: offline_accuracy CARDS_FOLDER [MODEL_FOLDER] [--threads N] [--opencv-threads N]
 // [--for-renaming] [--verbose]
