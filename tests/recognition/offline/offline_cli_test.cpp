@@ -110,7 +110,7 @@ TEST_F(OfflineCommandLine, BatchWithoutKeysRenamesOffline) {
 
   const ProgramRun run = runProgram({"batch", root.string(), "--sur-dir", sur.string()});
   EXPECT_EQ(run.exitCode, 1) << run.err;  // one person needs a look
-  EXPECT_NE(run.out.find("3 persons, 2 succeeded, 1 failed"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("共 3 人，已改名 2，失败 1"), std::string::npos) << run.out;
 
   for (std::size_t i = 0; i < 2; ++i) {
     const std::string result = rows[i].number + "-" + rows[i].name;
@@ -120,8 +120,8 @@ TEST_F(OfflineCommandLine, BatchWithoutKeysRenamesOffline) {
     EXPECT_EQ(readFile(sur / (result + ".jpg")), portraits[i]);
   }
   // 王䶮: refused with what was read, the portrait keeps its name.
-  EXPECT_NE(run.out.find(rows[2].number + "-"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("处理失败：姓名需人工确认"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find(rows[2].number + " 处理失败：姓名需人工确认："), std::string::npos)
+      << run.out;
   EXPECT_EQ(readFile(root / rows[2].folder / kPortraitName), portraits[2]);
   int files = 0;
   for (const auto& entry : fs::directory_iterator(root / rows[2].folder)) files += entry.exists();
