@@ -742,6 +742,8 @@ Roster Session::rosterToExport() const {
     if (!typedName.empty()) {
       person.name = plan_->persons[row].confirmedName;
       person.nameSource = NameSource::user;
+      // The user read the name off the card: it is no longer a field the checks refused.
+      std::erase(person.refusedFields, CardFieldKind::name);
       person.outcome = PersonOutcome::planned;
       person.reason = {};
       person.newPath = folderPartOf(person.card) + typedName;
