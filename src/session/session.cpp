@@ -628,8 +628,8 @@ bool Session::correctName(int row, const Text& typed) {
 
 void Session::refreshOffers() {
   const RunOffers offers = runOffers(dataFolder_);
-  const auto words = [this](const std::optional<RunOffer>& run, const Text& tip,
-                            const Text& question) -> std::optional<OfferWords> {
+  const auto words = [](const std::optional<RunOffer>& run, const Text& tip,
+                        const Text& question) -> std::optional<OfferWords> {
     if (!run) return std::nullopt;
     const Text time = Text(localTimeOfUtc(run->time).value_or(run->time));
     const std::initializer_list<Text> values{time, run->folder, Text::fromInteger(run->persons)};
