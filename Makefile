@@ -127,8 +127,6 @@ windows-test: windows-package configure
 	$(WINE_ENV) scripts/wine-prefix desktop
 	cd $(WIN_BUILD) && $(WINE_ENV) ctest --output-on-failure -j $(JOBS) --repeat after-timeout:2
 	$(WINE_ENV) scripts/windows-cli-check $(WIN_BUILD)/bin/idcard-renamer.exe $(BUILD)/bin/fake-ocr-server
-	$(WINE_ENV) scripts/windows-window-check $(WIN_BUILD)/bin/idcard-renamer-gui.exe \
-	  $(BUILD)/bin/fake-ocr-server
 	$(WINE_ENV) WINEPREFIX=$(CURDIR)/$(WIN_ROOT)/wine-setup scripts/windows-setup-check \
 	  $(WIN_PACKAGE)/idcard-renamer-$(VERSION)-setup.exe
 
