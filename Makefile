@@ -114,7 +114,7 @@ windows: windows-deps
 	  -DIDR_GUI=ON -DIDR_BENCH=OFF -DIDR_FAKE_OCR_SERVER=$(CURDIR)/$(BUILD)/bin/fake-ocr-server
 	nice cmake --build $(WIN_BUILD) -j $(JOBS)
 
-# The core's and the window's tests, a command-line batch, a window driven by its keys and the
+# The core's and the window's tests, a command-line batch and the
 # setup under Wine, against the Linux stand-in service. The window's tests run on Qt's `windows` platform plugin on a virtual X
 # screen (xvfb-run), in a prefix whose fonts show Chinese (scripts/wine-prefix).
 # What is not built for Windows, or left out of the run under Wine, is listed with its reason in
