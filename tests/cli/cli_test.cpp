@@ -360,7 +360,7 @@ TEST_F(CommandLine, TheListOfRunsShowsLocalTime) {
   shown.tm_year -= 1900;
   shown.tm_mon -= 1;
   const std::time_t asIfUtc = timegm(&shown);
-  constexpr std::time_t kEightHours = 8 * 3600;
+  constexpr std::time_t kEightHours = std::time_t{8} * 3600;
   EXPECT_LE(std::abs(static_cast<long long>(asIfUtc - kEightHours - before)), 120) << listed.out;
 }
 

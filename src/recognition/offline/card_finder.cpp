@@ -298,6 +298,7 @@ std::vector<CardCorners> cardsByContent(const cv::Mat& work) {
   std::sort(found.begin(), found.end(),
             [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<CardCorners> cards;
+  cards.reserve(found.size());
   for (const auto& [misfit, corners] : found) cards.push_back(corners);
   return cards;
 }
