@@ -30,7 +30,7 @@ Text folderOfPath(const Text& path) {
 }
 
 Text folderUnderListed(const Text& folder, const Text& listedFolder) {
-  const Text person = withoutTrailingSeparators(folder);
+  Text person = withoutTrailingSeparators(folder);
   if (listedFolder.empty()) return person;
   const Text listed = withoutTrailingSeparators(listedFolder);
   if (person == listed) return nameOf(listed).empty() ? listed : nameOf(listed);
