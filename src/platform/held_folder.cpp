@@ -45,6 +45,16 @@ FileDescriptor openStep(int at, const std::string& name) {
       ::openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
 
+// Walks down from `start` one folder at a time, never through a link; invalid where a step fails.
+FileDescriptor walkSteps(FileDescriptor start, const std::vector<std::string>& steps) {
+  FileDescriptor at = std::move(start);
+  for (const std::string& step : steps) {
+    if (!at.valid()) return at;
+    at = openStep(at.get(), step);
+  }
+  return at;
+}
+
 std::optional<std::string> nativeName(const Text& name) {
   if (!isPlainName(name)) return std::nullopt;
   std::string native = nativePath(name);
@@ -165,11 +175,8 @@ std::optional<HeldFolder> HeldFolder::open(const Text& path) {
   if (native.empty() || native.front() != '/') return std::nullopt;
   const std::optional<std::vector<std::string>> steps = stepsOf(native);
   if (!steps) return std::nullopt;
-  FileDescriptor at(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  for (const std::string& step : *steps) {
-    if (!at.valid()) return std::nullopt;
-    at = openStep(at.get(), step);
-  }
+  FileDescriptor at =
+      walkSteps(FileDescriptor(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC)), *steps);
   if (!at.valid()) return std::nullopt;
   auto handles = std::make_unique<Handles>();
   handles->folder = std::move(at);
@@ -183,11 +190,9 @@ std::optional<HeldFolder> HeldFolder::openBelow(const HeldFolder& top, const Tex
   if (!relative.empty() && (native.empty() || native.front() == '/')) return std::nullopt;
   const std::optional<std::vector<std::string>> steps = stepsOf(native);
   if (!steps) return std::nullopt;
-  FileDescriptor at(::openat(top.handles_->folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  for (const std::string& step : *steps) {
-    if (!at.valid()) return std::nullopt;
-    at = openStep(at.get(), step);
-  }
+  FileDescriptor at = walkSteps(
+      FileDescriptor(::openat(top.handles_->folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)),
+      *steps);
   if (!at.valid()) return std::nullopt;
   auto handles = std::make_unique<Handles>();
   handles->folder = std::move(at);
