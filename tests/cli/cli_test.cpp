@@ -843,7 +843,12 @@ TEST_F(CommandLine, ADryRunWritesThePreviewsRosterAndChangesNothingElse) {
 TEST_F(CommandLine, ARosterChangesNothingOfWhatARunRenames) {
   const fs::path models = program().parent_path().parent_path() / "share/idcard-renamer/models";
   if (!fs::exists(models / "rec-480.onnx")) GTEST_SKIP() << "no offline models in " << models;
-  const fs::path source = fs::path(__FILE__).parent_path().parent_path().parent_path();
+  // ctest names the fixtures folder; the build may have been configured with relative paths,
+  // so __FILE__ alone need not lead back to the sources.
+  const char* fixtures = std::getenv("IDR_FIXTURES");
+  const fs::path source = fixtures != nullptr
+                              ? fs::path(fixtures).parent_path().parent_path()
+                              : fs::path(__FILE__).parent_path().parent_path().parent_path();
   const std::string make = "/usr/bin/python3 '" +
                            (source / "tools/synthetic-cards/make-cards.py").string() + "' '" +
                            root.string() + "' --persons --count 24 --seed 3 --level hard";
