@@ -120,7 +120,6 @@ windows: windows-deps
 # tests/CMakeLists.txt. A program that hangs is run once more (and only then): under Wine a
 # thread that has returned can wait for ever on winpthreads' own lock at its exit, which no living
 # thread holds (recognition_tests, 4 times in about 180 runs); its second hang fails the run.
-# The setup is installed into a fresh prefix of its own, its window started, and uninstalled.
 windows-test: windows-package configure
 	cmake --build $(BUILD) -j $(JOBS) --target fake-ocr-server
 	$(WINE_ENV) scripts/wine-prefix desktop

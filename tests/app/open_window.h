@@ -58,8 +58,9 @@ class OpenWindow : public ::testing::Test {
     return control<Widget>(*window, identifier);
   }
   void addPerson(const std::string& folder, const std::string& number, const std::string& name) {
-    writeIdCardPhoto(tree.path() / folder / "身份证正面.jpg", number, name);
-    writeFile(tree.path() / folder / "人脸.jpg", jpegPicture(16, 16, "portrait of " + folder));
+    writeIdCardPhoto(tree.path() / u8Path(folder) / u8Path("身份证正面.jpg"), number, name);
+    writeFile(tree.path() / u8Path(folder) / u8Path("人脸.jpg"),
+              jpegPicture(16, 16, "portrait of " + folder));
   }
   bool waitForRunEnd() {
     return QTest::qWaitFor([&] { return !window->runUnderWay(); }, kWaitMs);

@@ -107,7 +107,7 @@ TEST_F(WindowPlanTest, TypedKeysSendRunsAndDropsToTheServiceUnlessTheUserChoseOf
   EXPECT_EQ(server.stats().cardRequests, 2);
   EXPECT_EQ(offlineReads, 0);
   EXPECT_TRUE(window->log().lines().contains("开始：百度云端识别，每秒请求数 2"));
-  EXPECT_TRUE(fs::exists(tree.path() / "张三" / "11010519491231002X-张三.jpg"));
+  EXPECT_TRUE(fs::exists(tree.path() / u8Path("张三") / u8Path("11010519491231002X-张三.jpg")));
 
   const fs::path photo = work.path() / "card.jpg";
   writeIdCardPhoto(photo, "110105198001010016", "王五");
@@ -150,14 +150,15 @@ TEST_F(WindowPlanTest, StartAppliesThePreviewWithoutReadingTheCardsAgain) {
   ASSERT_TRUE(window->hasPlan());
 
   // A card that changed since the preview is read again; the others come from the plan.
-  writeIdCardPhoto(tree.path() / "王五" / "身份证正面.jpg", "110105198001010024", "王六");
+  writeIdCardPhoto(tree.path() / u8Path("王五") / u8Path("身份证正面.jpg"), "110105198001010024",
+                   "王六");
   ASSERT_TRUE(runAndWait("startButton"));
   EXPECT_EQ(server.stats().cardRequests, 4);
-  EXPECT_EQ(readFile(tree.path() / "张三" / "11010519491231002X-张三.jpg"),
+  EXPECT_EQ(readFile(tree.path() / u8Path("张三") / u8Path("11010519491231002X-张三.jpg")),
             jpegPicture(16, 16, "portrait of 张三"));
-  EXPECT_EQ(readFile(tree.path() / "李四" / "110105194912310038-李四.jpg"),
+  EXPECT_EQ(readFile(tree.path() / u8Path("李四") / u8Path("110105194912310038-李四.jpg")),
             jpegPicture(16, 16, "portrait of 李四"));
-  EXPECT_EQ(readFile(tree.path() / "王五" / "110105198001010024-王六.jpg"),
+  EXPECT_EQ(readFile(tree.path() / u8Path("王五") / u8Path("110105198001010024-王六.jpg")),
             jpegPicture(16, 16, "portrait of 王五"));
   EXPECT_FALSE(window->hasPlan());
 }
@@ -173,15 +174,16 @@ TEST_F(WindowPlanTest, ChangingAnOptionOrTheListDropsThePlan) {
   EXPECT_EQ(window->runPlan().rowCount(), 0);
   ASSERT_TRUE(runAndWait("startButton"));
   EXPECT_EQ(server.stats().cardRequests, 2);  // read again, and renamed as the options say now
-  EXPECT_TRUE(fs::exists(tree.path() / "张三" / "11010519491231002X-_张三.jpg"));
+  EXPECT_TRUE(fs::exists(tree.path() / u8Path("张三") / u8Path("11010519491231002X-_张三.jpg")));
 
   ASSERT_TRUE(runAndWait("previewButton"));
   ASSERT_TRUE(window->hasPlan());
   // The same folder again lists nothing new and leaves the plan; another one drops it.
   listTree();
   EXPECT_TRUE(window->hasPlan());
-  writeIdCardPhoto(work.path() / "更多" / "身份证正面.jpg", "110105194912310038", "李四");
-  window->listFolders({utf8(work.path() / "更多")}, utf8(work.path()));
+  writeIdCardPhoto(work.path() / u8Path("更多") / u8Path("身份证正面.jpg"), "110105194912310038",
+                   "李四");
+  window->listFolders({utf8(work.path() / u8Path("更多"))}, utf8(work.path()));
   ASSERT_TRUE(waitForListing());
   EXPECT_FALSE(window->hasPlan());
   ASSERT_TRUE(runAndWait("previewButton"));
@@ -232,7 +234,7 @@ TEST_F(WindowPlanTest, ANameInDoubtTypedIntoThePlanIsAppliedAndMarkedAsConfirmed
   EXPECT_EQ(offlineReads, 1);
   EXPECT_EQ(logLinesContaining(QStringLiteral("11010519491231002X-张三 处理成功（人工确认）")), 1)
       << window->log().plainText().toStdString();
-  EXPECT_EQ(readFile(tree.path() / "张三" / "11010519491231002X-张三.jpg"),
+  EXPECT_EQ(readFile(tree.path() / u8Path("张三") / u8Path("11010519491231002X-张三.jpg")),
             jpegPicture(16, 16, "portrait of 张三"));
 }
 
@@ -241,13 +243,13 @@ TEST_F(WindowPlanTest, ANameInDoubtTypedIntoThePlanIsAppliedAndMarkedAsConfirmed
 TEST_F(WindowPlanTest, APreviewAfterARunShowsItsOwnPlanAndARowShowsItsCard) {
   addPerson("一/张三", "11010519491231002X", "张三");
   addPerson("一/李四", "110105194912310038", "李四");
-  window->listFolders({utf8(tree.path() / "一")}, utf8(work.path()));
+  window->listFolders({utf8(tree.path() / u8Path("一"))}, utf8(work.path()));
   ASSERT_TRUE(waitForListing());
   ASSERT_TRUE(runAndWait("startButton"));
   ASSERT_EQ(window->runPlan().rowCount(), 2);
 
   addPerson("二/王五", "110105198001010016", "王五");
-  window->listFolders({utf8(tree.path() / "二")}, utf8(work.path()));
+  window->listFolders({utf8(tree.path() / u8Path("二"))}, utf8(work.path()));
   ASSERT_TRUE(waitForListing());
   ASSERT_TRUE(runAndWait("previewButton"));
   QAbstractItemModel* table = at<QTableView>("planTable")->model();
@@ -274,7 +276,7 @@ TEST_F(WindowPlanTest, APreviewAfterARunShowsItsOwnPlanAndARowShowsItsCard) {
   QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
                     view->visualRect(table->index(wang, RunPlanModel::name)).center());
   EXPECT_EQ(at<PicturePreview>("previewPicture")->picture().str(),
-            readFile(tree.path() / "二" / "王五" / "身份证正面.jpg"));
+            readFile(tree.path() / u8Path("二") / u8Path("王五") / u8Path("身份证正面.jpg")));
 }
 
 // A key box emptied after the keys chose the service is a missing key, never another engine.
@@ -295,17 +297,19 @@ TEST_F(WindowPlanTest, EmptyingAKeyBoxKeepsTheServiceAndAsksForTheKey) {
 
 TEST_F(WindowPlanTest, AfterARunTheListShowsTheNewNamesAndThePlanEachOutcome) {
   addPerson("张三", "11010519491231002X", "张三");
-  writeIdCardPhoto(tree.path() / "李四" / "身份证正面.jpg", "110105194912310038", "李四");
+  writeIdCardPhoto(tree.path() / u8Path("李四") / u8Path("身份证正面.jpg"), "110105194912310038",
+                   "李四");
   listTree();
   typeKeys();
   ASSERT_TRUE(runAndWait("startButton"));
 
   const std::vector<Text> rows = window->pictureList().paths();
-  const QString renamed = utf8(tree.path() / "张三" / "11010519491231002X-张三.jpg");
+  const QString renamed =
+      utf8(tree.path() / u8Path("张三") / u8Path("11010519491231002X-张三.jpg"));
   EXPECT_NE(std::find(rows.begin(), rows.end(), fromQString(renamed)), rows.end());
-  EXPECT_EQ(
-      std::find(rows.begin(), rows.end(), fromQString(utf8(tree.path() / "张三" / "人脸.jpg"))),
-      rows.end());
+  EXPECT_EQ(std::find(rows.begin(), rows.end(),
+                      fromQString(utf8(tree.path() / u8Path("张三") / u8Path("人脸.jpg")))),
+            rows.end());
 
   const RunPlanModel& plan = window->runPlan();
   ASSERT_EQ(plan.rowCount(), 2);
@@ -324,7 +328,7 @@ TEST_F(WindowPlanTest, AfterARunTheListShowsTheNewNamesAndThePlanEachOutcome) {
   for (int row = 1; row < list->model()->rowCount(); ++row) {
     QTest::keyClick(list, Qt::Key_Down);
     const QString path = list->currentIndex().data().toString();
-    EXPECT_EQ(preview->picture().str(), readFile(path.toStdString())) << path.toStdString();
+    EXPECT_EQ(preview->picture().str(), readFile(u8Path(path.toStdString()))) << path.toStdString();
   }
 }
 
@@ -333,7 +337,7 @@ TEST_F(WindowPlanTest, UndoAsksFirstNamingTheRunAndRedoDoesItAgain) {
   listTree();
   typeKeys();
   ASSERT_TRUE(runAndWait("startButton"));
-  const fs::path renamed = tree.path() / "张三" / "11010519491231002X-张三.jpg";
+  const fs::path renamed = tree.path() / u8Path("张三") / u8Path("11010519491231002X-张三.jpg");
 
   // After a restart the run can still be undone, and the button says which run it is.
   ASSERT_NO_FATAL_FAILURE(open());
@@ -342,7 +346,7 @@ TEST_F(WindowPlanTest, UndoAsksFirstNamingTheRunAndRedoDoesItAgain) {
   auto* redo = at<QPushButton>("redoButton");
   ASSERT_TRUE(undo->isEnabled());
   EXPECT_FALSE(redo->isEnabled());
-  EXPECT_TRUE(undo->toolTip().contains(utf8(tree.path() / "张三")))
+  EXPECT_TRUE(undo->toolTip().contains(utf8(tree.path() / u8Path("张三"))))
       << undo->toolTip().toStdString();
   EXPECT_TRUE(undo->toolTip().contains("共 1 人")) << undo->toolTip().toStdString();
 
@@ -350,14 +354,16 @@ TEST_F(WindowPlanTest, UndoAsksFirstNamingTheRunAndRedoDoesItAgain) {
   answerYes = false;
   click("undoButton");
   ASSERT_EQ(questions.size(), 1);
-  EXPECT_TRUE(questions[0].contains(utf8(tree.path() / "张三"))) << questions[0].toStdString();
+  EXPECT_TRUE(questions[0].contains(utf8(tree.path() / u8Path("张三"))))
+      << questions[0].toStdString();
   EXPECT_TRUE(questions[0].contains("这 1 人")) << questions[0].toStdString();
   EXPECT_FALSE(window->runUnderWay());
   EXPECT_TRUE(fs::exists(renamed));
 
   answerYes = true;
   ASSERT_TRUE(runAndWait("undoButton"));
-  EXPECT_EQ(readFile(tree.path() / "张三" / "人脸.jpg"), jpegPicture(16, 16, "portrait of 张三"));
+  EXPECT_EQ(readFile(tree.path() / u8Path("张三") / u8Path("人脸.jpg")),
+            jpegPicture(16, 16, "portrait of 张三"));
   EXPECT_EQ(window->log().lines().last(), QStringLiteral("撤销完成：已撤销 2 项，保留 0 项"));
   // The list shows the portrait by the name it has again.
   QStringList rows;
@@ -385,7 +391,7 @@ TEST_F(WindowPlanTest, CtrlZInATextBoxUndoesTypingOnly) {
   listTree();
   typeKeys();
   ASSERT_TRUE(runAndWait("startButton"));
-  const fs::path renamed = tree.path() / "张三" / "11010519491231002X-张三.jpg";
+  const fs::path renamed = tree.path() / u8Path("张三") / u8Path("11010519491231002X-张三.jpg");
   ASSERT_TRUE(at<QPushButton>("undoButton")->isEnabled());
 
   auto* log = at<QPlainTextEdit>("logEdit");
@@ -461,21 +467,24 @@ TEST_F(WindowPlanTest, ShortcutsReachTheButtons) {
   at<QTreeView>("pictureList")->setFocus();
   QTest::keyClick(window.get(), Qt::Key_Return, Qt::ControlModifier);
   ASSERT_TRUE(QTest::qWaitFor(
-      [&] { return fs::exists(tree.path() / "张三" / "11010519491231002X-张三.jpg"); }, kWaitMs));
+      [&] {
+        return fs::exists(tree.path() / u8Path("张三") / u8Path("11010519491231002X-张三.jpg"));
+      },
+      kWaitMs));
   ASSERT_TRUE(QTest::qWaitFor([&] { return !window->runUnderWay(); }, kWaitMs));
   QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
-  ASSERT_TRUE(
-      QTest::qWaitFor([&] { return fs::exists(tree.path() / "张三" / "人脸.jpg"); }, kWaitMs));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return fs::exists(tree.path() / u8Path("张三") / u8Path("人脸.jpg")); }, kWaitMs));
 }
 
 TEST_F(WindowPlanTest, FoldersGivenAtStartAreListedAndAMissingOneIsNamedInTheLog) {
   addPerson("张三", "11010519491231002X", "张三");
-  window->listFolders({utf8(tree.path()), utf8(tree.path() / "不在")}, utf8(work.path()));
+  window->listFolders({utf8(tree.path()), utf8(tree.path() / u8Path("不在"))}, utf8(work.path()));
   ASSERT_TRUE(waitForListing());
   EXPECT_EQ(window->pictureList().count(), 2);
   ASSERT_FALSE(window->log().lines().isEmpty());
   EXPECT_EQ(window->log().lines().last(),
-            QStringLiteral("文件夹不存在：") + utf8(tree.path() / "不在"));
+            QStringLiteral("文件夹不存在：") + utf8(tree.path() / u8Path("不在")));
 
   // A relative name is taken from where the program was started, not from the folder the
   // program works in; "." is that folder itself.
@@ -483,13 +492,13 @@ TEST_F(WindowPlanTest, FoldersGivenAtStartAreListedAndAMissingOneIsNamedInTheLog
   window->listFolders({"张三"}, utf8(tree.path()));
   ASSERT_TRUE(waitForListing());
   EXPECT_EQ(window->pictureList().count(), 2);
-  window->listFolders({"."}, utf8(tree.path() / "张三"));
+  window->listFolders({"."}, utf8(tree.path() / u8Path("张三")));
   ASSERT_TRUE(waitForListing());
   EXPECT_EQ(window->pictureList().count(), 2);
   EXPECT_EQ(window->log().lines().last(),
-            QStringLiteral("已在列表中，未重复列出：") + utf8(tree.path() / "张三"));
+            QStringLiteral("已在列表中，未重复列出：") + utf8(tree.path() / u8Path("张三")));
   const QString first = toQString(window->pictureList().pathAt(0));
-  EXPECT_TRUE(first.startsWith(utf8(tree.path() / "张三"))) << first.toStdString();
+  EXPECT_TRUE(first.startsWith(utf8(tree.path() / u8Path("张三")))) << first.toStdString();
 }
 
 // The roster's lines without the byte-order mark, each without its CR LF.
@@ -561,26 +570,29 @@ TEST_F(WindowRosterTest, TheLastPreviewOrRunIsSavedWithTypedNamesAsConfirmedByHa
   }
 
   // The preview's roster, with the name as typed.
-  exportTo(work.path() / "预览.csv");  // the name's suffix decides, not the filter left chosen
+  exportTo(work.path() /
+           u8Path("预览.csv"));  // the name's suffix decides, not the filter left chosen
   EXPECT_EQ(offered, "Excel 工作簿 (*.xlsx);;CSV 表格 (*.csv)");
   EXPECT_EQ(starts.value(0), QDir(utf8(tree.path())).filePath("名册.xlsx"));
-  const std::vector<std::string> previewRows = csvLines(work.path() / "预览.csv");
-  ASSERT_EQ(previewRows.size(), 3u) << readFile(work.path() / "预览.csv");
+  const std::vector<std::string> previewRows = csvLines(work.path() / u8Path("预览.csv"));
+  ASSERT_EQ(previewRows.size(), 3u) << readFile(work.path() / u8Path("预览.csv"));
   EXPECT_EQ(previewRows[0], "序号,文件夹,姓名,性别,民族,出生,住址,公民身份号码,新文件名,结果,原因");
   EXPECT_TRUE(hasLine(previewRows,
                       ",张三,张三,女,,\t1949-12-31,,\t11010519491231002X,"
                       "11010519491231002X-张三.jpg,人工确认,预览，尚未更改；未识别：民族、住址"))
-      << readFile(work.path() / "预览.csv");
-  EXPECT_EQ(permissionsOf(work.path() / "预览.csv"),
+      << readFile(work.path() / u8Path("预览.csv"));
+#ifndef _WIN32  // Windows files have no POSIX modes; their ACL is the folder's
+  EXPECT_EQ(permissionsOf(work.path() / u8Path("预览.csv")),
             fs::perms::owner_read | fs::perms::owner_write);
+#endif
 
   // After the run, the run's roster; a name typed without a suffix gets the chosen format's.
   ASSERT_TRUE(runAndWait("startButton"));
   ASSERT_TRUE(button->isEnabled());
   chooseCsv = true;
-  exportTo(work.path() / "名册");
+  exportTo(work.path() / u8Path("名册"));
   EXPECT_EQ(starts.value(1), QDir(utf8(work.path())).filePath("名册.xlsx"));  // the last folder
-  const fs::path roster = work.path() / "名册.csv";
+  const fs::path roster = work.path() / u8Path("名册.csv");
   const std::vector<std::string> rows = csvLines(roster);
   ASSERT_EQ(rows.size(), 3u) << readFile(roster);
   EXPECT_TRUE(hasLine(rows,
@@ -588,7 +600,9 @@ TEST_F(WindowRosterTest, TheLastPreviewOrRunIsSavedWithTypedNamesAsConfirmedByHa
                       "11010519491231002X-张三.jpg,人工确认,未识别：民族、住址"))
       << readFile(roster);
   EXPECT_TRUE(hasLine(rows, ",110105198001010016-李四.jpg,成功,")) << readFile(roster);
+#ifndef _WIN32
   EXPECT_EQ(permissionsOf(roster), fs::perms::owner_read | fs::perms::owner_write);
+#endif
   EXPECT_EQ(
       logLinesContaining("名册已保存：" + QDir::toNativeSeparators(utf8(roster)) + "（2 人）"), 1)
       << window->log().plainText().toStdString();
@@ -604,24 +618,25 @@ TEST_F(WindowRosterTest, AFileThatCannotBeWrittenOrIsThereUnaskedIsSaidAndLeftAl
   listTree();
   ASSERT_TRUE(runAndWait("previewButton"));
 
-  exportTo(work.path() / "不存在" / "名册.xlsx");
-  EXPECT_FALSE(fs::exists(work.path() / "不存在"));
+  exportTo(work.path() / u8Path("不存在") / u8Path("名册.xlsx"));
+  EXPECT_FALSE(fs::exists(work.path() / u8Path("不存在")));
   ASSERT_EQ(messages.size(), 1);
   EXPECT_EQ(messages[0], "名册没能保存到 " +
-                             QDir::toNativeSeparators(utf8(work.path() / "不存在" / "名册.xlsx")) +
+                             QDir::toNativeSeparators(
+                                 utf8(work.path() / u8Path("不存在") / u8Path("名册.xlsx"))) +
                              "：文件无法写入（文件夹不存在、没有写入权限或磁盘已满）");
   EXPECT_EQ(logLinesContaining("名册已保存"), 0);
 
   // The dialog asked about "旧名册", not about the "旧名册.xlsx" the suffix makes of it.
-  writeFile(work.path() / "旧名册.xlsx", "kept");
-  exportTo(work.path() / "旧名册");
-  EXPECT_EQ(readFile(work.path() / "旧名册.xlsx"), "kept");
+  writeFile(work.path() / u8Path("旧名册.xlsx"), "kept");
+  exportTo(work.path() / u8Path("旧名册"));
+  EXPECT_EQ(readFile(work.path() / u8Path("旧名册.xlsx")), "kept");
   ASSERT_EQ(messages.size(), 2);
   EXPECT_TRUE(messages[1].contains("已存在")) << messages[1].toStdString();
 
   // What the dialog asked about is replaced.
-  exportTo(work.path() / "旧名册.xlsx");
-  EXPECT_EQ(readFile(work.path() / "旧名册.xlsx").rfind("PK", 0), 0u);
+  exportTo(work.path() / u8Path("旧名册.xlsx"));
+  EXPECT_EQ(readFile(work.path() / u8Path("旧名册.xlsx")).rfind("PK", 0), 0u);
   EXPECT_EQ(messages.size(), 2);
 }
 
@@ -629,12 +644,12 @@ TEST_F(WindowPlanTest, TheCopiesGoWhereTheFieldSays) {
   addPerson("张三", "11010519491231002X", "张三");
   auto* copies = at<QLineEdit>("copyFolderEdit");
   EXPECT_EQ(copies->text(), QDir::toNativeSeparators(utf8(sur)));
-  const fs::path elsewhere = work.path() / "副本";
+  const fs::path elsewhere = work.path() / u8Path("副本");
   copies->setText(utf8(elsewhere));
   listTree();
   typeKeys();
   ASSERT_TRUE(runAndWait("startButton"));
-  EXPECT_EQ(readFile(elsewhere / "11010519491231002X-张三.jpg"),
+  EXPECT_EQ(readFile(elsewhere / u8Path("11010519491231002X-张三.jpg")),
             jpegPicture(16, 16, "portrait of 张三"));
   EXPECT_FALSE(fs::exists(sur));
 }

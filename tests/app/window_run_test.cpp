@@ -136,7 +136,7 @@ TEST_F(WindowRunTest, DropUsesTheTypedPairWhenBothAreFilledAndTheBuiltInOneWhenB
 TEST_F(WindowRunTest, CloudRunWithAnEmptyKeyBoxIsRefusedAndTouchesNothing) {
   addPerson("张三", "11010519491231002X", "张三");
   listTree();
-  const std::string card = readFile(tree.path() / "张三" / "身份证正面.jpg");
+  const std::string card = readFile(tree.path() / u8Path("张三") / u8Path("身份证正面.jpg"));
   for (const auto& [api, secret] : {std::pair{"", ""}, std::pair{"api", ""}}) {
     typeKeys(api, secret);
     for (const char* button : {"startButton", "previewButton"}) {
@@ -155,8 +155,9 @@ TEST_F(WindowRunTest, CloudRunWithAnEmptyKeyBoxIsRefusedAndTouchesNothing) {
 #endif
   EXPECT_TRUE(server.requests().empty());
   EXPECT_EQ(window->log().lines(), QStringList{QStringLiteral("已列出 2 张图片，1 人")});
-  EXPECT_EQ(readFile(tree.path() / "张三" / "人脸.jpg"), jpegPicture(16, 16, "portrait of 张三"));
-  EXPECT_EQ(readFile(tree.path() / "张三" / "身份证正面.jpg"), card);
+  EXPECT_EQ(readFile(tree.path() / u8Path("张三") / u8Path("人脸.jpg")),
+            jpegPicture(16, 16, "portrait of 张三"));
+  EXPECT_EQ(readFile(tree.path() / u8Path("张三") / u8Path("身份证正面.jpg")), card);
   EXPECT_FALSE(fs::exists(sur));
 }
 
@@ -207,14 +208,15 @@ TEST_F(WindowRunTest, ClosingWhileTheServiceIsSlowTakesTheWindowAwayWithoutWaiti
   ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, kWaitMs));
   window.reset();  // the run is let go and waited for: no person is left half done
   for (const char* person : {"张三", "李四"}) {
-    const bool original = fs::exists(tree.path() / person / "人脸.jpg");
+    const bool original = fs::exists(tree.path() / u8Path(person) / u8Path("人脸.jpg"));
     EXPECT_TRUE(original) << person << ": renamed although the service never answered";
   }
 }
 
 TEST_F(WindowRunTest, LogMarksFailuresAndEndsWithASummaryNamingTheCopyFolder) {
   addPerson("张三", "11010519491231002X", "张三");
-  writeIdCardPhoto(tree.path() / "李四" / "身份证正面.jpg", "110105194912310038", "李四");
+  writeIdCardPhoto(tree.path() / u8Path("李四") / u8Path("身份证正面.jpg"), "110105194912310038",
+                   "李四");
   listTree();
   typeKeys("k", "s");
   QTest::mouseClick(at<QPushButton>("startButton"), Qt::LeftButton);
@@ -252,21 +254,23 @@ TEST_F(WindowRunTest, UndoIsOfferedAfterARunAndGivesThePortraitItsNameBack) {
 
   QTest::mouseClick(at<QPushButton>("startButton"), Qt::LeftButton);
   ASSERT_TRUE(waitForRunEnd());
-  const fs::path renamed = tree.path() / "张三" / "11010519491231002X-张三.jpg";
+  const fs::path renamed = tree.path() / u8Path("张三") / u8Path("11010519491231002X-张三.jpg");
   ASSERT_TRUE(fs::exists(renamed));
   ASSERT_TRUE(undo->isEnabled());
 
   QTest::mouseClick(undo, Qt::LeftButton);
   ASSERT_TRUE(waitForRunEnd());
   EXPECT_FALSE(fs::exists(renamed));
-  EXPECT_EQ(readFile(tree.path() / "张三" / "人脸.jpg"), jpegPicture(16, 16, "portrait of 张三"));
-  EXPECT_FALSE(fs::exists(sur / "11010519491231002X-张三.jpg"));
+  EXPECT_EQ(readFile(tree.path() / u8Path("张三") / u8Path("人脸.jpg")),
+            jpegPicture(16, 16, "portrait of 张三"));
+  EXPECT_FALSE(fs::exists(sur / u8Path("11010519491231002X-张三.jpg")));
   EXPECT_EQ(window->log().lines().last(), QStringLiteral("撤销完成：已撤销 2 项，保留 0 项"));
 }
 
 TEST_F(WindowRunTest, PreviewFillsThePlanAndChangesNothingThenStartApplies) {
   addPerson("张三", "11010519491231002X", "张三");
-  writeIdCardPhoto(tree.path() / "李四" / "身份证正面.jpg", "110105194912310038", "李四");
+  writeIdCardPhoto(tree.path() / u8Path("李四") / u8Path("身份证正面.jpg"), "110105194912310038",
+                   "李四");
   listTree();
   typeKeys("k", "s");
   QTest::mouseClick(at<QPushButton>("previewButton"), Qt::LeftButton);
@@ -287,13 +291,13 @@ TEST_F(WindowRunTest, PreviewFillsThePlanAndChangesNothingThenStartApplies) {
       EXPECT_EQ(row.status, "将改名");
     }
   }
-  EXPECT_TRUE(fs::exists(tree.path() / "张三" / "人脸.jpg"));
+  EXPECT_TRUE(fs::exists(tree.path() / u8Path("张三") / u8Path("人脸.jpg")));
   EXPECT_FALSE(fs::exists(sur));
   EXPECT_TRUE(window->log().lines().last().startsWith("预览：共 2 人，可改名 1"));
 
   QTest::mouseClick(at<QPushButton>("startButton"), Qt::LeftButton);
   ASSERT_TRUE(waitForRunEnd());
-  EXPECT_EQ(readFile(tree.path() / "张三" / "11010519491231002X-张三.jpg"),
+  EXPECT_EQ(readFile(tree.path() / u8Path("张三") / u8Path("11010519491231002X-张三.jpg")),
             jpegPicture(16, 16, "portrait of 张三"));
 }
 
@@ -328,14 +332,14 @@ TEST_F(WindowRunTest, ClickingAListedPictureShowsIt) {
       const QString path = index.data().toString();
       if (!path.endsWith(QString::fromUtf8(fileName))) continue;
       QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
-      EXPECT_EQ(preview->picture().str(), readFile(path.toStdString()));
+      EXPECT_EQ(preview->picture().str(), readFile(u8Path(path.toStdString())));
     }
   };
   click("身份证正面.jpg");
   EXPECT_TRUE(preview->showsPicture());
   click("人脸.jpg");
   EXPECT_TRUE(preview->showsPicture());
-  writeFile(tree.path() / "张三" / "人脸.jpg", "text, not a picture");
+  writeFile(tree.path() / u8Path("张三") / u8Path("人脸.jpg"), "text, not a picture");
   click("身份证正面.jpg");
   click("人脸.jpg");
   EXPECT_FALSE(preview->showsPicture());

@@ -43,7 +43,10 @@ void writeIdCardPhoto(const fs::path& path, const std::string& number, const std
 }
 
 QString utf8(const fs::path& path) {
-  return QString::fromStdString(path.string());
+  // Through char8_t: on Windows path.string() is in the ANSI code page, not UTF-8.
+  const std::u8string text = path.u8string();
+  return QString::fromUtf8(reinterpret_cast<const char*>(text.data()),
+                           static_cast<qsizetype>(text.size()));
 }
 
 bool dropOnto(QWidget& window, QMimeData* data) {

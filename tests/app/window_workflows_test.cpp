@@ -73,8 +73,9 @@ class WindowWorkflowsTest : public ::testing::Test {
 
   // A folder per person, each with the identity card and the portrait.
   void addPerson(const std::string& folder, const std::string& number, const std::string& name) {
-    writeIdCardPhoto(tree.path() / folder / "身份证正面.jpg", number, name);
-    writeFile(tree.path() / folder / "人脸.jpg", jpegPicture(16, 16, "portrait of " + name));
+    writeIdCardPhoto(tree.path() / u8Path(folder) / u8Path("身份证正面.jpg"), number, name);
+    writeFile(tree.path() / u8Path(folder) / u8Path("人脸.jpg"),
+              jpegPicture(16, 16, "portrait of " + name));
   }
 
   // Lists `persons` person folders and starts a batch run against a slow service; returns once
@@ -108,7 +109,7 @@ class WindowWorkflowsTest : public ::testing::Test {
 };
 
 TEST_F(WindowWorkflowsTest, DroppedPhotoEndsAsNumberDashNameInResultAndOnClipboard) {
-  const fs::path photo = tree.path() / "拖放" / "card.jpg";
+  const fs::path photo = tree.path() / u8Path("拖放") / "card.jpg";
   writeIdCardPhoto(photo, "11010519491231002X", "张三");
   // Order and separator are for batch runs only.
   control<QRadioButton>(*window, "nameFirstRadio")->setChecked(true);
@@ -164,6 +165,13 @@ TEST_F(WindowWorkflowsTest, DroppingTextOrAWebLinkDoesNothing) {
   EXPECT_FALSE(control<PicturePreview>(*window, "previewPicture")->showsPicture());
 }
 
+// The names in a folder, one a line, for a failure's message.
+std::string namesIn(const fs::path& folder) {
+  std::string names;
+  for (const auto& entry : fs::directory_iterator(folder)) names += u8String(entry.path()) + "\n";
+  return names;
+}
+
 TEST_F(WindowWorkflowsTest, BatchRunClickedThroughTheWindowRenamesEachPortrait) {
   addPerson("张三", "11010519491231002X", "张三");
   addPerson("李四", "110105194912310046", "李四");
@@ -188,13 +196,16 @@ TEST_F(WindowWorkflowsTest, BatchRunClickedThroughTheWindowRenamesEachPortrait) 
   const QStringList log = window->log().lines();
   EXPECT_TRUE(log.contains("11010519491231002X-张三 处理成功")) << shown("logEdit").toStdString();
   EXPECT_TRUE(log.contains("110105194912310046-李四 处理成功")) << shown("logEdit").toStdString();
-  EXPECT_EQ(readFile(tree.path() / "张三" / "11010519491231002X-张三.jpg"),
-            jpegPicture(16, 16, "portrait of 张三"));
-  EXPECT_EQ(readFile(tree.path() / "李四" / "110105194912310046-李四.jpg"),
+  EXPECT_EQ(readFile(tree.path() / u8Path("张三") / u8Path("11010519491231002X-张三.jpg")),
+            jpegPicture(16, 16, "portrait of 张三"))
+      << namesIn(tree.path() / u8Path("张三"));
+  EXPECT_EQ(readFile(tree.path() / u8Path("李四") / u8Path("110105194912310046-李四.jpg")),
             jpegPicture(16, 16, "portrait of 李四"));
-  EXPECT_FALSE(fs::exists(tree.path() / "张三" / "人脸.jpg"));
-  EXPECT_EQ(readFile(sur / "11010519491231002X-张三.jpg"), jpegPicture(16, 16, "portrait of 张三"));
-  EXPECT_EQ(readFile(sur / "110105194912310046-李四.jpg"), jpegPicture(16, 16, "portrait of 李四"));
+  EXPECT_FALSE(fs::exists(tree.path() / u8Path("张三") / u8Path("人脸.jpg")));
+  EXPECT_EQ(readFile(sur / u8Path("11010519491231002X-张三.jpg")),
+            jpegPicture(16, 16, "portrait of 张三"));
+  EXPECT_EQ(readFile(sur / u8Path("110105194912310046-李四.jpg")),
+            jpegPicture(16, 16, "portrait of 李四"));
   const RecordedRequest token = server.requests().front();
   EXPECT_NE(token.body.find("client_id=my-api-key"), std::string::npos) << token.body;
 }
@@ -206,8 +217,8 @@ int countRenamedCheckingNoneIsHalfDone(const fs::path& root, int persons) {
     const fs::path folder = root / ("p" + std::to_string(i));
     int portraits = 0;
     for (const auto& entry : fs::directory_iterator(folder))
-      portraits += entry.path().filename() == "身份证正面.jpg" ? 0 : 1;
-    const bool original = fs::exists(folder / "人脸.jpg");
+      portraits += entry.path().filename() == u8Path("身份证正面.jpg") ? 0 : 1;
+    const bool original = fs::exists(folder / u8Path("人脸.jpg"));
     const bool renamedPortrait = !original && portraits == 1;
     EXPECT_EQ(portraits, 1) << folder;
     renamed += renamedPortrait ? 1 : 0;

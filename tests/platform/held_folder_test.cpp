@@ -18,8 +18,8 @@ namespace {
 class HeldFolderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    writeFile(root / "张三" / "人脸.jpg", "portrait");
-    writeFile(outside / "人脸.jpg", "someone else's file");
+    writeFile(root / u8Path("张三") / u8Path("人脸.jpg"), "portrait");
+    writeFile(outside / u8Path("人脸.jpg"), "someone else's file");
   }
   std::optional<HeldFolder> person() {
     const std::optional<HeldFolder> top = HeldFolder::open(textPath(root));
@@ -28,7 +28,7 @@ class HeldFolderTest : public ::testing::Test {
   }
 
   TempDir dir;
-  fs::path root = fs::canonical(dir.path()) / "人员";
+  fs::path root = fs::canonical(dir.path()) / u8Path("人员");
   fs::path outside = fs::canonical(dir.path()) / "elsewhere";
 };
 
@@ -40,17 +40,17 @@ class HeldFolderTest : public ::testing::Test {
 TEST_F(HeldFolderTest, ASwapAfterOpeningLeadsNowhereElse) {
   std::optional<HeldFolder> held = person();
   ASSERT_TRUE(held);
-  fs::rename(root / "张三", dir.path() / "moved");
-  fs::create_directory_symlink(outside, root / "张三");
+  fs::rename(root / u8Path("张三"), dir.path() / "moved");
+  fs::create_directory_symlink(outside, root / u8Path("张三"));
 
   EXPECT_EQ(held->read(gbk("人脸.jpg"))->str(), "portrait");
   EXPECT_EQ(held->rename(gbk("人脸.jpg"), gbk("新.jpg")), RenameOutcome::renamed);
   EXPECT_TRUE(held->write(gbk("写.jpg"), Bytes(std::string("new")), HeldFolder::Existing::keep));
   EXPECT_TRUE(held->remove(gbk("写.jpg")));
-  EXPECT_EQ(readFile(dir.path() / "moved" / "新.jpg"), "portrait");
-  EXPECT_EQ(readFile(outside / "人脸.jpg"), "someone else's file");
-  EXPECT_FALSE(fs::exists(outside / "新.jpg"));
-  EXPECT_FALSE(fs::exists(outside / "写.jpg"));
+  EXPECT_EQ(readFile(dir.path() / "moved" / u8Path("新.jpg")), "portrait");
+  EXPECT_EQ(readFile(outside / u8Path("人脸.jpg")), "someone else's file");
+  EXPECT_FALSE(fs::exists(outside / u8Path("新.jpg")));
+  EXPECT_FALSE(fs::exists(outside / u8Path("写.jpg")));
 
   // Opened now, the way down meets the link: no folder is held.
   EXPECT_FALSE(person());
@@ -59,15 +59,15 @@ TEST_F(HeldFolderTest, ASwapAfterOpeningLeadsNowhereElse) {
 TEST_F(HeldFolderTest, OnlyPlainNamesAndNoLinksOnTheWayDown) {
   const std::optional<HeldFolder> top = HeldFolder::open(textPath(root));
   ASSERT_TRUE(top);
-  fs::create_directory_symlink(outside, root / "链接");
+  fs::create_directory_symlink(outside, root / u8Path("链接"));
   for (const char* relative : {"链接", "..", "张三/..", "../elsewhere", "没有"})
     EXPECT_FALSE(HeldFolder::openBelow(*top, gbk(relative))) << relative;
-  EXPECT_FALSE(HeldFolder::open(textPath(root / "链接")));
+  EXPECT_FALSE(HeldFolder::open(textPath(root / u8Path("链接"))));
   EXPECT_FALSE(HeldFolder::open(gbk("relative/path")));
 
   const std::optional<HeldFolder> held = person();
   ASSERT_TRUE(held);
-  fs::create_symlink(outside / "人脸.jpg", root / "张三" / "link.jpg");
+  fs::create_symlink(outside / u8Path("人脸.jpg"), root / u8Path("张三") / "link.jpg");
   EXPECT_EQ(held->kindOf(gbk("link.jpg")), FileKind::other);
   EXPECT_FALSE(held->read(gbk("link.jpg")));
   EXPECT_FALSE(held->sha256(gbk("link.jpg")));
@@ -78,7 +78,7 @@ TEST_F(HeldFolderTest, OnlyPlainNamesAndNoLinksOnTheWayDown) {
   }
   // Removing a link removes the link, not its target.
   EXPECT_TRUE(held->remove(gbk("link.jpg")));
-  EXPECT_EQ(readFile(outside / "人脸.jpg"), "someone else's file");
+  EXPECT_EQ(readFile(outside / u8Path("人脸.jpg")), "someone else's file");
 }
 
 #endif
@@ -86,18 +86,19 @@ TEST_F(HeldFolderTest, OnlyPlainNamesAndNoLinksOnTheWayDown) {
 TEST_F(HeldFolderTest, WritesAndRenamesNeverReplaceUnlessAsked) {
   const std::optional<HeldFolder> held = person();
   ASSERT_TRUE(held);
-  writeFile(root / "张三" / "taken.jpg", "taken");
+  writeFile(root / u8Path("张三") / "taken.jpg", "taken");
   EXPECT_EQ(held->rename(gbk("人脸.jpg"), gbk("taken.jpg")), RenameOutcome::targetExists);
   EXPECT_EQ(held->rename(gbk("none.jpg"), gbk("free.jpg")), RenameOutcome::sourceMissing);
   EXPECT_FALSE(held->write(gbk("taken.jpg"), Bytes(std::string("x")), HeldFolder::Existing::keep));
-  EXPECT_EQ(readFile(root / "张三" / "taken.jpg"), "taken");
+  EXPECT_EQ(readFile(root / u8Path("张三") / "taken.jpg"), "taken");
   EXPECT_TRUE(
       held->write(gbk("taken.jpg"), Bytes(std::string("x")), HeldFolder::Existing::replace));
-  EXPECT_EQ(readFile(root / "张三" / "taken.jpg"), "x");
-  EXPECT_EQ(readFile(root / "张三" / "人脸.jpg"), "portrait");
+  EXPECT_EQ(readFile(root / u8Path("张三") / "taken.jpg"), "x");
+  EXPECT_EQ(readFile(root / u8Path("张三") / u8Path("人脸.jpg")), "portrait");
   // No temporary is left beside them.
   int entries = 0;
-  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(root / "张三")) ++entries;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(root / u8Path("张三")))
+    ++entries;
   EXPECT_EQ(entries, 2);
 }
 
@@ -108,7 +109,7 @@ TEST_F(HeldFolderTest, ACopyNeverTakesSpecialOrWorldWritableBits) {
   const std::optional<HeldFolder> held = person();
   const std::optional<HeldFolder> top = HeldFolder::open(textPath(root));
   ASSERT_TRUE(held && top);
-  ASSERT_EQ(::chmod((root / "张三" / "人脸.jpg").c_str(), 06777), 0);
+  ASSERT_EQ(::chmod((root / u8Path("张三") / u8Path("人脸.jpg")).c_str(), 06777), 0);
   for (const mode_t mask : {mode_t{022}, mode_t{0}, mode_t{077}}) {
     const mode_t before = ::umask(mask);
     const bool copied =

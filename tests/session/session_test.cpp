@@ -117,7 +117,8 @@ TEST_P(EveryState, OffersItsCommandsAndIgnoresTheOthers) {
     unchanged("list");
   }
   if (wanted.state == SessionState::closing) {
-    EXPECT_FALSE(session->dropPictures({textPath(root / "张三" / "身份证正面.jpg")}).accepted);
+    EXPECT_FALSE(session->dropPictures({textPath(root / u8Path("张三") / u8Path("身份证正面.jpg"))})
+                     .accepted);
     unchanged("drop");
   }
   // Whatever the state, the work ends and the session can be let go.
@@ -166,7 +167,8 @@ TEST_F(SessionTest, ListingStreamsTheFoldersInTurnAndCountsPicturesAndPersons) {
   // Folder after folder: the second one's pictures sit on top, none between the first's.
   ASSERT_EQ(shown().pictures.size(), 6u);
   for (std::size_t row = 0; row < 6; ++row) {
-    const bool second = utf8(shown().pictures[row]).find("/b/") != std::string::npos;
+    const bool second =
+        utf8(shown().pictures[row]).find(kSeparator + "b" + kSeparator) != std::string::npos;
     EXPECT_EQ(second, row < 2) << utf8(shown().pictures[row]);
   }
 }
@@ -176,11 +178,11 @@ TEST_F(SessionTest, AFolderAlreadyListedOrInsideOneIsNotListedAgain) {
   writePerson(root, kLi);
   ASSERT_TRUE(list(root));
   ASSERT_TRUE(list(root));
-  ASSERT_TRUE(list(root / "张三"));
+  ASSERT_TRUE(list(root / u8Path("张三")));
   EXPECT_EQ(shown().pictures.size(), 4u);
   EXPECT_EQ(told.linesHolding("已在列表中，未重复列出："), 2);
   // Another suffix is another listing of the same folder.
-  writeFile(root / "张三" / "扫描.png", "png");
+  writeFile(root / u8Path("张三") / u8Path("扫描.png"), "png");
   options.suffix = ".png";
   session->setOptions(options);
   ASSERT_TRUE(list(root));
@@ -208,14 +210,14 @@ TEST_F(SessionTest, AStopEndsTheListingAndThoseWaiting) {
 // ---- Plan table -----------------------------------------------------------------------------
 
 TEST_F(SessionTest, ANewPreviewReplacesTheTableOfTheRunBefore) {
-  writePerson(root / "一", kZhang);
-  writePerson(root / "一", kLi);
-  ASSERT_TRUE(list(root / "一"));
+  writePerson(root / u8Path("一"), kZhang);
+  writePerson(root / u8Path("一"), kLi);
+  ASSERT_TRUE(list(root / u8Path("一")));
   ASSERT_TRUE(applyAndWait());
   ASSERT_EQ(rowStatuses(), (std::vector<std::string>{"已改名", "已改名"}));
 
-  writePerson(root / "二", kWang);
-  ASSERT_TRUE(list(root / "二"));
+  writePerson(root / u8Path("二"), kWang);
+  ASSERT_TRUE(list(root / u8Path("二")));
   ASSERT_TRUE(previewAndWait());
   // Every person once, as the new preview reads them: the portraits renamed by the run are only
   // copied again, and none of the old outcomes is left.
@@ -225,17 +227,17 @@ TEST_F(SessionTest, ANewPreviewReplacesTheTableOfTheRunBefore) {
 }
 
 TEST_F(SessionTest, RowsNameTheFolderUnderTheListedOneAndTheWholeNewName) {
-  writePerson(root / "街道", kZhang);
+  writePerson(root / u8Path("街道"), kZhang);
   ASSERT_TRUE(list(root));
   ASSERT_TRUE(previewAndWait());
   ASSERT_EQ(shown().rows.size(), 1u);
   const PlanRow& row = shown().rows[0];
   EXPECT_EQ(utf8(row.folder), "街道" + kSeparator + "张三");
   EXPECT_EQ(utf8(row.newName), "11010519491231002X-张三.jpg");
-  EXPECT_EQ(row.card, textPath(root / "街道" / "张三" / "身份证正面.jpg"));
+  EXPECT_EQ(row.card, textPath(root / u8Path("街道") / u8Path("张三") / u8Path("身份证正面.jpg")));
   // With a second folder listed, each row names the listed folder it is under.
-  writePerson(dir.path() / "二组", kLi);
-  ASSERT_TRUE(list(dir.path() / "二组"));
+  writePerson(dir.path() / u8Path("二组"), kLi);
+  ASSERT_TRUE(list(dir.path() / u8Path("二组")));
   ASSERT_TRUE(previewAndWait());
   std::vector<std::string> folders;
   for (const PlanRow& planned : shown().rows) folders.push_back(utf8(planned.folder));
@@ -261,7 +263,7 @@ TEST_F(SessionTest, ATypedNameFollowsTheRunsRuleAndIsApplied) {
   EXPECT_FALSE(shown().rows[0].failed);
   // The order and separator are the preview's.
   ASSERT_TRUE(applyAndWait());
-  EXPECT_TRUE(fs::exists(root / "张三" / "11010519491231002X-张三.jpg"));
+  EXPECT_TRUE(fs::exists(root / u8Path("张三") / u8Path("11010519491231002X-张三.jpg")));
   EXPECT_EQ(told.linesHolding("11010519491231002X-张三 处理成功（人工确认）"), 1);
 }
 
@@ -288,8 +290,8 @@ TEST_F(SessionTest, AStoppedRunSaysInOneLineWhoWasNotReachedAndNoCardIsBeingRead
 
 TEST_F(SessionTest, RunsSayTheirEngineAndEndWithTheCountsOfPersons) {
   writePerson(root, kZhang);
-  writeFile(root / "李四" / "身份证正面.jpg", jpegPicture(40, 30));
-  writeFile(root / "李四" / "人脸.jpg", jpegPicture(16, 16));
+  writeFile(root / u8Path("李四") / u8Path("身份证正面.jpg"), jpegPicture(40, 30));
+  writeFile(root / u8Path("李四") / u8Path("人脸.jpg"), jpegPicture(16, 16));
   ASSERT_TRUE(list(root));
   ASSERT_TRUE(applyAndWait());
   EXPECT_EQ(told.lines[1].text, "开始：离线识别（本机）");
@@ -392,7 +394,8 @@ TEST_F(SessionTest, DropsDuringARunAreCountedAsWaiting) {
   ASSERT_TRUE(list(root));
   held = true;
   ASSERT_TRUE(session->apply().accepted);
-  ASSERT_TRUE(session->dropPictures({textPath(root / "张三" / "身份证正面.jpg")}).accepted);
+  ASSERT_TRUE(
+      session->dropPictures({textPath(root / u8Path("张三") / u8Path("身份证正面.jpg"))}).accepted);
   EXPECT_EQ(shown().queuedDrops, 1);
   held = false;
   ASSERT_TRUE(runUntilIn(SessionState::idle));
@@ -400,7 +403,8 @@ TEST_F(SessionTest, DropsDuringARunAreCountedAsWaiting) {
   // Half a pair of keys is a mistake to be told, not a reason to use another pair.
   options.keys = {gbk("api"), {}};
   session->setOptions(options);
-  const CommandAnswer half = session->dropPictures({textPath(root / "张三" / "身份证正面.jpg")});
+  const CommandAnswer half =
+      session->dropPictures({textPath(root / u8Path("张三") / u8Path("身份证正面.jpg"))});
   EXPECT_FALSE(half.accepted);
   EXPECT_FALSE(half.message.empty());
 }
@@ -423,11 +427,11 @@ TEST_F(SessionTest, UndoAndRedoNameTheRunAndCountPersons) {
   session->undo();
   EXPECT_EQ(state(), SessionState::undoing);
   ASSERT_TRUE(runUntilIn(SessionState::idle));
-  EXPECT_TRUE(fs::exists(root / "张三" / "人脸.jpg"));
+  EXPECT_TRUE(fs::exists(root / u8Path("张三") / u8Path("人脸.jpg")));
   EXPECT_EQ(told.lines.back().text, "撤销完成：已撤销 4 项，保留 0 项");
   // The list shows the names given back.
   EXPECT_EQ(std::count(shown().pictures.begin(), shown().pictures.end(),
-                       textPath(root / "张三" / "人脸.jpg")),
+                       textPath(root / u8Path("张三") / u8Path("人脸.jpg"))),
             1);
   ASSERT_TRUE(shown().redo.has_value());
   EXPECT_FALSE(shown().undo.has_value());
@@ -436,15 +440,15 @@ TEST_F(SessionTest, UndoAndRedoNameTheRunAndCountPersons) {
   session->redo();
   ASSERT_TRUE(runUntilIn(SessionState::idle));
   EXPECT_EQ(told.lines.back().text, "重做完成：已重做 4 项，保留 0 项");
-  EXPECT_TRUE(fs::exists(root / "张三" / "11010519491231002X-张三.jpg"));
-  EXPECT_FALSE(fs::exists(root / "张三" / "人脸.jpg"));
+  EXPECT_TRUE(fs::exists(root / u8Path("张三") / u8Path("11010519491231002X-张三.jpg")));
+  EXPECT_FALSE(fs::exists(root / u8Path("张三") / u8Path("人脸.jpg")));
   // And the redone run can be undone again, also after a restart.
   open();
   ASSERT_TRUE(shown().undo.has_value());
   EXPECT_FALSE(shown().redo.has_value());
   session->undo();
   ASSERT_TRUE(runUntilIn(SessionState::idle));
-  EXPECT_TRUE(fs::exists(root / "李四" / "人脸.jpg"));
+  EXPECT_TRUE(fs::exists(root / u8Path("李四") / u8Path("人脸.jpg")));
 }
 
 // ---- Close ----------------------------------------------------------------------------------
@@ -464,7 +468,7 @@ TEST_F(SessionTest, CloseWaitsForTheWorkToStopAndThenLetsTheViewGo) {
   EXPECT_EQ(state(), SessionState::closing);
   // Every person has their line before the view goes; nobody was renamed half.
   EXPECT_EQ(told.linesHolding("未处理 2 人"), 1);
-  EXPECT_TRUE(fs::exists(root / "张三" / "人脸.jpg"));
+  EXPECT_TRUE(fs::exists(root / u8Path("张三") / u8Path("人脸.jpg")));
 }
 
 }  // namespace

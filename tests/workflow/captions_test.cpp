@@ -18,13 +18,13 @@
 namespace idr::test {
 namespace {
 
-// ASCII words a user may meet in the program's texts: product and format names, the key names
-// of the cloud account (the secret key's label keeps its own spelling), the suffixes of the
+// ASCII words a user may meet in the program's texts: product, system and format names, the key
+// names of the cloud account (the secret key's label keeps its own spelling), the suffixes of the
 // file names the save dialogs offer, and the script that makes the offline engine's models with
 // the names of its files.
 const std::set<std::string, std::less<>> kAllowedWords = {
-    "idcard", "renamer", "API", "Key",     "Secret", "ASecret", "Excel", "CSV", "xlsx",
-    "csv",    "txt",     "png", "scripts", "fetch",  "models",  "rec",   "onnx"};
+    "idcard", "renamer", "API",     "Key",   "Secret", "ASecret", "Excel", "CSV",     "xlsx", "csv",
+    "txt",    "png",     "scripts", "fetch", "models", "rec",     "onnx",  "Windows", "Linux"};
 
 // The runs of ASCII letters in `text` that are not allowed; `address` (a detail the caller
 // passed in, such as a redirect's origin) is left out first.

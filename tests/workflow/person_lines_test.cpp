@@ -45,7 +45,9 @@ TEST(PersonLines, AFailureNamesTheFolderUnderTheListedOneAndNeverStartsWithASepa
   };
   for (const auto& c : cases) {
     PersonReport report;
-    report.card = under(c.card);
+    std::string card = c.card;
+    std::replace(card.begin(), card.end(), '/', kSeparator[0]);
+    report.card = under(card);
     report.number = Text(c.number);
     report.name = gbk(c.name);
     report.reason = gbk("原因");
@@ -53,7 +55,7 @@ TEST(PersonLines, AFailureNamesTheFolderUnderTheListedOneAndNeverStartsWithASepa
     std::replace(listed.begin(), listed.end(), '/', kSeparator[0]);
     std::string expected = c.line;
     std::replace(expected.begin(), expected.end(), '/', kSeparator[0]);
-    EXPECT_EQ(utf8(personFailureLine(report, c.format, gbk(listed))), expected) << c.card;
+    EXPECT_EQ(utf8(personFailureLine(report, c.format, gbk(listed))), expected) << card;
   }
   // Line breaks from a service's words or a name never split the log's line.
   EXPECT_EQ(utf8(personFailureLine(Text(), gbk("甲\r\n乙"), under("x" + kSeparator + "c.jpg"),

@@ -183,7 +183,7 @@ TEST(RosterTable, ColumnsInOrderFoldersUnderTheRunAndTheSheetNamedAfterIt) {
 // the run) is left as it is.
 TEST(RosterFile, AFileThatAppearedIsNotReplacedWithoutLeave) {
   TempDir dir;
-  const fs::path path = dir.path() / "名册.csv";
+  const fs::path path = dir.path() / u8Path("名册.csv");
   Roster roster;
   roster.persons.resize(1);
   writeFile(path, "someone's own file");

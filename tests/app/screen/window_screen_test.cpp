@@ -166,8 +166,8 @@ class WindowOnScreen : public ::testing::Test {
     return control<Widget>(*window, identifier);
   }
   void addPerson(const std::string& folder, const std::string& number, const std::string& name) {
-    writeIdCardPhoto(tree.path() / folder / "身份证正面.jpg", number, name);
-    writeFile(tree.path() / folder / "人脸.jpg", "portrait of " + name);
+    writeIdCardPhoto(tree.path() / u8Path(folder) / u8Path("身份证正面.jpg"), number, name);
+    writeFile(tree.path() / u8Path(folder) / u8Path("人脸.jpg"), "portrait of " + name);
   }
   void listAndType() {
     window->onOpenFolderClicked();
@@ -208,7 +208,7 @@ TEST_F(WindowOnScreen, DuringARunEveryControlStaysOnScreen) {
   window->onStartClicked();
   auto* progress = at<QProgressBar>("runProgress");
   ASSERT_TRUE(QTest::qWaitFor([&] { return progress->value() >= 2; }, kWaitMs));
-  const fs::path dropped = work.path() / "拖放" / "card.jpg";
+  const fs::path dropped = work.path() / u8Path("拖放") / "card.jpg";
   writeIdCardPhoto(dropped, "110101199003072316", "吴九");
   ASSERT_TRUE(dropFile(*window, dropped));
   expectEveryControlOnScreen(*window, everyControl());
@@ -222,9 +222,10 @@ TEST_F(WindowOnScreen, AfterARunWithFailuresEveryControlStaysOnScreen) {
   addPerson("张三", "11010519491231002X", "张三");
   addPerson("李四", "110105194912310038", "李四");
   // No portrait beside the card, and a card the service cannot read.
-  writeIdCardPhoto(tree.path() / "王五" / "身份证正面.jpg", "110101199003074514", "王五");
-  writeFile(tree.path() / "赵六" / "身份证正面.jpg", "not a picture of a card");
-  writeFile(tree.path() / "赵六" / "人脸.jpg", "portrait");
+  writeIdCardPhoto(tree.path() / u8Path("王五") / u8Path("身份证正面.jpg"), "110101199003074514",
+                   "王五");
+  writeFile(tree.path() / u8Path("赵六") / u8Path("身份证正面.jpg"), "not a picture of a card");
+  writeFile(tree.path() / u8Path("赵六") / u8Path("人脸.jpg"), "portrait");
   listAndType();
   window->onStartClicked();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !window->runUnderWay(); }, kWaitMs));
