@@ -68,8 +68,9 @@ constexpr double kCardShareOfA4Width = 85.6 / 210.0;
 // The card prints the address on at most three lines.
 constexpr std::size_t kMaxAddressLines = 3;
 // An address line is longer than a name: more room for the sum of its widths, yet less than two
-// digits' width.
-constexpr offline::InkTolerance kAddressInkTolerance = {0.8, 0.0};
+// digits' width. Its size is the ink's own.
+constexpr offline::InkTolerance kAddressInkTolerance = {0.8, 0.0, 0.0,
+                                                        static_cast<double>(offline::kCardHeight)};
 
 Text words(const char* utf8) {
   return textFromUtf8(utf8);
