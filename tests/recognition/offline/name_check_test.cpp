@@ -169,12 +169,12 @@ TEST(NameJudgement, TheEmIsNoSmallerThanTheCardPrintsANameAt) {
     int inkWidth, inkHeight;
     NameDoubt doubt;
   } cases[] = {
-      {"何琳博", 101, 25, NameDoubt::none},        // 43 px on a 1,000 px card
-      {"徐洋思", 102, 25, NameDoubt::none},        // 44 px
-      {"迪丽·迪丽", 151, 22, NameDoubt::none},     // 39 px
+      {"何琳博", 101, 25, NameDoubt::none},          // 43 px on a 1,000 px card
+      {"徐洋思", 102, 25, NameDoubt::none},          // 44 px
+      {"迪丽·迪丽", 151, 22, NameDoubt::none},       // 39 px
       {"欧阳志", 140, 25, NameDoubt::inkDisagrees},  // 远 dropped, at 38 px
       {"李明", 102, 25, NameDoubt::inkDisagrees},
-      {"李明华", 70, 25, NameDoubt::inkDisagrees},   // a character read where none is printed
+      {"李明华", 70, 25, NameDoubt::inkDisagrees},  // a character read where none is printed
       // Ink taller than any name the card prints: the em stays at the largest.
       {"李明", 125, 60, NameDoubt::inkDisagrees},
   };
