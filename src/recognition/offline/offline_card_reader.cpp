@@ -486,7 +486,12 @@ class OfflineCardReader : public CardReader {
     const auto reads = model_->readSideBySide(images);
     for (std::size_t i = 0; i < lines.size(); ++i) {
       const auto line = offline::addressLineOf(reads[i]);
-      if (!line || !offline::inkFits(*line, lines[i], kAddressInkTolerance)) return {};
+      // A line whose ink runs into the side of the address's place, or goes on fainter, has
+      // more than was read.
+      if (!line || lines[i].reachesSide || lines[i].fadesOn ||
+          !offline::inkFits(*line, lines[i], kAddressInkTolerance)) {
+        return {};
+      }
       address += i == 0 ? offline::withoutAddressLabel(*line) : *line;
     }
     return address;
