@@ -25,6 +25,8 @@ constexpr int kMinBluenessOverBackdrop = 3;
 constexpr double kMinPieceShare = 0.05;
 // How far from the page's colour a card's ground lies at least, in levels of one channel.
 constexpr int kMinDifferenceFromPage = 4;
+// A page of one colour takes at least this share of the picture.
+constexpr double kMinPageShare = 0.4;
 
 double distance(cv::Point2f a, cv::Point2f b) {
   return std::hypot(a.x - b.x, a.y - b.y);
@@ -226,6 +228,10 @@ cv::Mat differentFromPage(const cv::Mat& work) {
     difference = cv::max(difference, apart);
   }
   cv::Mat binary = difference > kMinDifferenceFromPage;
+  // A photograph's backdrop has texture and shades: no colour holds most of it, and its outlines
+  // were looked for above.
+  if (cv::countNonZero(binary) > (1 - kMinPageShare) * static_cast<double>(binary.total()))
+    return {};
   cv::copyMakeBorder(binary, binary, 1, 1, 1, 1, cv::BORDER_CONSTANT, cv::Scalar(0));
   cv::morphologyEx(binary, binary, cv::MORPH_CLOSE,
                    cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(15, 15)));
@@ -417,7 +423,8 @@ std::vector<CardCorners> findCardCandidates(const cv::Mat& photo, CardSearch sea
     collect(filled, minArea, found);
     // A pale card on a pale page (a screenshot) has an edge of a few levels, too faint for the
     // edges above, but its whole ground differs from the page's one colour.
-    collect(differentFromPage(work), minArea, found);
+    const cv::Mat apart = differentFromPage(work);
+    if (!apart.empty()) collect(apart, minArea, found);
   }
 
   const auto largerFirst = [](const CardCorners& a, const CardCorners& b) {
