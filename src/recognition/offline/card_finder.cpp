@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include <opencv2/imgproc.hpp>
 
@@ -22,6 +23,10 @@ constexpr int kFixedThresholds[] = {90, 120, 150, 175, 200, 225};
 constexpr int kMinBluenessOverBackdrop = 3;
 // A piece of a card broken up by glare: at least this share of the smallest card's area.
 constexpr double kMinPieceShare = 0.05;
+// How far from the page's colour a card's ground lies at least, in levels of one channel.
+constexpr int kMinDifferenceFromPage = 4;
+// A page of one colour takes at least this share of the picture.
+constexpr double kMinPageShare = 0.4;
 
 double distance(cv::Point2f a, cv::Point2f b) {
   return std::hypot(a.x - b.x, a.y - b.y);
@@ -208,6 +213,33 @@ void collectTogether(const cv::Mat& binary, double minArea, double minPieceArea,
     addQuadrilaterals(together, minArea, binary.size(), found.guessed, found.guessed);
 }
 
+// The pixels whose colour differs from the page's (the level most of the picture shows, in each
+// channel) by more than noise, joined up: what lies on the page, framed by a dark border.
+cv::Mat differentFromPage(const cv::Mat& work) {
+  cv::Mat smooth;
+  cv::GaussianBlur(work, smooth, cv::Size(5, 5), 0);
+  std::vector<cv::Mat> channels;
+  cv::split(smooth, channels);
+  cv::Mat difference = cv::Mat::zeros(work.size(), CV_8U);
+  for (const cv::Mat& channel : channels) {
+    const int page = levelAtRank(channel, channel.total() / 2);
+    cv::Mat apart;
+    cv::absdiff(channel, cv::Scalar(page), apart);
+    difference = cv::max(difference, apart);
+  }
+  cv::Mat binary = difference > kMinDifferenceFromPage;
+  // A photograph's backdrop has texture and shades: no colour holds most of it, and its outlines
+  // were looked for above.
+  if (cv::countNonZero(binary) > (1 - kMinPageShare) * static_cast<double>(binary.total()))
+    return {};
+  cv::copyMakeBorder(binary, binary, 1, 1, 1, 1, cv::BORDER_CONSTANT, cv::Scalar(0));
+  cv::morphologyEx(binary, binary, cv::MORPH_CLOSE,
+                   cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(15, 15)));
+  cv::morphologyEx(binary, binary, cv::MORPH_OPEN,
+                   cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(7, 7)));
+  return binary;
+}
+
 // The block of a front's writing and portrait spans this share of the card's width and height
 // (labels from 6.5 %, the portrait to 93.5 %; the name's line from 10 %, the number to 89 %),
 // about the card's centre.
@@ -389,6 +421,10 @@ std::vector<CardCorners> findCardCandidates(const cv::Mat& photo, CardSearch sea
     cv::morphologyEx(filled, filled, cv::MORPH_OPEN,
                      cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(21, 21)));
     collect(filled, minArea, found);
+    // A pale card on a pale page (a screenshot) has an edge of a few levels, too faint for the
+    // edges above, but its whole ground differs from the page's one colour.
+    const cv::Mat apart = differentFromPage(work);
+    if (!apart.empty()) collect(apart, minArea, found);
   }
 
   const auto largerFirst = [](const CardCorners& a, const CardCorners& b) {

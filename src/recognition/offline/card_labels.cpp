@@ -64,7 +64,8 @@ cv::Rect numberLabelPlace() {
 }
 
 bool readsAsNumberLabel(std::string_view utf8) {
-  // The label's characters found in order: a misread character or two leaves the rest.
+  // The label's characters found in order: on a faint copy its small print often keeps only two
+  // of them (公民典务考), and no other writing of a card puts two of them there.
   static constexpr std::string_view kLabel = "公民身份号码";
   constexpr std::size_t kCharacterBytes = 3;  // each is a three-byte UTF-8 sequence
   std::size_t found = 0;
@@ -75,7 +76,7 @@ bool readsAsNumberLabel(std::string_view utf8) {
     ++found;
     from = at + kCharacterBytes;
   }
-  return found * 2 >= kLabel.size() / kCharacterBytes;
+  return found * 3 >= kLabel.size() / kCharacterBytes;
 }
 
 PictureColour colourOf(const cv::Mat& picture) {

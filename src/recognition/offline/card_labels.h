@@ -25,8 +25,8 @@ std::vector<std::string> labelsNotSeen(const cv::Mat& card, PictureColour colour
 // hold writing of any kind (a card's back does too), so the engine reads this one to be sure.
 cv::Rect numberLabelPlace();
 
-// Whether a read of numberLabelPlace() (UTF-8) is the label: at least half its characters, in
-// its order.
+// Whether a read of numberLabelPlace() (UTF-8) is the label: at least a third of its
+// characters, in its order.
 bool readsAsNumberLabel(std::string_view utf8);
 
 // Whether the picture shows the front of a card: at most two labels lost to glare.

@@ -6,6 +6,8 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "recognition/offline/pixel_levels.h"
+
 namespace idr::offline {
 
 namespace {
@@ -33,6 +35,12 @@ constexpr int kMinRuleLength = 80;
 constexpr int kMinRuleHeight = 50;
 // Ink this close to the area's side (pixels) touches it.
 constexpr int kSideTolerance = 1;
+// Writing at least this much darker than the paper after a line's end is a fainter part of it,
+// looked for up to this many of the line's heights further on; at least this many of the band's
+// heights of such pixels are strokes, not a speck.
+constexpr double kFaintContrast = 25;
+constexpr int kFaintReach = 2;
+constexpr int kMinFaintPixels = 2;
 // A label's last character reaches at most this far into the area of its field (pixels); the
 // field's first character starts further in.
 constexpr int kLabelTailReach = 48;
@@ -103,6 +111,21 @@ int inkHeightOf(const cv::Mat& kept, Run band, Run columns) {
   return std::max(0, bottom - top);
 }
 
+// Whether fainter writing follows a line that ends at `lineEnd` (x on the card) in the rows of
+// `rows`, within `areaRight`: strokes darker than the paper there, though lighter than the ink.
+bool fadesOn(const cv::Mat& card, cv::Range rows, int lineEnd, int areaRight) {
+  const int height = rows.end - rows.start;
+  const int from = lineEnd + height / 4 + 1;
+  const int to = std::min({areaRight, lineEnd + kFaintReach * height, card.cols});
+  if (to - from < height / 2 || rows.start < 0 || rows.end > card.rows) return false;
+  std::vector<cv::Mat> channels;
+  cv::split(card(cv::Range(rows.start, rows.end), cv::Range(from, to)), channels);
+  const cv::Mat level = cv::max(cv::max(channels[0], channels[1]), channels[2]);
+  const int paper = levelAtRank(level, level.total() * 9 / 10);
+  const int faint = cv::countNonZero(level < paper - kFaintContrast);
+  return faint >= kMinFaintPixels * height;
+}
+
 // The line of text in one band of inked rows: its columns, without marks that stand far apart
 // from the rest, cut from the card with a margin.
 FieldCrop lineIn(const cv::Mat& card, CardArea area, const cv::Rect& rect, const cv::Mat& kept,
@@ -143,6 +166,10 @@ FieldCrop lineIn(const cv::Mat& card, CardArea area, const cv::Rect& rect, const
 
   crop.inkWidth = line.end - line.begin;
   crop.inkHeight = bandHeight;
+  if (area == CardArea::address) {
+    crop.fadesOn = fadesOn(card, cv::Range(rect.y + band.begin, rect.y + band.end),
+                           rect.x + line.end, rect.x + rect.width);
+  }
   const int marginX = bandHeight * 3 / 10 + 2;
   const int marginY = bandHeight / 4 + 2;
   cv::Rect box(rect.x + line.begin - marginX, rect.y + band.begin - marginY,

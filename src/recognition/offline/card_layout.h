@@ -20,6 +20,10 @@ struct FieldCrop {
   // The ink runs into the area's left or right side: the line may go on beyond it (a card
   // straightened a little off), and what was cut is only part of it.
   bool reachesSide = false;
+  // Fainter writing follows the line's ink on its right (glare or a worn print took the rest of
+  // the line below the ink's level): the line goes on beyond what was cut. Looked for on
+  // address lines, where a missing end reads as a shorter address.
+  bool fadesOn = false;
 };
 
 // Cuts the field's area and shrinks it to its dark ink (labels are blue and stay out): the

@@ -73,7 +73,9 @@ float lowestLetterConfidence(const RecognisedLine& line) {
 bool inkFits(std::string_view utf8, const FieldCrop& crop, InkTolerance tolerance) {
   double ems = 0;
   for (const char32_t cp : codePoints(utf8)) ems += emWidth(unifiedDot(cp));
-  const double emPixels = crop.inkHeight / 0.95;  // the tallest Han glyph nearly fills its em
+  // The tallest Han glyph nearly fills its em.
+  const double emPixels =
+      std::clamp(crop.inkHeight / 0.95, tolerance.minEmPixels, tolerance.maxEmPixels);
   const double inkEms = emPixels > 0 ? (crop.inkWidth + 0.1 * emPixels) / emPixels : 0;
   return std::abs(inkEms - ems) <= std::max(tolerance.minEms, tolerance.perEm * ems);
 }

@@ -36,14 +36,22 @@ NameVerdict judgeName(const RecognisedLine& line, const FieldCrop& crop,
                       float minConfidence = kMinNameConfidence);
 
 // How far the ink's width may be from the characters read: at least half an em either way, and
-// more on a longer line, since the em is measured from the ink's height, which fonts fill to
-// different depths (a tenth more em makes a five-character name half an em wider). A dropped or
-// an added character still shows: it changes the width by a whole em.
+// more on a longer line, since fonts fill their ems to different depths (a tenth more em makes a
+// five-character name half an em wider). A dropped or an added character still shows: it changes
+// the width by a whole em.
+// The em is taken from the ink's height, within the sizes the card prints the line at on the
+// straightened card: a faint or blurred copy loses the thin ends of strokes, and its ink is
+// shorter than the characters are (a quarter shorter on a scan), which would make every
+// character seem a quarter wider.
 struct InkTolerance {
   double minEms;
-  double perEm;  // share of the characters' width
+  double perEm;        // share of the characters' width
+  double minEmPixels;  // the line's smallest and largest em on the straightened card
+  double maxEmPixels;
 };
-inline constexpr InkTolerance kNameInkTolerance = {0.5, 0.12};
+// Cards print the name at 36 to 48 pixels of a 1,000 pixel wide card (30.8 to 41 on the
+// straightened card's 856); a little more above, for a card straightened a few pixels short.
+inline constexpr InkTolerance kNameInkTolerance = {0.5, 0.12, 36.0 * 856 / 1000, 44.0};
 
 // Whether the characters read (UTF-8) are as wide as the line's ink, within the tolerance: Han
 // characters are square, digits, Latin letters and the middle dot narrower.

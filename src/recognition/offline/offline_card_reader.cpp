@@ -52,6 +52,8 @@ constexpr double kOtherCardMaxOverlap = 0.1;
 // A card that covers less than this share of the photograph leaves room for another beside it:
 // there the thorough search looks for one the quick search missed.
 constexpr double kRoomForAnotherCard = 0.25;
+// Outlines whose corners lie no further apart than this share of the card's width show the same.
+constexpr double kSameOutlineShare = 0.01;
 // A picture whose longer side is shorter than this is enlarged before the card is looked for:
 // at 500 pixels the outline's corners and the characters' strokes are a pixel or two wide.
 constexpr int kMinPictureSide = 1000;
@@ -68,8 +70,9 @@ constexpr double kCardShareOfA4Width = 85.6 / 210.0;
 // The card prints the address on at most three lines.
 constexpr std::size_t kMaxAddressLines = 3;
 // An address line is longer than a name: more room for the sum of its widths, yet less than two
-// digits' width.
-constexpr offline::InkTolerance kAddressInkTolerance = {0.8, 0.0};
+// digits' width. Its size is the ink's own.
+constexpr offline::InkTolerance kAddressInkTolerance = {0.8, 0.0, 0.0,
+                                                        static_cast<double>(offline::kCardHeight)};
 
 Text words(const char* utf8) {
   return textFromUtf8(utf8);
@@ -253,7 +256,10 @@ class OfflineCardReader : public CardReader {
   bool anotherCardBeside(const cv::Mat& photo, const offline::CardCorners& card,
                          const std::vector<offline::CardCorners>& candidates,
                          offline::CardSearch search) const {
-    if (cardAmong(photo, card, candidates)) return true;
+    // The searches find one outline many times over (each closing of the writing, each
+    // threshold): each is looked at once.
+    std::vector<offline::CardCorners> looked;
+    if (cardAmong(photo, card, candidates, looked)) return true;
     // The quick search misses a card whose edge barely stands out from the backdrop (pale paper,
     // glare), and only the search by content finds a front whose edge does not show at all (on
     // a copy page beside one whose edge does); only a photograph with room for a second card is
@@ -262,22 +268,24 @@ class OfflineCardReader : public CardReader {
     if (cv::contourArea(outline) >= kRoomForAnotherCard * static_cast<double>(photo.total()))
       return false;
     for (const auto further : {offline::CardSearch::thorough, offline::CardSearch::byContent}) {
-      if (further > search && cardAmong(photo, card, offline::findCardCandidates(photo, further))) {
+      if (further > search &&
+          cardAmong(photo, card, offline::findCardCandidates(photo, further), looked)) {
         return true;
       }
     }
-    return frontOfTheSameSize(photo, card);
+    return frontOfTheSameSize(photo, card, looked);
   }
 
   // True when a block of writing elsewhere in the photograph starts a card's front of the card's
   // size: on a copy page both cards were copied at one scale, and a front whose edge does not
   // show makes no outline.
-  bool frontOfTheSameSize(const cv::Mat& photo, const offline::CardCorners& card) const {
+  bool frontOfTheSameSize(const cv::Mat& photo, const offline::CardCorners& card,
+                          std::vector<offline::CardCorners>& looked) const {
     const float width =
         static_cast<float>((cv::norm(card[1] - card[0]) + cv::norm(card[2] - card[3])) / 2);
     const float height =
         static_cast<float>((cv::norm(card[3] - card[0]) + cv::norm(card[2] - card[1])) / 2);
-    return cardAmong(photo, card, cardsStartingBlocks(photo, width, height));
+    return cardAmong(photo, card, cardsStartingBlocks(photo, width, height), looked);
   }
 
   // Outlines of cards of the given size whose front's writing would start at a block of
@@ -294,8 +302,13 @@ class OfflineCardReader : public CardReader {
       const cv::Point2f topLeft = cv::Point2f(block.tl()) - margin;
       const cv::Point2f bottomRight = cv::Point2f(block.br()) + margin;
       for (const cv::Point2f corner : {topLeft, bottomRight - size}) {
-        cards.push_back({corner, corner + cv::Point2f(width, 0), corner + size,
-                         corner + cv::Point2f(0, height)});
+        const offline::CardCorners outline = {corner, corner + cv::Point2f(width, 0), corner + size,
+                                              corner + cv::Point2f(0, height)};
+        // Each closing of the writing finds most blocks again.
+        if (std::none_of(cards.begin(), cards.end(),
+                         [&](const auto& other) { return sameOutline(outline, other, width); })) {
+          cards.push_back(outline);
+        }
       }
     }
     return cards;
@@ -311,11 +324,25 @@ class OfflineCardReader : public CardReader {
     return cardsStartingBlocks(photo, width, width * offline::kCardHeight / offline::kCardWidth);
   }
 
+  // True when two outlines of a card of this width differ by at most a hundredth of it, some
+  // eight pixels of the straightened card: the labels' and the number's places have more room
+  // than that, and what one shows, the other shows.
+  static bool sameOutline(const offline::CardCorners& a, const offline::CardCorners& b,
+                          double cardWidth) {
+    const double tolerance = kSameOutlineShare * cardWidth;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      if (cv::norm(a[i] - b[i]) > tolerance) return false;
+    }
+    return true;
+  }
+
   // True when a candidate apart from the card, of about its size, shows a card's labels or a
   // valid identity number where the card prints it: glare may hide most labels of a card
   // photographed beside another.
+  // Outlines already `looked` at are passed over, and those looked at now are added.
   bool cardAmong(const cv::Mat& photo, const offline::CardCorners& card,
-                 const std::vector<offline::CardCorners>& candidates) const {
+                 const std::vector<offline::CardCorners>& candidates,
+                 std::vector<offline::CardCorners>& looked) const {
     const std::vector<cv::Point2f> cardOutline(card.begin(), card.end());
     const double cardArea = cv::contourArea(cardOutline);
     for (const auto& other : candidates) {
@@ -327,6 +354,12 @@ class OfflineCardReader : public CardReader {
           kOtherCardMaxOverlap * std::min(area, cardArea)) {
         continue;  // the card itself, or a part of it
       }
+      if (std::any_of(looked.begin(), looked.end(), [&](const auto& seen) {
+            return sameOutline(other, seen, cv::norm(card[1] - card[0]));
+          })) {
+        continue;
+      }
+      looked.push_back(other);
       for (const cv::Mat& straightened : straightenedBothWays(photo, other)) {
         if (showsFront(straightened)) return true;
         const auto crop = offline::cropField(straightened, CardArea::number);
@@ -453,7 +486,12 @@ class OfflineCardReader : public CardReader {
     const auto reads = model_->readSideBySide(images);
     for (std::size_t i = 0; i < lines.size(); ++i) {
       const auto line = offline::addressLineOf(reads[i]);
-      if (!line || !offline::inkFits(*line, lines[i], kAddressInkTolerance)) return {};
+      // A line whose ink runs into the side of the address's place, or goes on fainter, has
+      // more than was read.
+      if (!line || lines[i].reachesSide || lines[i].fadesOn ||
+          !offline::inkFits(*line, lines[i], kAddressInkTolerance)) {
+        return {};
+      }
       address += i == 0 ? offline::withoutAddressLabel(*line) : *line;
     }
     return address;

@@ -161,6 +161,34 @@ TEST(NameJudgement, TheInkMayStrayByAShareOfTheNamesLength) {
   }
 }
 
+// On a faint scan the name's ink is a quarter shorter than its characters: the em is then the
+// smallest the card prints a name at, not the ink's height, and a dropped character still shows.
+TEST(NameJudgement, TheEmIsNoSmallerThanTheCardPrintsANameAt) {
+  const struct {
+    const char* read;
+    int inkWidth, inkHeight;
+    NameDoubt doubt;
+  } cases[] = {
+      {"何琳博", 101, 25, NameDoubt::none},          // 43 px on a 1,000 px card
+      {"徐洋思", 102, 25, NameDoubt::none},          // 44 px
+      {"迪丽·迪丽", 151, 22, NameDoubt::none},       // 39 px
+      {"欧阳志", 140, 25, NameDoubt::inkDisagrees},  // 远 dropped, at 38 px
+      {"李明", 102, 25, NameDoubt::inkDisagrees},
+      {"李明华", 70, 25, NameDoubt::inkDisagrees},  // a character read where none is printed
+      // Ink taller than any name the card prints: the em stays at the largest.
+      {"李明", 125, 60, NameDoubt::inkDisagrees},
+  };
+  for (const auto& c : cases) {
+    RecognisedLine line;
+    for (const char32_t cp : offline::codePoints(c.read))
+      line.characters.push_back({offline::toUtf8(cp), 0.99f});
+    FieldCrop crop;
+    crop.inkWidth = c.inkWidth;
+    crop.inkHeight = c.inkHeight;
+    EXPECT_EQ(judgeName(line, crop).doubt, c.doubt) << c.read << " " << c.inkWidth;
+  }
+}
+
 // The dot between two parts of a name is a mark the recogniser is seldom sure of; it needs only
 // to be more likely than not, while every letter keeps the caller's bar.
 TEST(NameJudgement, TheMiddleDotNeedsLessCertaintyThanTheLetters) {

@@ -148,6 +148,33 @@ TEST_F(OfflineCopies, APageRoundACardIsReadOnTheCardAndItsWordsAreNotQuoted) {
       << shown(none);
 }
 
+// A pale card on a page of nearly its colour: its edge is a few levels deep and its writing and
+// number line stand too far apart to join into one block, but its ground is not the page's.
+TEST_F(OfflineCopies, FindsAPaleCardOnAPalePage) {
+  const std::string folder = kCards + "/upright";
+  const auto card = synthetic::readCardTruth(folder).front();
+  cv::Mat front;
+  cv::resize(cardPicture(folder + "/" + card.file), front, cv::Size(540, 340), 0, 0,
+             cv::INTER_AREA);
+  // The card's ground (all but the ink and the portrait) made one pale grey.
+  std::vector<cv::Mat> channels;
+  cv::split(front, channels);
+  const cv::Mat ground = cv::min(cv::min(channels[0], channels[1]), channels[2]) > 190;
+  front.setTo(cv::Scalar(236, 238, 238), ground);
+  cv::Mat page(768, 1366, CV_8UC3, cv::Scalar(248, 247, 246));
+  cv::rectangle(page, cv::Rect(0, 0, page.cols, 56), cv::Scalar(84, 64, 52), cv::FILLED);
+  for (int line = 0; line < 4; ++line) {
+    cv::putText(page, "Badge 2024-0131", cv::Point(880, 260 + 44 * line), cv::FONT_HERSHEY_SIMPLEX,
+                0.9, cv::Scalar(40, 40, 40), 2);
+  }
+  front.copyTo(page(cv::Rect(300, 230, front.cols, front.rows)));
+
+  const CardReading reading = read(page);
+  EXPECT_TRUE(reading.ok()) << shown(reading);
+  EXPECT_EQ(reading.number, Text(card.number));
+  EXPECT_EQ(utf8(reading.name), card.name);
+}
+
 // The page offices file: the front and the back of one card on one A4 copy, mostly grey, now
 // and then skewed, with a line printed above. Two fronts on one page are refused as two cards
 // in one photograph are; a page with only backs shows no front, and no words of it are quoted.

@@ -90,6 +90,29 @@ TEST_F(OfflineReader, ReadsTheOtherFieldsOfGeneratedCards) {
   }
 }
 
+// Glare that fades the end of an address line below the ink's level leaves a shorter line that
+// still reads surely: the address is left empty rather than given without the faded part.
+TEST_F(OfflineReader, AnAddressLineFadedAtItsEndIsNotGivenShort) {
+  const std::string folder = kCards + "/upright";
+  const CardTruth card = synthetic::readCardTruth(folder).front();
+  ASSERT_NE(card.address.find("人民大道"), std::string::npos);  // a line of twelve characters
+  cv::Mat front = offline::decodeCardPicture(readWholeFile(textFromUtf8(folder + "/" + card.file)));
+  ASSERT_EQ(front.cols, 856);
+  // The first address line's last five characters, faded three quarters of the way to the card's
+  // ground.
+  cv::Mat end = front(cv::Rect(340, 276, 130, 36));
+  cv::addWeighted(end, 0.25, cv::Mat(end.size(), end.type(), cv::Scalar(235, 235, 235)), 0.75, 0,
+                  end);
+  cv::Mat rgb;
+  cv::cvtColor(front, rgb, cv::COLOR_BGR2RGB);
+  const RgbImage image{rgb.cols, rgb.rows,
+                       std::vector<std::uint8_t>(rgb.data, rgb.data + rgb.total() * 3)};
+  const CardReading reading = engine_->reader->read(encodeJpeg(image, 95), stop_);
+  EXPECT_TRUE(reading.ok()) << problemOf(reading);
+  EXPECT_EQ(reading.number, Text(card.number));
+  EXPECT_EQ(fieldOf(reading, "住址"), "");
+}
+
 // Pictures that carry a valid number and must still rename nothing, with the reason a person
 // needs to act on them.
 TEST_F(OfflineReader, TrapPicturesRenameNothing) {
