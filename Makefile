@@ -114,17 +114,24 @@ windows: windows-deps
 	  -DIDR_GUI=ON -DIDR_BENCH=OFF -DIDR_FAKE_OCR_SERVER=$(CURDIR)/$(BUILD)/bin/fake-ocr-server
 	nice cmake --build $(WIN_BUILD) -j $(JOBS)
 
-# The core's tests and a command-line batch under Wine, against the Linux stand-in service. The window's tests run on Qt's `windows` platform plugin on a virtual X
-# screen (xvfb-run), in a prefix whose fonts show Chinese (scripts/wine-prefix).
+# The core's tests and a command-line batch under Wine, against the Linux stand-in service. The
+# window's tests run on Qt's `windows` platform plugin on a virtual X screen (xvfb-run), in a
+# prefix whose fonts show Chinese (scripts/wine-prefix); then the window itself is driven by its
+# keys over four persons (preview, then apply).
 # What is not built for Windows, or left out of the run under Wine, is listed with its reason in
 # tests/CMakeLists.txt. A program that hangs is run once more (and only then): under Wine a
 # thread that has returned can wait for ever on winpthreads' own lock at its exit, which no living
 # thread holds (recognition_tests, 4 times in about 180 runs); its second hang fails the run.
+# The setup is installed into a fresh prefix of its own, its window started, and uninstalled.
 windows-test: windows-package configure
 	cmake --build $(BUILD) -j $(JOBS) --target fake-ocr-server
 	$(WINE_ENV) scripts/wine-prefix desktop
 	cd $(WIN_BUILD) && $(WINE_ENV) ctest --output-on-failure -j $(JOBS) --repeat after-timeout:2
 	$(WINE_ENV) scripts/windows-cli-check $(WIN_BUILD)/bin/idcard-renamer.exe $(BUILD)/bin/fake-ocr-server
+	$(WINE_ENV) scripts/windows-window-check $(WIN_BUILD)/bin/idcard-renamer-gui.exe \
+	  $(BUILD)/bin/fake-ocr-server
+	$(WINE_ENV) WINEPREFIX=$(CURDIR)/$(WIN_ROOT)/wine-setup scripts/windows-setup-check \
+	  $(WIN_PACKAGE)/idcard-renamer-$(VERSION)-setup.exe
 
 # The setup (64-bit NSIS, per user) and the portable zip, in $(WIN_PACKAGE).
 windows-package: windows
