@@ -142,13 +142,19 @@ FieldCrop lineIn(const cv::Mat& card, CardArea area, const cv::Rect& rect, const
   // On a grey card the label is as dark as the field: its last character may reach into the
   // area's left side, a gap apart from the field's first.
   // It is printed smaller than the field's characters.
+  // Its two characters are set apart, so both may reach in: every short run that starts
+  // within the label's reach, up to the field's first tall character, is the label's.
   const auto fineRuns = runs(columnCounts, 1, std::max(3, bandHeight / 4));
-  const bool labelTail = area != CardArea::number && fineRuns.size() >= 2 &&
-                         fineRuns[0].end <= kLabelTailReach &&
-                         fineRuns[1].begin - fineRuns[0].end >= bandHeight / 4 &&
-                         inkHeightOf(kept, band, fineRuns[0]) * 20 <= bandHeight * 17;
+  std::size_t labelRuns = 0;
+  while (area != CardArea::number && labelRuns + 1 < fineRuns.size() &&
+         fineRuns[labelRuns].begin <= kLabelTailReach &&
+         fineRuns[labelRuns + 1].begin - fineRuns[labelRuns].end >= bandHeight / 4 &&
+         inkHeightOf(kept, band, fineRuns[labelRuns]) * 20 <= bandHeight * 17) {
+    ++labelRuns;
+  }
+  const bool labelTail = labelRuns > 0;
   if (labelTail) {
-    for (int x = 0; x < fineRuns[0].end; ++x) columnCounts[x] = 0;
+    for (int x = 0; x < fineRuns[labelRuns - 1].end; ++x) columnCounts[x] = 0;
   }
   const auto fieldRuns =
       labelTail ? runs(columnCounts, 1, std::max(4, bandHeight * 3 / 2)) : columnRuns;
