@@ -142,14 +142,25 @@ FieldCrop lineIn(const cv::Mat& card, CardArea area, const cv::Rect& rect, const
   // On a grey card the label is as dark as the field: its last character may reach into the
   // area's left side, a gap apart from the field's first.
   // It is printed smaller than the field's characters.
-  // Its two characters are set apart, so both may reach in: every short run that starts
-  // within the label's reach, up to the field's first tall character, is the label's.
   const auto fineRuns = runs(columnCounts, 1, std::max(3, bandHeight / 4));
-  std::size_t labelRuns = 0;
-  while (area != CardArea::number && labelRuns + 1 < fineRuns.size() &&
-         fineRuns[labelRuns].begin <= kLabelTailReach &&
-         fineRuns[labelRuns + 1].begin - fineRuns[labelRuns].end >= bandHeight / 4 &&
-         inkHeightOf(kept, band, fineRuns[labelRuns]) * 20 <= bandHeight * 17) {
+  const auto shorter = [&](Run run) {
+    return inkHeightOf(kept, band, run) * 20 <= bandHeight * 17;
+  };
+  std::size_t labelRuns =
+      area != CardArea::number && fineRuns.size() >= 2 && fineRuns[0].end <= kLabelTailReach &&
+              fineRuns[1].begin - fineRuns[0].end >= bandHeight / 4 && shorter(fineRuns[0])
+          ? 1
+          : 0;
+  // Its two characters are set apart, so the first may reach in too, and the second stands
+  // after it: smaller than the field's characters and as far from the field's first as a label
+  // stands from its field, further than a name's characters stand from each other.
+  while (labelRuns > 0 && labelRuns + 1 < fineRuns.size()) {
+    const Run next = fineRuns[labelRuns];
+    if (next.begin > kLabelTailReach || !shorter(next) ||
+        (next.end - next.begin) * 20 > bandHeight * 17 ||
+        fineRuns[labelRuns + 1].begin - next.end < bandHeight / 2) {
+      break;
+    }
     ++labelRuns;
   }
   const bool labelTail = labelRuns > 0;

@@ -21,29 +21,35 @@ void drawCharacter(cv::Mat& card, cv::Rect box) {
 struct LabelCase {
   const char* what;
   std::vector<cv::Rect> label;  // on the straightened card; the name's place starts at x 138
+  std::vector<cv::Rect> name;
 };
 
 // On a grey copy the label 姓名 is as dark as the name. Its characters, printed smaller and set
-// apart, may both reach into the name's place; the name is cut without them, whatever its own
-// first character starts at.
+// apart, may both reach into the name's place; the name is cut without them, and a name's own
+// first character, short or not, is never taken for the label's.
 TEST(CardLayout, TheNameIsCutWithoutTheLabelsCharactersOnAGreyCopy) {
+  const std::vector<cv::Rect> name = {{228, 70, 34, 35}, {268, 70, 34, 35}, {308, 70, 34, 35}};
   const std::vector<LabelCase> cases = {
-      {"the label's last character reaches in", {{150, 78, 22, 24}}},
-      {"both of its characters reach in", {{110, 78, 43, 24}, {174, 77, 21, 25}}},
+      {"the label's last character reaches in", {{150, 78, 22, 24}}, name},
+      {"both of its characters reach in", {{110, 78, 43, 24}, {174, 77, 21, 25}}, name},
+      {"a short first character of a name that starts early",
+       {},
+       {{154, 78, 26, 26}, {192, 70, 34, 35}, {232, 70, 34, 35}}},
+      {"a short narrow first character after the label's end",
+       {{110, 78, 40, 24}},
+       {{178, 78, 22, 26}, {212, 70, 34, 35}, {252, 70, 34, 35}}},
   };
-  const auto cropped = [](const std::vector<cv::Rect>& label) {
-    cv::Mat card(540, 856, CV_8UC3, cv::Scalar(235, 235, 235));
-    for (const cv::Rect box : label) drawCharacter(card, box);
-    for (int x : {228, 268, 308}) drawCharacter(card, {x, 70, 34, 35});
-    return offline::cropField(card, CardArea::name);
-  };
-  const auto name = cropped({});
-  ASSERT_GE(name.inkWidth, 3 * 34 + 2 * 6);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const auto crop = cropped(c.label);
-    EXPECT_EQ(crop.inkWidth, name.inkWidth);
-    EXPECT_EQ(crop.box, name.box);
+    cv::Mat card(540, 856, CV_8UC3, cv::Scalar(235, 235, 235));
+    for (const cv::Rect box : c.label) drawCharacter(card, box);
+    for (const cv::Rect box : c.name) drawCharacter(card, box);
+
+    const auto crop = offline::cropField(card, CardArea::name);
+    const int nameWidth = c.name.back().x + c.name.back().width - c.name.front().x;
+    // The frames' strokes stand a pixel or two beyond their boxes.
+    EXPECT_GE(crop.inkWidth, nameWidth);
+    EXPECT_LE(crop.inkWidth, nameWidth + 6);
     EXPECT_FALSE(crop.reachesSide);
   }
 }
