@@ -44,6 +44,9 @@ constexpr int kMinFaintPixels = 2;
 // A label's last character reaches at most this far into the area of its field (pixels); the
 // field's first character starts further in.
 constexpr int kLabelTailReach = 48;
+// How much further down a name's place reaches when the name runs out of its bottom (pixels):
+// most of a name's height, less than the gap down to the next line.
+constexpr int kNameDrop = 30;
 
 struct Run {
   int begin;
@@ -210,16 +213,29 @@ std::vector<Run> bandsOf(const cv::Mat& kept, int minHeight, int gap) {
 }  // namespace
 
 FieldCrop cropField(const cv::Mat& card, CardArea area) {
-  const cv::Rect rect = areaRect(area) & cv::Rect(0, 0, card.cols, card.rows);
-  if (rect.empty()) return {};
-  const cv::Mat kept = inkOf(card(rect));
-  if (kept.empty()) return {};
-  // The text line is the tallest band of inked rows.
-  const auto bands = bandsOf(kept, 6, std::max(4, kept.rows / 8));
-  if (bands.empty()) return {};
-  const Run band = *std::max_element(
-      bands.begin(), bands.end(), [](Run a, Run b) { return a.end - a.begin < b.end - b.begin; });
-  return lineIn(card, area, rect, kept, band);
+  cv::Rect rect = areaRect(area) & cv::Rect(0, 0, card.cols, card.rows);
+  for (bool lowered = false;; lowered = true) {
+    if (rect.empty()) return {};
+    const cv::Mat kept = inkOf(card(rect));
+    if (kept.empty()) return {};
+    // The text line is the tallest band of inked rows.
+    const auto bands = bandsOf(kept, 6, std::max(4, kept.rows / 8));
+    if (bands.empty()) return {};
+    const Run band = *std::max_element(
+        bands.begin(), bands.end(), [](Run a, Run b) { return a.end - a.begin < b.end - b.begin; });
+    const bool cutBelow = band.end >= kept.rows - kSideTolerance;
+    // A layout that prints the name lower runs it out of the bottom of its place, and only its
+    // top would be read: the place reaches further down, short of the line of 性别 below.
+    if (area == CardArea::name && cutBelow && !lowered) {
+      rect = cv::Rect(rect.x, rect.y, rect.width, rect.height + kNameDrop) &
+             cv::Rect(0, 0, card.cols, card.rows);
+      continue;
+    }
+    FieldCrop crop = lineIn(card, area, rect, kept, band);
+    // Still cut: what was read is part of the line.
+    crop.reachesSide = crop.reachesSide || (area == CardArea::name && cutBelow);
+    return crop;
+  }
 }
 
 std::vector<cv::Mat> cropInkRuns(const cv::Mat& card, CardArea area) {

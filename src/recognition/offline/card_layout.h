@@ -17,8 +17,9 @@ struct FieldCrop {
   int inkWidth = 0;   // from the first to the last inked column of the text line
   int inkHeight = 0;  // of the text line's band
   cv::Rect box;       // where `line` was cut from the card
-  // The ink runs into the area's left or right side: the line may go on beyond it (a card
-  // straightened a little off), and what was cut is only part of it.
+  // The ink runs into the area's left or right side, or a name into the bottom of its place
+  // even once that reaches lower: the line may go on beyond it (a card straightened a little
+  // off, a layout that prints it lower), and what was cut is only part of it.
   bool reachesSide = false;
   // Fainter writing follows the line's ink on its right (glare or a worn print took the rest of
   // the line below the ink's level): the line goes on beyond what was cut. Looked for on

@@ -54,5 +54,33 @@ TEST(CardLayout, TheNameIsCutWithoutTheLabelsCharactersOnAGreyCopy) {
   }
 }
 
+// Layouts move the name up and down. One printed lower than its usual place is cut whole, not
+// its top alone, without the line of 性别 below; one that runs out of even the lower place is
+// never taken for a whole line.
+TEST(CardLayout, ANamePrintedLowIsCutWholeOrMarkedCut) {
+  struct Case {
+    const char* what;
+    int top;
+    int height;
+    bool cut;
+  };
+  for (const Case c :
+       {Case{"in its place", 60, 35, false}, Case{"across its bottom", 100, 35, false},
+        Case{"beyond the lower place", 112, 42, true}}) {
+    SCOPED_TRACE(c.what);
+    cv::Mat card(540, 856, CV_8UC3, cv::Scalar(235, 235, 235));
+    for (int x : {228, 268, 308}) drawCharacter(card, {x, c.top, 34, c.height});
+    for (int x : {150, 180, 240}) drawCharacter(card, {x, 168, 26, 28});  // 性别 女
+
+    const auto crop = offline::cropField(card, CardArea::name);
+    // Cut short: either marked so, or no line at all; never a line that seems whole.
+    EXPECT_EQ(crop.reachesSide || crop.line.empty(), c.cut) << crop.box;
+    if (!c.cut) {
+      EXPECT_GE(crop.inkHeight, c.height);
+      EXPECT_LE(crop.inkHeight, c.height + 4);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace idr::test
