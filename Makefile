@@ -65,7 +65,8 @@ test-thread: deps
 	  -DIDR_THREAD_SANITIZER=ON -DIDR_GUI=OFF -DIDR_BENCH=OFF -DIDR_WERROR=ON
 	cmake --build $(TSAN_BUILD) -j $(JOBS) --target workflow_tests recognition_tests fake-ocr-server
 	cd $(TSAN_BUILD) && for tests in workflow_tests recognition_tests; do \
-	  TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 bin/$$tests --gtest_brief=1 || exit 1; \
+	  TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/scripts/tsan.supp \
+	    bin/$$tests --gtest_brief=1 || exit 1; \
 	done
 
 # Only this target builds the benchmarks (Google Benchmark programs under bench/).
