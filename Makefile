@@ -127,6 +127,9 @@ windows: windows-deps
 windows-test: windows-package configure
 	cmake --build $(BUILD) -j $(JOBS) --target fake-ocr-server
 	$(WINE_ENV) scripts/wine-prefix desktop
+	# One Wine server for the whole run, started before the test programs: two programs that
+	# start at once each starting a server of their own made one fail at once, without output.
+	$(WINE_ENV) wineserver -p60
 	cd $(WIN_BUILD) && $(WINE_ENV) ctest --output-on-failure -j $(JOBS) --repeat after-timeout:2
 	$(WINE_ENV) scripts/windows-cli-check $(WIN_BUILD)/bin/idcard-renamer.exe $(BUILD)/bin/fake-ocr-server
 	$(WINE_ENV) scripts/windows-window-check $(WIN_BUILD)/bin/idcard-renamer-gui.exe \
