@@ -25,6 +25,7 @@
 #include "app/text_conversion.h"
 #include "fake_key_store.h"
 #include "fake_ocr_server.h"
+#include "marker_reading.h"
 #include "open_window.h"
 #include "person_tree.h"
 #include "temp_dir.h"
@@ -40,25 +41,7 @@ class MarkerReader final : public CardReader {
   explicit MarkerReader(std::atomic<int>& reads) : reads_(reads) {}
   CardReading read(const Bytes& picture, const StopFlag&) override {
     ++reads_;
-    CardReading reading;
-    const std::string bytes(picture.view());
-    const auto at = bytes.rfind("FAKE-ID:");
-    if (at == std::string::npos) {
-      reading.failure = ReadFailure::notACard;
-      reading.reason = fromQString(QStringLiteral("照片不是身份证"));
-      return reading;
-    }
-    const auto colon = bytes.find(':', at + 8);
-    const auto end = bytes.find('\n', colon);
-    reading.number = Text(bytes.substr(at + 8, colon - at - 8));
-    const std::string name = bytes.substr(colon + 1, end - colon - 1);
-    if (name == "模糊") {
-      reading.failure = ReadFailure::needsReview;
-      reading.reason = fromQString(QStringLiteral("姓名需人工确认"));
-      return reading;
-    }
-    reading.name = fromQString(QString::fromStdString(name));
-    return reading;
+    return markerReading(picture);
   }
 
  private:

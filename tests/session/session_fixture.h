@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "marker_reading.h"
 #include "person_tree.h"
 #include "session/session.h"
 #include "temp_dir.h"
@@ -58,37 +59,19 @@ class PostedCalls {
   std::deque<std::function<void()>> calls_;
 };
 
-// Reads the identity the test pictures carry ("FAKE-ID:<number>:<name>\n" after the JPEG). A
-// name written as "模糊" is one it is not sure of. While `held` is set, a read waits for it to be
-// let go or for the stop.
+// Reads the identity the test pictures carry (markerReading). While `held` is set, a read waits
+// for it to be let go or for the stop.
 class MarkerReader final : public CardReader {
  public:
   explicit MarkerReader(std::atomic<bool>& held) : held_(held) {}
   CardReading read(const Bytes& picture, const StopFlag& stop) override {
-    CardReading reading;
     while (held_ && !stop.requested()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     if (stop.requested()) {
+      CardReading reading;
       reading.failure = ReadFailure::cancelled;
       return reading;
     }
-    const std::string bytes(picture.view());
-    const auto at = bytes.rfind("FAKE-ID:");
-    if (at == std::string::npos) {
-      reading.failure = ReadFailure::notACard;
-      reading.reason = gbk("照片不是身份证");
-      return reading;
-    }
-    const auto colon = bytes.find(':', at + 8);
-    const auto end = bytes.find('\n', colon);
-    reading.number = Text(bytes.substr(at + 8, colon - at - 8));
-    const std::string name = bytes.substr(colon + 1, end - colon - 1);
-    if (name == "模糊") {
-      reading.failure = ReadFailure::needsReview;
-      reading.reason = gbk("姓名需人工确认");
-      return reading;
-    }
-    reading.name = gbk(name);
-    return reading;
+    return markerReading(picture);
   }
 
  private:
