@@ -436,7 +436,8 @@ int runUndo(const UndoCommand& command) {
       return usageError(words(captions::journalTooLarge(), {shownText(journal)}));
   }
   if (summary.finishing) write(stdout, words(captions::cliFinishingUndo()) + "\n");
-  write(stdout, words(captions::cliUndoDone(),
+  const bool redone = summary.kind == JournalKind::redo;
+  write(stdout, words(redone ? captions::cliRedoDone() : captions::cliUndoDone(),
                       {shownText(summary.journal), Text::fromInteger(summary.undone),
                        Text::fromInteger(summary.left)}) +
                     "\n");

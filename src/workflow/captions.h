@@ -348,6 +348,7 @@ const Text& cliNotAJournal();
 const Text& cliJournalNotAuthentic();
 const Text& cliFinishingUndo();
 const Text& cliUndoDone();
+const Text& cliRedoDone();
 const Text& cliUndoJournalLine();
 
 // A problem's kind with its detail in the user's words; empty for none.

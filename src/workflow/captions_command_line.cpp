@@ -133,6 +133,7 @@ IDR_CAPTION(cliJournalNotAuthentic,
             "运行记录的校验不符（不是本程序为本用户写的，或之后被改动过），没有改动任何文件：%1")
 IDR_CAPTION(cliFinishingUndo, "继续完成一次被中断的撤销")
 IDR_CAPTION(cliUndoDone, "已撤销 %1：撤销了 %2 项更改，%3 项保持原样")
+IDR_CAPTION(cliRedoDone, "已重做 %1：重做了 %2 项更改，%3 项保持原样")
 IDR_CAPTION(cliUndoJournalLine, "本次的记录：%1")
 
 #undef IDR_CAPTION

@@ -397,10 +397,11 @@ UndoSummary undoRun(const Text& journal, const Text& dataFolder, RunObserver& ob
       if (e.state == State::open) openReversals[e.reverses] = e.id;
     }
     own.emplace(dataFolder, journal, resumed->contents);
+    summary.kind = resumed->contents.kind;
   } else {
     // Reversing an undo makes the run's changes again: a redo.
-    own.emplace(dataFolder, contents.kind == JournalKind::undo ? RunJournal::Kind::redo
-                                                               : RunJournal::Kind::undo);
+    summary.kind = contents.kind == JournalKind::undo ? JournalKind::redo : JournalKind::undo;
+    own.emplace(dataFolder, summary.kind);
     JournalScope scope = contents.scope;
     scope.undoes = target;
     own->setScope(scope);

@@ -35,6 +35,7 @@ struct UndoSummary {
   bool journalRead = false;  // false: see `problem`
   UndoProblem problem = UndoProblem::none;
   bool finishing = false;                // an undo that had been interrupted was finished
+  JournalKind kind = JournalKind::undo;  // what this was: an undo, or a redo (an undo's undo)
   int undone = 0;                        // changes reversed
   int left = 0;                          // changes left as they are, each reported in the log
   Text journal;                          // the journal that was undone

@@ -623,11 +623,14 @@ TEST_F(CommandLine, ShrinkCardsRewritesOnlyAfterSuccessAndUndoRestoresEverything
   for (const char* redo : {"redo", "--redo"}) {
     run = redo == std::string("redo") ? this->run({"redo"}) : this->run({"undo", "--redo"});
     EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("\n已重做 "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("：重做了 5 项更改，0 项保持原样\n"), std::string::npos) << run.out;
     EXPECT_EQ(readFile(root / kZhang.folder / kIdName), shrunk);
     EXPECT_EQ(readFile(root / kZhang.folder / (kZhang.result() + ".jpg")), kZhang.portrait());
     EXPECT_EQ(readFile(sur / (kLi.result() + ".jpg")), kLi.portrait());
     run = this->run({"undo"});
     EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("\n已撤销 "), std::string::npos) << run.out;
     EXPECT_EQ(readFile(root / kZhang.folder / kIdName), wideCard);
   }
   run = this->run({"undo", "--list"});
