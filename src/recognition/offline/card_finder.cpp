@@ -257,6 +257,12 @@ constexpr double kMinInkedShare = 0.3;
 constexpr double kMinBlockAspect = 1.45;
 constexpr double kMaxBlockAspect = 2.1;
 constexpr double kMinBlockShare = 0.015;
+// A card's printed outline of a known size: the inside of a closed line within this share of
+// the size each way, which its rounded corners alone keep from filling its rectangle.
+constexpr double kPrintedOutlineTolerance = 0.06;
+constexpr double kMinPrintedOutlineFill = 0.9;
+constexpr int kOutlineWorkSide = 1500;
+constexpr double kOutlineContrast = 6;
 
 // Cards found by their content: dark writing and the portrait joined into blocks, each grown
 // by the margins a card leaves round them.
@@ -470,6 +476,45 @@ std::vector<cv::Rect> writingBlocks(const cv::Mat& photo) {
     }
   }
   return blocks;
+}
+
+std::vector<CardCorners> printedOutlines(const cv::Mat& photo, cv::Size2f card) {
+  std::vector<CardCorners> outlines;
+  if (photo.empty()) return outlines;
+  // Finer than the other searches: shrunk further, a thin pale line fades into the paper.
+  const double scale =
+      std::min(1.0, static_cast<double>(kOutlineWorkSide) / std::max(photo.cols, photo.rows));
+  cv::Mat work;
+  cv::resize(photo, work, cv::Size(), scale, scale, cv::INTER_AREA);
+  cv::Mat grey;
+  cv::cvtColor(work, grey, cv::COLOR_BGR2GRAY);
+  cv::Mat ink;
+  cv::adaptiveThreshold(grey, ink, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY_INV, 15,
+                        kOutlineContrast);
+  // A copy's faint line breaks up here and there by a pixel.
+  cv::morphologyEx(ink, ink, cv::MORPH_CLOSE,
+                   cv::getStructuringElement(cv::MORPH_RECT, cv::Size(3, 3)));
+  std::vector<std::vector<cv::Point>> contours;
+  std::vector<cv::Vec4i> hierarchy;
+  cv::findContours(ink, contours, hierarchy, cv::RETR_CCOMP, cv::CHAIN_APPROX_SIMPLE);
+  const double longSide = std::max(card.width, card.height) * scale;
+  const double shortSide = std::min(card.width, card.height) * scale;
+  for (std::size_t i = 0; i < contours.size(); ++i) {
+    if (hierarchy[i][3] < 0) continue;  // the outside of a mark, not the inside of a line
+    const cv::RotatedRect box = cv::minAreaRect(contours[i]);
+    const double boxLong = std::max(box.size.width, box.size.height);
+    const double boxShort = std::min(box.size.width, box.size.height);
+    if (std::abs(boxLong / longSide - 1) > kPrintedOutlineTolerance ||
+        std::abs(boxShort / shortSide - 1) > kPrintedOutlineTolerance ||
+        cv::contourArea(contours[i]) < kMinPrintedOutlineFill * boxLong * boxShort) {
+      continue;
+    }
+    std::array<cv::Point2f, 4> corners;
+    box.points(corners.data());
+    for (auto& p : corners) p /= static_cast<float>(scale);
+    outlines.push_back(ordered(corners));
+  }
+  return outlines;
 }
 
 bool sameCard(const CardCorners& a, const CardCorners& b, cv::Size photoSize) {

@@ -31,6 +31,11 @@ std::vector<CardCorners> findCardCandidates(const cv::Mat& photo, CardSearch sea
 // a card's front joined up, with or without its portrait and number line.
 std::vector<cv::Rect> writingBlocks(const cv::Mat& photo);
 
+// Closed lines in a BGR photograph that outline a card of `card`'s size in its pixels (either
+// way round, up to 6 % off): on a copy the card's edge is a thin line that a copier keeps
+// however faint the card's ground came out.
+std::vector<CardCorners> printedOutlines(const cv::Mat& photo, cv::Size2f card);
+
 // True when two outlines in a photograph of this size are the same card.
 bool sameCard(const CardCorners& a, const CardCorners& b, cv::Size photoSize);
 

@@ -321,7 +321,13 @@ class OfflineCardReader : public CardReader {
     const double aspect = std::max(photo.cols, photo.rows) / std::max(1.0, shortSide);
     if (std::abs(aspect - kA4Aspect) > kA4AspectTolerance) return {};
     const auto width = static_cast<float>(shortSide * kCardShareOfA4Width);
-    return cardsStartingBlocks(photo, width, width * offline::kCardHeight / offline::kCardWidth);
+    const float height = width * offline::kCardHeight / offline::kCardWidth;
+    // The copied card's own outline first: where the copy kept the labels too faint to count as
+    // writing, the block of writing starts at the fields, not the labels.
+    auto cards = offline::printedOutlines(photo, cv::Size2f(width, height));
+    const auto byBlocks = cardsStartingBlocks(photo, width, height);
+    cards.insert(cards.end(), byBlocks.begin(), byBlocks.end());
+    return cards;
   }
 
   // True when two outlines of a card of this width differ by at most a hundredth of it, some

@@ -206,5 +206,34 @@ TEST_F(OfflineCopies, ReadsTheFrontOnAnA4CopyPage) {
   EXPECT_EQ(pages, 5);
 }
 
+// A front on a copy page whose copier kept the card's edge as a thin pale line and its blue
+// labels faint: its fields alone make the block of writing, which starts where the values do,
+// not the labels. The outline the copy printed puts the card where it is.
+TEST_F(OfflineCopies, ReadsAFrontOnAnA4PageByItsPrintedOutline) {
+  const std::string folder = kCards + "/upright";
+  const auto card = synthetic::readCardTruth(folder).front();
+  const cv::Mat front = cardPicture(folder + "/" + card.file);
+  std::vector<cv::Mat> channels;
+  cv::split(front, channels);
+  const cv::Mat labels = channels[0] - channels[2] > 40;
+  cv::Mat copy = greyed(front);
+  // The copier washed the card's pale ground out to the paper's white, and its edge with it.
+  copy.setTo(cv::Scalar::all(255), copy > 170);
+  // Labels this faint still count on the card, but not in the page's block of writing.
+  copy.setTo(cv::Scalar::all(212), labels);
+  // 150 dpi: the card is 506 of the page's 1240 pixels wide.
+  cv::Mat page(1754, 1240, CV_8UC3, cv::Scalar::all(255));
+  const cv::Rect place(360, 300, 506, 319);
+  cv::Mat small;
+  cv::resize(copy, small, place.size(), 0, 0, cv::INTER_AREA);
+  small.copyTo(page(place));
+  cv::rectangle(page, place, cv::Scalar::all(200), 1);
+
+  const CardReading reading = read(page);
+  EXPECT_TRUE(reading.ok()) << shown(reading);
+  EXPECT_EQ(reading.number, Text(card.number));
+  EXPECT_EQ(utf8(reading.name), card.name);
+}
+
 }  // namespace
 }  // namespace idr::test
