@@ -348,7 +348,8 @@ constexpr double kRowAveragingShare = 0.01;
 // marks the writing's right side.
 std::optional<CardCorners> cardRoundAllWriting(const cv::Mat& work) {
   const cv::Mat ink = writingOf(work);
-  const int window = std::max(3, static_cast<int>(kRowAveragingShare * std::max(ink.cols, ink.rows)));
+  const int window =
+      std::max(3, static_cast<int>(kRowAveragingShare * std::max(ink.cols, ink.rows)));
   // The rows (or columns) whose ink, averaged over the window, reaches the share of `across`.
   const auto extent = [&](int dimension, int across) -> std::optional<cv::Range> {
     cv::Mat counts;
