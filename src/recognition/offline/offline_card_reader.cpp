@@ -450,8 +450,12 @@ class OfflineCardReader : public CardReader {
   }
 
   offline::NameVerdict judgeName(const offline::FieldCrop& crop, const RecognisedLine& line) const {
-    auto verdict = offline::judgeName(line, crop, kSureNameConfidence);
-    if (verdict.doubt != offline::NameDoubt::lowConfidence) return verdict;
+    auto verdict =
+        offline::judgeName(line, crop, kSureNameConfidence, offline::LookAlikes::doubted);
+    if (verdict.doubt != offline::NameDoubt::lowConfidence &&
+        verdict.doubt != offline::NameDoubt::lookAlike) {
+      return verdict;
+    }
     // Further looks at a doubtful name; each counts only when it reads the same name, and surely.
     const auto confirms = [&](const cv::Mat& lineBgr, int width) {
       auto again =
