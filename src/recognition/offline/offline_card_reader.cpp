@@ -146,6 +146,9 @@ class OfflineCardReader : public CardReader {
     // shows no card (a page round it, a screenshot's bar) would name what nobody printed there.
     Text firstReading;
     NumberCheck firstCheck = NumberCheck::wrongLength;
+    // A front read on an outline whose name's place showed nothing, kept in case no other
+    // outline shows more.
+    std::optional<CardReading> withoutName;
     for (auto search : {offline::CardSearch::quick, offline::CardSearch::thorough,
                         offline::CardSearch::byContent}) {
       auto candidates = offline::findCardCandidates(photo, search);
@@ -214,7 +217,13 @@ class OfflineCardReader : public CardReader {
             }
             if (anotherCardBeside(photo, corners, candidates, search))
               return failed(ReadFailure::notACard, ReadProblemKind::severalCards);
-            return readFields(card, found.number, stop);
+            CardReading reading = readFields(card, found.number, stop);
+            // An outline a little off the card (a scan's whole bed round a card whose edge does
+            // not show) may still put the labels and the number in their places, yet leave the
+            // name's place empty: another outline may show the card whole.
+            if (!nameLeftOut(reading)) return reading;
+            if (!withoutName) withoutName = std::move(reading);
+            continue;
           }
           if (firstReading.empty() && !read.empty() && showsFront(card)) {
             firstReading = read;
@@ -223,6 +232,7 @@ class OfflineCardReader : public CardReader {
         }
       }
     }
+    if (withoutName) return std::move(*withoutName);
     if (numberWithoutLabels) {
       Text labels;
       for (const auto& label : missingLabels)
@@ -240,6 +250,11 @@ class OfflineCardReader : public CardReader {
     CardReading reading = failed(ReadFailure::needsReview, std::move(problem));
     reading.fields.push_back({CardFieldKind::number, firstReading});
     return reading;
+  }
+
+  // Whether a front was read without anything in the name's place.
+  static bool nameLeftOut(const CardReading& reading) {
+    return reading.problem.kind == ReadProblemKind::nameUnsure && reading.problem.words.empty();
   }
 
   static cv::Mat enlargedIfSmall(cv::Mat photo) {

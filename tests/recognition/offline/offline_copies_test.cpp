@@ -199,6 +199,24 @@ TEST_F(OfflineCopies, ReadsAGreyScanWhoseCardHasNoEdge) {
   EXPECT_EQ(utf8(reading.name), card.name);
 }
 
+// A grey scan whose bed, taken whole as the card, puts labels where a front's stand and the
+// number in its place, yet the name below its place: the card's own thin outline is read instead.
+TEST_F(OfflineCopies, ReadsAGreyScanWhoseWholeBedSeemsACardWithoutAName) {
+  const std::string folder = kCards + "/upright";
+  const auto card = synthetic::readCardTruth(folder).front();
+  cv::Mat front;
+  cv::resize(cardPicture(folder + "/" + card.file), front, cv::Size(610, 383), 0, 0,
+             cv::INTER_AREA);
+  cv::Mat bed(479, 704, CV_8UC3, cv::Scalar(250, 250, 248));
+  front.copyTo(bed(cv::Rect(64, 69, front.cols, front.rows)));
+  cv::rectangle(bed, cv::Rect(64, 69, front.cols, front.rows), cv::Scalar::all(150), 2);
+
+  const CardReading reading = read(greyed(bed));
+  EXPECT_TRUE(reading.ok()) << shown(reading);
+  EXPECT_EQ(reading.number, Text(card.number));
+  EXPECT_EQ(utf8(reading.name), card.name);
+}
+
 // The page offices file: the front and the back of one card on one A4 copy, mostly grey, now
 // and then skewed, with a line printed above. Two fronts on one page are refused as two cards
 // in one photograph are; a page with only backs shows no front, and no words of it are quoted.
