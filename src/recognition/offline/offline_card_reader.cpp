@@ -481,15 +481,33 @@ class OfflineCardReader : public CardReader {
     };
     // With the run to itself (the lines beside it sway the recogniser a little): at its own
     // width, then through the wider net, which sees it with more room around it.
-    auto again = confirms(crop.line, 0);
-    if (!again) again = confirms(crop.line, kSecondLookWidth);
-    if (!again) return verdict;
     // A character the recogniser lacks is often read as a look-alike, as surely as the
     // photograph allows and at every width. Seen stretched, a character it knows keeps its
     // read; a look-alike's hold gives way.
-    cv::Mat stretched;
-    cv::resize(crop.line, stretched, cv::Size(), kNameStretch, 1.0, cv::INTER_LINEAR);
-    return confirms(stretched, 0) ? *again : verdict;
+    const auto confirmsStretched = [&](const cv::Mat& lineBgr) {
+      cv::Mat stretched;
+      cv::resize(lineBgr, stretched, cv::Size(), kNameStretch, 1.0, cv::INTER_LINEAR);
+      return confirms(stretched, 0).has_value();
+    };
+    auto again = confirms(crop.line, 0);
+    if (!again) again = confirms(crop.line, kSecondLookWidth);
+    if (again && confirmsStretched(crop.line)) return *again;
+    // The line in black and white: a copy's toner specks, halftone dots and grey ground sway
+    // the recogniser on a character it knows, not on a look-alike, which stays unsure. Taken
+    // on the same terms, stretched too.
+    const cv::Mat blackAndWhite = inkOnWhite(crop.line);
+    again = confirms(blackAndWhite, 0);
+    return again && confirmsStretched(blackAndWhite) ? *again : verdict;
+  }
+
+  // The line with its ink black and all else white, at the level that best parts the two.
+  static cv::Mat inkOnWhite(const cv::Mat& lineBgr) {
+    cv::Mat grey;
+    cv::cvtColor(lineBgr, grey, cv::COLOR_BGR2GRAY);
+    cv::threshold(grey, grey, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
+    cv::Mat bgr;
+    cv::cvtColor(grey, bgr, cv::COLOR_GRAY2BGR);
+    return bgr;
   }
 
   // The address line by line; empty when any line is unsure, since half an address misleads.

@@ -217,6 +217,17 @@ TEST_F(OfflineCopies, ReadsAGreyScanWhoseWholeBedSeemsACardWithoutAName) {
   EXPECT_EQ(utf8(reading.name), card.name);
 }
 
+// A grey copy whose toner specks and noise leave the recogniser a little unsure of 宇 in 姜伟宇
+// at every width and stretched (from make-varied-cards.py --seed 1, grey/012): in black and
+// white it reads the name surely, stretched too, and the name is taken.
+TEST_F(OfflineCopies, ReadsANameTonerSpecksMadeUnsureInBlackAndWhite) {
+  const CardReading reading =
+      readFile(std::string(IDR_TEST_FIXTURES) + "/grey-copy-toner-specks.jpg");
+  EXPECT_TRUE(reading.ok()) << shown(reading);
+  EXPECT_EQ(reading.number, Text("440304195011031483"));
+  EXPECT_EQ(utf8(reading.name), "姜伟宇");
+}
+
 // The page offices file: the front and the back of one card on one A4 copy, mostly grey, now
 // and then skewed, with a line printed above. Two fronts on one page are refused as two cards
 // in one photograph are; a page with only backs shows no front, and no words of it are quoted.
