@@ -341,6 +341,29 @@ std::vector<CardCorners> cardsByContent(const cv::Mat& work) {
 constexpr double kMinWritingInRow = 0.03;
 constexpr double kRowAveragingShare = 0.01;
 
+// Where a front's portrait stands on the straightened card, within the margin a straightening
+// from writing leaves: the middle of the head and the body.
+const cv::Rect kPortraitMiddle(610, 130, 140, 240);
+// At least this share of it lies this far below the paper's level: the portrait's tones, which
+// a page of writing, with its strokes and rules, does not fill.
+constexpr double kMinPortraitShare = 0.25;
+constexpr int kPortraitBelowPaper = 30;
+
+// Whether a straightened card holds a portrait where a front does, either way up.
+bool showsPortrait(const cv::Mat& card) {
+  cv::Mat grey;
+  cv::cvtColor(card, grey, cv::COLOR_BGR2GRAY);
+  const int paper = levelAtRank(grey, grey.total() * 8 / 10);
+  const cv::Rect turned(kCardWidth - kPortraitMiddle.br().x, kCardHeight - kPortraitMiddle.br().y,
+                        kPortraitMiddle.width, kPortraitMiddle.height);
+  for (const cv::Rect& place : {kPortraitMiddle, turned}) {
+    const cv::Mat dark = grey(place) < paper - kPortraitBelowPaper;
+    if (cv::countNonZero(dark) >= kMinPortraitShare * static_cast<double>(place.area()))
+      return true;
+  }
+  return false;
+}
+
 // The card round all the writing of a picture that holds one card alone on a blank ground (a
 // scan of a white card on the white bed, whose edge does not show): from the first to the last
 // row and column that hold writing, the block's tilt from the ink within them. Its size is taken
@@ -382,7 +405,11 @@ std::optional<CardCorners> cardRoundAllWriting(const cv::Mat& work) {
   block.size = wide ? cv::Size2f(cardWidth, cardHeight) : cv::Size2f(cardHeight, cardWidth);
   std::array<cv::Point2f, 4> corners;
   block.points(corners.data());
-  return ordered(corners);
+  const CardCorners card = ordered(corners);
+  // A page of writing alone (a form that prints a card's labels in a card's places) has no
+  // portrait: on a picture without colour nothing else tells it from a front.
+  if (!showsPortrait(straightenCard(work, card, false))) return std::nullopt;
+  return card;
 }
 
 }  // namespace

@@ -208,7 +208,10 @@ class OfflineCardReader : public CardReader {
             if (!showsFront(card)) {
               const auto colour = offline::colourOf(card);
               auto missing = offline::labelsNotSeen(card, colour);
-              if (!numberWithoutLabels || missing.size() < missingLabels.size()) {
+              // An outline guessed from the writing holds writing wherever it was guessed to:
+              // the labels an outline of the card's own edge missed are the ones to name.
+              if (!numberWithoutLabels || (search != offline::CardSearch::byContent &&
+                                           missing.size() < missingLabels.size())) {
                 missingLabels = std::move(missing);
                 missingIn = colour;
               }
