@@ -33,8 +33,9 @@ struct NameVerdict {
 inline constexpr float kMinNameConfidence = 0.90f;
 
 // Whether a look-alike makes the name doubtful: the recogniser reads 赞 for 赟, 绣 for 琇, 细 for
-// 𬘡, 韦 or 睛 for 𬀩 and 验 for 𬌗, characters of names it lacks, often as surely as one it
-// knows. A first read with one is doubted; a further look, which only confirms that read, is not.
+// 𬘡, 韦 or 睛 for 𬀩 and 验 for 𬌗, characters of names it lacks, often as surely as one
+// it knows. A first read with one is doubted; a further look, which only confirms that read, is
+// not.
 enum class LookAlikes { allowed, doubted };
 
 // A character read less surely than `minConfidence` makes the name doubtful (lowConfidence).
