@@ -341,6 +341,83 @@ std::vector<CardCorners> cardsByContent(const cv::Mat& work) {
   return cards;
 }
 
+// A row or column holds writing when, on average over a hundredth of the picture about it, at
+// least this share of the picture's other side is ink: the top of a line of characters does; toner
+// specks scattered over a scanner's bed pile up in a single column now and then, never in many.
+constexpr double kMinWritingInRow = 0.03;
+constexpr double kRowAveragingShare = 0.01;
+
+// Where a front's portrait stands on the straightened card, within the margin a straightening
+// from writing leaves: the middle of the head and the body.
+const cv::Rect kPortraitMiddle(610, 130, 140, 240);
+// At least this share of it lies this far below the paper's level: the portrait's tones, which
+// a page of writing, with its strokes and rules, does not fill.
+constexpr double kMinPortraitShare = 0.25;
+constexpr int kPortraitBelowPaper = 30;
+
+// Whether a straightened card holds a portrait where a front does, either way up.
+bool showsPortrait(const cv::Mat& card) {
+  cv::Mat grey;
+  cv::cvtColor(card, grey, cv::COLOR_BGR2GRAY);
+  const int paper = levelAtRank(grey, grey.total() * 8 / 10);
+  const cv::Rect turned(kCardWidth - kPortraitMiddle.br().x, kCardHeight - kPortraitMiddle.br().y,
+                        kPortraitMiddle.width, kPortraitMiddle.height);
+  for (const cv::Rect& place : {kPortraitMiddle, turned}) {
+    const cv::Mat dark = grey(place) < paper - kPortraitBelowPaper;
+    if (cv::countNonZero(dark) >= kMinPortraitShare * static_cast<double>(place.area()))
+      return true;
+  }
+  return false;
+}
+
+// The card round all the writing of a picture that holds one card alone on a blank ground (a
+// scan of a white card on the white bed, whose edge does not show): from the first to the last
+// row and column that hold writing, the block's tilt from the ink within them. Its size is taken
+// from the writing's height alone, since a copy may lose the portrait's pale frame, which
+// marks the writing's right side.
+std::optional<CardCorners> cardRoundAllWriting(const cv::Mat& work) {
+  const cv::Mat ink = writingOf(work);
+  const int window =
+      std::max(3, static_cast<int>(kRowAveragingShare * std::max(ink.cols, ink.rows)));
+  // The rows (or columns) whose ink, averaged over the window, reaches the share of `across`.
+  const auto extent = [&](int dimension, int across) -> std::optional<cv::Range> {
+    cv::Mat counts;
+    cv::reduce(ink, counts, dimension, cv::REDUCE_SUM, CV_32F);
+    counts = counts.reshape(1, 1);
+    cv::blur(counts, counts, cv::Size(window, 1), cv::Point(-1, -1), cv::BORDER_CONSTANT);
+    std::optional<cv::Range> range;
+    for (int i = 0; i < counts.cols; ++i) {
+      if (counts.at<float>(i) < kMinWritingInRow * across * 255) continue;
+      if (!range) range = cv::Range(i, i + 1);
+      range->end = i + 1;
+    }
+    return range;
+  };
+  const auto rows = extent(1, ink.cols);
+  const auto columns = extent(0, ink.rows);
+  if (!rows || !columns) return std::nullopt;
+  const cv::Rect box(columns->start, rows->start, columns->size(), rows->size());
+  if (box.area() < kMinBlockShare * static_cast<double>(work.total())) return std::nullopt;
+  std::vector<cv::Point> inked;
+  cv::findNonZero(ink(box), inked);
+  cv::RotatedRect block = cv::minAreaRect(inked);
+  const bool wide = block.size.width >= block.size.height;
+  const float height = std::min(block.size.width, block.size.height);
+  const double aspect = std::max(block.size.width, block.size.height) / std::max(1.0f, height);
+  if (aspect < kMinBlockAspect || aspect > kMaxBlockAspect) return std::nullopt;
+  const auto cardHeight = static_cast<float>(height / kContentHeightShare);
+  const float cardWidth = cardHeight * kCardWidth / kCardHeight;
+  block.center += cv::Point2f(box.tl());
+  block.size = wide ? cv::Size2f(cardWidth, cardHeight) : cv::Size2f(cardHeight, cardWidth);
+  std::array<cv::Point2f, 4> corners;
+  block.points(corners.data());
+  const CardCorners card = ordered(corners);
+  // A page of writing alone (a form that prints a card's labels in a card's places) has no
+  // portrait: on a picture without colour nothing else tells it from a front.
+  if (!showsPortrait(straightenCard(work, card, false))) return std::nullopt;
+  return card;
+}
+
 }  // namespace
 
 std::vector<CardCorners> findCardCandidates(const cv::Mat& photo, CardSearch search) {
@@ -360,7 +437,9 @@ std::vector<CardCorners> findCardCandidates(const cv::Mat& photo, CardSearch sea
   const cv::Mat openKernel = cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(7, 7));
   Outlines found;
   if (search == CardSearch::byContent) {
-    for (auto corners : cardsByContent(work)) {
+    auto byContent = cardsByContent(work);
+    if (const auto round = cardRoundAllWriting(work)) byContent.insert(byContent.begin(), *round);
+    for (auto corners : byContent) {
       for (auto& p : corners) p /= static_cast<float>(scale);
       const bool seen = std::any_of(result.begin(), result.end(), [&](const CardCorners& r) {
         return sameCard(r, corners, photo.size());

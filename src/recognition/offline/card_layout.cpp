@@ -47,6 +47,10 @@ constexpr int kLabelTailReach = 48;
 // How much further down a name's place reaches when the name runs out of its bottom (pixels):
 // most of a name's height, less than the gap down to the next line.
 constexpr int kNameDrop = 30;
+// How much further left it reaches when the name starts at its left side: a layout that sets the
+// field a little further left, or a card straightened a little large, puts the name's first
+// stroke there, and the label stands further off.
+constexpr int kNameReachLeft = 24;
 
 struct Run {
   int begin;
@@ -131,9 +135,14 @@ bool fadesOn(const cv::Mat& card, cv::Range rows, int lineEnd, int areaRight) {
 
 // The line of text in one band of inked rows: its columns, without marks that stand far apart
 // from the rest, cut from the card with a margin.
+// Which side of its area a line's ink runs into.
+enum class SideReached { none, left, right };
+
 FieldCrop lineIn(const cv::Mat& card, CardArea area, const cv::Rect& rect, const cv::Mat& kept,
-                 Run band) {
+                 Run band, SideReached* reached = nullptr) {
   FieldCrop crop;
+  // A place that reaches further left than the area leaves the label's tail further in.
+  const int labelTailReach = kLabelTailReach + std::max(0, areaRect(area).x - rect.x);
   const int bandHeight = band.end - band.begin;
   std::vector<int> columnCounts(kept.cols, 0);
   for (int y = band.begin; y < band.end; ++y) {
@@ -150,7 +159,7 @@ FieldCrop lineIn(const cv::Mat& card, CardArea area, const cv::Rect& rect, const
     return inkHeightOf(kept, band, run) * 20 <= bandHeight * 17;
   };
   std::size_t labelRuns =
-      area != CardArea::number && fineRuns.size() >= 2 && fineRuns[0].end <= kLabelTailReach &&
+      area != CardArea::number && fineRuns.size() >= 2 && fineRuns[0].end <= labelTailReach &&
               fineRuns[1].begin - fineRuns[0].end >= bandHeight / 4 && shorter(fineRuns[0])
           ? 1
           : 0;
@@ -159,7 +168,7 @@ FieldCrop lineIn(const cv::Mat& card, CardArea area, const cv::Rect& rect, const
   // stands from its field, further than a name's characters stand from each other.
   while (labelRuns > 0 && labelRuns + 1 < fineRuns.size()) {
     const Run next = fineRuns[labelRuns];
-    if (next.begin > kLabelTailReach || !shorter(next) ||
+    if (next.begin > labelTailReach || !shorter(next) ||
         (next.end - next.begin) * 20 > bandHeight * 17 ||
         fineRuns[labelRuns + 1].begin - next.end < bandHeight / 2) {
       break;
@@ -180,7 +189,11 @@ FieldCrop lineIn(const cv::Mat& card, CardArea area, const cv::Rect& rect, const
   if (area == CardArea::birth || area == CardArea::address) {
     line = {fieldRuns.front().begin, fieldRuns.back().end};
   }
-  crop.reachesSide = line.begin <= kSideTolerance || line.end >= kept.cols - kSideTolerance;
+  const bool left = line.begin <= kSideTolerance;
+  crop.reachesSide = left || line.end >= kept.cols - kSideTolerance;
+  if (reached) {
+    *reached = left ? SideReached::left : crop.reachesSide ? SideReached::right : SideReached::none;
+  }
   // The date ends in a blue 日: the recogniser is surer of the last digit when it sees it whole.
   if (area == CardArea::birth) line.end = std::min(kept.cols, line.end + bandHeight);
 
@@ -214,7 +227,9 @@ std::vector<Run> bandsOf(const cv::Mat& kept, int minHeight, int gap) {
 
 FieldCrop cropField(const cv::Mat& card, CardArea area) {
   cv::Rect rect = areaRect(area) & cv::Rect(0, 0, card.cols, card.rows);
-  for (bool lowered = false;; lowered = true) {
+  bool lowered = false;
+  bool widened = false;
+  for (;;) {
     if (rect.empty()) return {};
     const cv::Mat kept = inkOf(card(rect));
     if (kept.empty()) return {};
@@ -229,9 +244,19 @@ FieldCrop cropField(const cv::Mat& card, CardArea area) {
     if (area == CardArea::name && cutBelow && !lowered) {
       rect = cv::Rect(rect.x, rect.y, rect.width, rect.height + kNameDrop) &
              cv::Rect(0, 0, card.cols, card.rows);
+      lowered = true;
       continue;
     }
-    FieldCrop crop = lineIn(card, area, rect, kept, band);
+    SideReached reached = SideReached::none;
+    FieldCrop crop = lineIn(card, area, rect, kept, band, &reached);
+    // A name that starts at the left side of its place: the place reaches further left, short
+    // of the label, and a name that still starts there is cut.
+    if (area == CardArea::name && reached == SideReached::left && !widened && rect.x > 0) {
+      const int left = std::max(0, rect.x - kNameReachLeft);
+      rect = cv::Rect(left, rect.y, rect.width + rect.x - left, rect.height);
+      widened = true;
+      continue;
+    }
     // Still cut: what was read is part of the line.
     crop.reachesSide = crop.reachesSide || (area == CardArea::name && cutBelow);
     return crop;

@@ -40,6 +40,11 @@ bool isTraditionalForm(char32_t c) {
   return std::binary_search(std::begin(kTraditionalForms), std::end(kTraditionalForms), c);
 }
 
+bool isLookAlike(char32_t c) {
+  static constexpr char32_t kLookAlikes[] = {U'赞', U'绣', U'细', U'韦', U'睛', U'验'};
+  return std::find(std::begin(kLookAlikes), std::end(kLookAlikes), c) != std::end(kLookAlikes);
+}
+
 char32_t unifiedDot(char32_t c) {
   switch (c) {
     case 0x2022:  // bullet
@@ -91,7 +96,8 @@ bool isWellFormedName(std::string_view utf8) {
   return true;
 }
 
-NameVerdict judgeName(const RecognisedLine& line, const FieldCrop& crop, float minConfidence) {
+NameVerdict judgeName(const RecognisedLine& line, const FieldCrop& crop, float minConfidence,
+                      LookAlikes lookAlikes) {
   NameVerdict verdict;
   std::vector<char32_t> cps;
   for (const auto& c : line.characters) {
@@ -119,6 +125,10 @@ NameVerdict judgeName(const RecognisedLine& line, const FieldCrop& crop, float m
   }
   if (lowestLetterConfidence(line) < minConfidence) {
     verdict.doubt = NameDoubt::lowConfidence;
+    return verdict;
+  }
+  if (lookAlikes == LookAlikes::doubted && std::any_of(cps.begin(), cps.end(), isLookAlike)) {
+    verdict.doubt = NameDoubt::lookAlike;
     return verdict;
   }
   // The ink that was cut runs on beyond the name's place: a character there was never read,

@@ -17,6 +17,7 @@ enum class NameDoubt {
   cardWord,  // a label of the card, 男 or 女, or an ethnic group: what stands beside a name
   traditionalForm,   // cards print simplified characters: a look-alike of one the recogniser lacks
   lowConfidence,     // the recogniser was unsure of a character
+  lookAlike,         // a character the recogniser reads for one of names' it lacks, surely or not
   inkDisagrees,      // the ink is wider or narrower than the characters read would be
   cutOff,            // the ink runs into the side of the name's place: part of it may lie beyond
   notRepresentable,  // a character the program's code page cannot hold
@@ -31,9 +32,16 @@ struct NameVerdict {
 // The least probability a character of an accepted name may have.
 inline constexpr float kMinNameConfidence = 0.90f;
 
+// Whether a look-alike makes the name doubtful: the recogniser reads 赞 for 赟, 绣 for 琇, 细 for
+// 𬘡, 韦 or 睛 for 𬀩 and 验 for 𬌗, characters of names it lacks, often as surely as one
+// it knows. A first read with one is doubted; a further look, which only confirms that read, is
+// not.
+enum class LookAlikes { allowed, doubted };
+
 // A character read less surely than `minConfidence` makes the name doubtful (lowConfidence).
 NameVerdict judgeName(const RecognisedLine& line, const FieldCrop& crop,
-                      float minConfidence = kMinNameConfidence);
+                      float minConfidence = kMinNameConfidence,
+                      LookAlikes lookAlikes = LookAlikes::allowed);
 
 // How far the ink's width may be from the characters read: at least half an em either way, and
 // more on a longer line, since fonts fill their ems to different depths (a tenth more em makes a

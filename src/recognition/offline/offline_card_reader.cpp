@@ -146,6 +146,9 @@ class OfflineCardReader : public CardReader {
     // shows no card (a page round it, a screenshot's bar) would name what nobody printed there.
     Text firstReading;
     NumberCheck firstCheck = NumberCheck::wrongLength;
+    // A front read on an outline whose name's place showed nothing, kept in case no other
+    // outline shows more.
+    std::optional<CardReading> withoutName;
     for (auto search : {offline::CardSearch::quick, offline::CardSearch::thorough,
                         offline::CardSearch::byContent}) {
       auto candidates = offline::findCardCandidates(photo, search);
@@ -205,7 +208,10 @@ class OfflineCardReader : public CardReader {
             if (!showsFront(card)) {
               const auto colour = offline::colourOf(card);
               auto missing = offline::labelsNotSeen(card, colour);
-              if (!numberWithoutLabels || missing.size() < missingLabels.size()) {
+              // An outline guessed from the writing holds writing wherever it was guessed to:
+              // the labels an outline of the card's own edge missed are the ones to name.
+              if (!numberWithoutLabels || (search != offline::CardSearch::byContent &&
+                                           missing.size() < missingLabels.size())) {
                 missingLabels = std::move(missing);
                 missingIn = colour;
               }
@@ -214,7 +220,13 @@ class OfflineCardReader : public CardReader {
             }
             if (anotherCardBeside(photo, corners, candidates, search))
               return failed(ReadFailure::notACard, ReadProblemKind::severalCards);
-            return readFields(card, found.number, stop);
+            CardReading reading = readFields(card, found.number, stop);
+            // An outline a little off the card (a scan's whole bed round a card whose edge does
+            // not show) may still put the labels and the number in their places, yet leave the
+            // name's place empty: another outline may show the card whole.
+            if (!nameLeftOut(reading)) return reading;
+            if (!withoutName) withoutName = std::move(reading);
+            continue;
           }
           if (firstReading.empty() && !read.empty() && showsFront(card)) {
             firstReading = read;
@@ -223,6 +235,7 @@ class OfflineCardReader : public CardReader {
         }
       }
     }
+    if (withoutName) return std::move(*withoutName);
     if (numberWithoutLabels) {
       Text labels;
       for (const auto& label : missingLabels)
@@ -240,6 +253,11 @@ class OfflineCardReader : public CardReader {
     CardReading reading = failed(ReadFailure::needsReview, std::move(problem));
     reading.fields.push_back({CardFieldKind::number, firstReading});
     return reading;
+  }
+
+  // Whether a front was read without anything in the name's place.
+  static bool nameLeftOut(const CardReading& reading) {
+    return reading.problem.kind == ReadProblemKind::nameUnsure && reading.problem.words.empty();
   }
 
   static cv::Mat enlargedIfSmall(cv::Mat photo) {
@@ -456,8 +474,12 @@ class OfflineCardReader : public CardReader {
   }
 
   offline::NameVerdict judgeName(const offline::FieldCrop& crop, const RecognisedLine& line) const {
-    auto verdict = offline::judgeName(line, crop, kSureNameConfidence);
-    if (verdict.doubt != offline::NameDoubt::lowConfidence) return verdict;
+    auto verdict =
+        offline::judgeName(line, crop, kSureNameConfidence, offline::LookAlikes::doubted);
+    if (verdict.doubt != offline::NameDoubt::lowConfidence &&
+        verdict.doubt != offline::NameDoubt::lookAlike) {
+      return verdict;
+    }
     // Further looks at a doubtful name; each counts only when it reads the same name, and surely.
     const auto confirms = [&](const cv::Mat& lineBgr, int width) {
       auto again =
@@ -468,15 +490,33 @@ class OfflineCardReader : public CardReader {
     };
     // With the run to itself (the lines beside it sway the recogniser a little): at its own
     // width, then through the wider net, which sees it with more room around it.
-    auto again = confirms(crop.line, 0);
-    if (!again) again = confirms(crop.line, kSecondLookWidth);
-    if (!again) return verdict;
     // A character the recogniser lacks is often read as a look-alike, as surely as the
     // photograph allows and at every width. Seen stretched, a character it knows keeps its
     // read; a look-alike's hold gives way.
-    cv::Mat stretched;
-    cv::resize(crop.line, stretched, cv::Size(), kNameStretch, 1.0, cv::INTER_LINEAR);
-    return confirms(stretched, 0) ? *again : verdict;
+    const auto confirmsStretched = [&](const cv::Mat& lineBgr) {
+      cv::Mat stretched;
+      cv::resize(lineBgr, stretched, cv::Size(), kNameStretch, 1.0, cv::INTER_LINEAR);
+      return confirms(stretched, 0).has_value();
+    };
+    auto again = confirms(crop.line, 0);
+    if (!again) again = confirms(crop.line, kSecondLookWidth);
+    if (again && confirmsStretched(crop.line)) return *again;
+    // The line in black and white: a copy's toner specks, halftone dots and grey ground sway
+    // the recogniser on a character it knows, not on a look-alike, which stays unsure. Taken
+    // on the same terms, stretched too.
+    const cv::Mat blackAndWhite = inkOnWhite(crop.line);
+    again = confirms(blackAndWhite, 0);
+    return again && confirmsStretched(blackAndWhite) ? *again : verdict;
+  }
+
+  // The line with its ink black and all else white, at the level that best parts the two.
+  static cv::Mat inkOnWhite(const cv::Mat& lineBgr) {
+    cv::Mat grey;
+    cv::cvtColor(lineBgr, grey, cv::COLOR_BGR2GRAY);
+    cv::threshold(grey, grey, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
+    cv::Mat bgr;
+    cv::cvtColor(grey, bgr, cv::COLOR_GRAY2BGR);
+    return bgr;
   }
 
   // The address line by line; empty when any line is unsure, since half an address misleads.

@@ -82,5 +82,37 @@ TEST(CardLayout, ANamePrintedLowIsCutWholeOrMarkedCut) {
   }
 }
 
+// A layout that sets the name further left, or a card straightened a little large, starts the
+// name at the left side of its place, or a little beyond it, with the label standing further
+// off: the name is cut whole. One that runs on further left than the label could stand is cut.
+TEST(CardLayout, ANameStartingAtTheLeftOfItsPlaceIsCutWholeOrMarkedCut) {
+  struct Case {
+    const char* what;
+    int nameLeft;
+    bool withLabel;
+    bool cut;
+  };
+  for (const Case c : {Case{"at the side", 138, true, false}, Case{"across it", 126, true, false},
+                       Case{"without the label", 130, false, false},
+                       Case{"from beyond the label's place", 40, false, true}}) {
+    SCOPED_TRACE(c.what);
+    cv::Mat card(540, 856, CV_8UC3, cv::Scalar(235, 235, 235));
+    if (c.withLabel) {
+      for (int x : {40, 76}) drawCharacter(card, {x, 78, 22, 24});  // 姓名, smaller
+    }
+    std::vector<cv::Rect> name;
+    for (int x = c.nameLeft; x < c.nameLeft + 120; x += 40) name.push_back({x, 70, 34, 35});
+    for (const cv::Rect box : name) drawCharacter(card, box);
+
+    const auto crop = offline::cropField(card, CardArea::name);
+    EXPECT_EQ(crop.reachesSide, c.cut) << crop.box;
+    if (!c.cut) {
+      const int nameWidth = name.back().x + name.back().width - name.front().x;
+      EXPECT_GE(crop.inkWidth, nameWidth);
+      EXPECT_LE(crop.inkWidth, nameWidth + 6);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace idr::test

@@ -96,6 +96,22 @@ TEST(NameJudgement, TheCallerSetsHowSureEveryCharacterMustBe) {
   EXPECT_EQ(strict.readUtf8, "司马细");
 }
 
+TEST(NameJudgement, AFirstReadWithALookAlikeIsDoubtedHoweverSure) {
+  // A scan of 邵乐赟 read as 邵乐赞, every character above 0.98: the recogniser lacks 赟. The first
+  // read is doubted, so that further looks decide; they confirm a read and judge it as it is.
+  const auto line = lineOf({{"邵", 0.997f}, {"乐", 0.999f}, {"赞", 0.987f}});
+  const auto first = judgeName(line, inkOf(3), 0.98f, offline::LookAlikes::doubted);
+  EXPECT_EQ(first.doubt, NameDoubt::lookAlike);
+  EXPECT_TRUE(first.name.empty());
+  EXPECT_EQ(first.readUtf8, "邵乐赞");
+  EXPECT_EQ(judgeName(line, inkOf(3), 0.95f).doubt, NameDoubt::none);
+  // A name without one is taken on its first read.
+  EXPECT_EQ(judgeName(lineOf({{"邵", 0.997f}, {"乐", 0.999f}, {"宁", 0.987f}}), inkOf(3), 0.98f,
+                      offline::LookAlikes::doubted)
+                .doubt,
+            NameDoubt::none);
+}
+
 TEST(NameJudgement, RefusesWhatStandsBesideANameOnTheCard) {
   // Read surely and as wide as its ink, and still no name: a label, a sex, an ethnic group, or
   // a label with its field when the crop slid onto the next line.

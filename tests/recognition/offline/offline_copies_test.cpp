@@ -175,6 +175,59 @@ TEST_F(OfflineCopies, FindsAPaleCardOnAPalePage) {
   EXPECT_EQ(utf8(reading.name), card.name);
 }
 
+// A black-and-white scan of a card on the scanner's white bed: the copy washed the card's ground
+// out to the bed's white, so no edge shows, and toner specks are strewn over the bed, here and
+// there a few in one column. The card is found round its writing.
+TEST_F(OfflineCopies, ReadsAGreyScanWhoseCardHasNoEdge) {
+  const std::string folder = kCards + "/upright";
+  const auto card = synthetic::readCardTruth(folder).front();
+  cv::Mat front;
+  cv::resize(cardPicture(folder + "/" + card.file), front, cv::Size(600, 378), 0, 0,
+             cv::INTER_AREA);
+  // Photocopier contrast: the pale ground and the bed both become paper white.
+  front.convertTo(front, CV_8UC3, 255.0 / 140, -60 * 255.0 / 140);
+  cv::Mat bed(500, 720, CV_8UC3, cv::Scalar(255, 255, 255));
+  front.copyTo(bed(cv::Rect(70, 52, front.cols, front.rows)));
+  cv::RNG rng(29);
+  for (int speck = 0; speck < 500; ++speck) {
+    const cv::Point at(rng.uniform(0, bed.cols - 1), rng.uniform(0, bed.rows - 1));
+    bed.at<cv::Vec3b>(at) = cv::Vec3b::all(static_cast<std::uint8_t>(rng.uniform(0, 90)));
+  }
+  const CardReading reading = read(greyed(bed));
+  EXPECT_TRUE(reading.ok()) << shown(reading);
+  EXPECT_EQ(reading.number, Text(card.number));
+  EXPECT_EQ(utf8(reading.name), card.name);
+}
+
+// A grey scan whose bed, taken whole as the card, puts labels where a front's stand and the
+// number in its place, yet the name below its place: the card's own thin outline is read instead.
+TEST_F(OfflineCopies, ReadsAGreyScanWhoseWholeBedSeemsACardWithoutAName) {
+  const std::string folder = kCards + "/upright";
+  const auto card = synthetic::readCardTruth(folder).front();
+  cv::Mat front;
+  cv::resize(cardPicture(folder + "/" + card.file), front, cv::Size(610, 383), 0, 0,
+             cv::INTER_AREA);
+  cv::Mat bed(479, 704, CV_8UC3, cv::Scalar(250, 250, 248));
+  front.copyTo(bed(cv::Rect(64, 69, front.cols, front.rows)));
+  cv::rectangle(bed, cv::Rect(64, 69, front.cols, front.rows), cv::Scalar::all(150), 2);
+
+  const CardReading reading = read(greyed(bed));
+  EXPECT_TRUE(reading.ok()) << shown(reading);
+  EXPECT_EQ(reading.number, Text(card.number));
+  EXPECT_EQ(utf8(reading.name), card.name);
+}
+
+// A grey copy whose toner specks and noise leave the recogniser a little unsure of 宇 in 姜伟宇
+// at every width and stretched (from make-varied-cards.py --seed 1, grey/012): in black and
+// white it reads the name surely, stretched too, and the name is taken.
+TEST_F(OfflineCopies, ReadsANameTonerSpecksMadeUnsureInBlackAndWhite) {
+  const CardReading reading =
+      readFile(std::string(IDR_TEST_FIXTURES) + "/grey-copy-toner-specks.jpg");
+  EXPECT_TRUE(reading.ok()) << shown(reading);
+  EXPECT_EQ(reading.number, Text("440304195011031483"));
+  EXPECT_EQ(utf8(reading.name), "姜伟宇");
+}
+
 // The page offices file: the front and the back of one card on one A4 copy, mostly grey, now
 // and then skewed, with a line printed above. Two fronts on one page are refused as two cards
 // in one photograph are; a page with only backs shows no front, and no words of it are quoted.
