@@ -264,8 +264,19 @@ constexpr double kMinPrintedOutlineFill = 0.9;
 constexpr int kOutlineWorkSide = 1500;
 constexpr double kOutlineContrast = 6;
 
-// Cards found by their content: dark writing and the portrait joined into blocks, each grown
-// by the margins a card leaves round them.
+// A photograph shrunk to at most `longerSide` on its longer side, and the scale it was shrunk by.
+struct WorkingCopy {
+  cv::Mat work;
+  double scale = 1.0;
+};
+
+WorkingCopy workingCopy(const cv::Mat& photo, int longerSide) {
+  WorkingCopy copy;
+  copy.scale = std::min(1.0, static_cast<double>(longerSide) / std::max(photo.cols, photo.rows));
+  cv::resize(photo, copy.work, cv::Size(), copy.scale, copy.scale, cv::INTER_AREA);
+  return copy;
+}
+
 // Dark writing on a working copy, without toner specks.
 cv::Mat writingOf(const cv::Mat& work) {
   cv::Mat grey;
@@ -298,8 +309,9 @@ cv::Mat joinedWriting(const cv::Mat& ink, double share) {
   return joined;
 }
 
-std::vector<CardCorners> cardsByContent(const cv::Mat& work) {
-  const cv::Mat ink = writingOf(work);
+// Cards found by their content (`ink`, the writing of `work`): dark writing and the portrait
+// joined into blocks, each grown by the margins a card leaves round them.
+std::vector<CardCorners> cardsByContent(const cv::Mat& work, const cv::Mat& ink) {
   const double minArea = kMinBlockShare * static_cast<double>(work.total());
   std::vector<std::pair<double, CardCorners>> found;
   for (const double share : kJoiningShares) {
@@ -374,9 +386,8 @@ bool showsPortrait(const cv::Mat& card) {
 // scan of a white card on the white bed, whose edge does not show): from the first to the last
 // row and column that hold writing, the block's tilt from the ink within them. Its size is taken
 // from the writing's height alone, since a copy may lose the portrait's pale frame, which
-// marks the writing's right side.
-std::optional<CardCorners> cardRoundAllWriting(const cv::Mat& work) {
-  const cv::Mat ink = writingOf(work);
+// marks the writing's right side. `ink` is the writing of `work`.
+std::optional<CardCorners> cardRoundAllWriting(const cv::Mat& work, const cv::Mat& ink) {
   const int window =
       std::max(3, static_cast<int>(kRowAveragingShare * std::max(ink.cols, ink.rows)));
   // The rows (or columns) whose ink, averaged over the window, reaches the share of `across`.
@@ -423,22 +434,12 @@ std::optional<CardCorners> cardRoundAllWriting(const cv::Mat& work) {
 std::vector<CardCorners> findCardCandidates(const cv::Mat& photo, CardSearch search) {
   std::vector<CardCorners> result;
   if (photo.empty()) return result;
-  const double scale =
-      std::min(1.0, static_cast<double>(kWorkSide) / std::max(photo.cols, photo.rows));
-  cv::Mat work;
-  cv::resize(photo, work, cv::Size(), scale, scale, cv::INTER_AREA);
-  cv::Mat grey;
-  cv::cvtColor(work, grey, cv::COLOR_BGR2GRAY);
-  cv::GaussianBlur(grey, grey, cv::Size(5, 5), 0);
-  // A one-pixel dark frame, so a card that touches the picture's edge still has an outline.
-  cv::copyMakeBorder(grey, grey, 1, 1, 1, 1, cv::BORDER_CONSTANT, cv::Scalar(0));
-
-  const double minArea = kMinAreaShare * work.cols * work.rows;
-  const cv::Mat openKernel = cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(7, 7));
-  Outlines found;
+  const auto [work, scale] = workingCopy(photo, kWorkSide);
   if (search == CardSearch::byContent) {
-    auto byContent = cardsByContent(work);
-    if (const auto round = cardRoundAllWriting(work)) byContent.insert(byContent.begin(), *round);
+    const cv::Mat ink = writingOf(work);
+    auto byContent = cardsByContent(work, ink);
+    if (const auto round = cardRoundAllWriting(work, ink))
+      byContent.insert(byContent.begin(), *round);
     for (auto corners : byContent) {
       for (auto& p : corners) p /= static_cast<float>(scale);
       const bool seen = std::any_of(result.begin(), result.end(), [&](const CardCorners& r) {
@@ -448,6 +449,15 @@ std::vector<CardCorners> findCardCandidates(const cv::Mat& photo, CardSearch sea
     }
     return result;
   }
+  cv::Mat grey;
+  cv::cvtColor(work, grey, cv::COLOR_BGR2GRAY);
+  cv::GaussianBlur(grey, grey, cv::Size(5, 5), 0);
+  // A one-pixel dark frame, so a card that touches the picture's edge still has an outline.
+  cv::copyMakeBorder(grey, grey, 1, 1, 1, 1, cv::BORDER_CONSTANT, cv::Scalar(0));
+
+  const double minArea = kMinAreaShare * work.cols * work.rows;
+  const cv::Mat openKernel = cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(7, 7));
+  Outlines found;
   cv::Mat binary;
   cv::threshold(grey, binary, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
   cv::morphologyEx(binary, binary, cv::MORPH_OPEN, openKernel);
@@ -539,10 +549,7 @@ std::vector<CardCorners> findCardCandidates(const cv::Mat& photo, CardSearch sea
 std::vector<cv::Rect> writingBlocks(const cv::Mat& photo) {
   std::vector<cv::Rect> blocks;
   if (photo.empty()) return blocks;
-  const double scale =
-      std::min(1.0, static_cast<double>(kWorkSide) / std::max(photo.cols, photo.rows));
-  cv::Mat work;
-  cv::resize(photo, work, cv::Size(), scale, scale, cv::INTER_AREA);
+  const auto [work, scale] = workingCopy(photo, kWorkSide);
   const cv::Mat ink = writingOf(work);
   for (const double share : kJoiningShares) {
     std::vector<std::vector<cv::Point>> contours;
@@ -561,10 +568,7 @@ std::vector<CardCorners> printedOutlines(const cv::Mat& photo, cv::Size2f card) 
   std::vector<CardCorners> outlines;
   if (photo.empty()) return outlines;
   // Finer than the other searches: shrunk further, a thin pale line fades into the paper.
-  const double scale =
-      std::min(1.0, static_cast<double>(kOutlineWorkSide) / std::max(photo.cols, photo.rows));
-  cv::Mat work;
-  cv::resize(photo, work, cv::Size(), scale, scale, cv::INTER_AREA);
+  const auto [work, scale] = workingCopy(photo, kOutlineWorkSide);
   cv::Mat grey;
   cv::cvtColor(work, grey, cv::COLOR_BGR2GRAY);
   cv::Mat ink;

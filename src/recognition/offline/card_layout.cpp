@@ -133,11 +133,11 @@ bool fadesOn(const cv::Mat& card, cv::Range rows, int lineEnd, int areaRight) {
   return faint >= kMinFaintPixels * height;
 }
 
-// The line of text in one band of inked rows: its columns, without marks that stand far apart
-// from the rest, cut from the card with a margin.
 // Which side of its area a line's ink runs into.
 enum class SideReached { none, left, right };
 
+// The line of text in one band of inked rows: its columns, without marks that stand far apart
+// from the rest, cut from the card with a margin.
 FieldCrop lineIn(const cv::Mat& card, CardArea area, const cv::Rect& rect, const cv::Mat& kept,
                  Run band, SideReached* reached = nullptr) {
   FieldCrop crop;
